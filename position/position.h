@@ -1,0 +1,242 @@
+// The one position the engine works on: board, piece lists, game state, keys, masks and rules.
+//
+// Squares live on a 16x16 board, square = 16 * row + col; the playing squares have rows 4..11
+// (rank 8..1) and cols 4..11 (file a..h), so a8 = 68, h1 = 187, and -16 is a step toward rank 8.
+// The four-square border lets every knight jump or king step from a playing square read a cell.
+//
+//   cell        { piece, slot, color }      3 bytes; empty = {EMPTY, 16, NEUTRAL}
+//   plist_entry { square, alive }           2 bytes; slot 0 of each list is the king
+//   move word   bits 0-7 from | 8-15 to | 16-23 flags | 24-31 to_piece      (0 = no move)
+//   bitboard    bit 63 - sq64(square): h1 = bit 0, a8 = bit 63
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// ---- sizes -----------------------------------------------------------------------------------
+constexpr int MAX_PLY = 128;
+// A legal game may run to this many plies; beyond it a move is refused, so that the game plus
+// a search line (at most MAX_PLY) always fits in game_history.
+constexpr int MAX_GAME_PLY = 2048;
+constexpr int HIST_SIZE = MAX_GAME_PLY + MAX_PLY + 8;
+// No position with at most 15 pieces and a king per side has more than 417 pseudo-legal moves
+// (15 queens of 27 moves, 8 king steps, 2 castles, 2 en-passant captures); 512 per ply and one
+// spare ply make the stack impossible to overrun.
+constexpr int MOVES_PER_PLY = 512;
+constexpr int MOVE_STACK_SIZE = (MAX_PLY + 1) * MOVES_PER_PLY;
+
+// ---- piece and colour codes --------------------------------------------------------------------
+constexpr uint8_t EMPTY = 0, WHITE_PAWN = 1, BLACK_PAWN = 2, KNIGHT = 3, BISHOP = 4, ROOK = 5,
+                  QUEEN = 6, KING = 7, OFFBOARD = 255;
+constexpr int BLACK = 0, WHITE = 1, NEUTRAL = 2;
+
+// ---- move flags ---------------------------------------------------------------------------------
+constexpr uint8_t MF_CAPTURE = 0x01, MF_CASTLE_SHORT = 0x02, MF_CASTLE_LONG = 0x04,
+                  MF_ENPASSANT = 0x08, MF_DOUBLE = 0x10, MF_PAWN = 0x20, MF_PROMOTE = 0x40,
+                  MF_KING = 0x80;
+
+using move = uint32_t;
+
+constexpr move makemoveword(int from, int to, int flags, int to_piece) {
+    return uint32_t(from) | uint32_t(to) << 8 | uint32_t(flags) << 16 | uint32_t(to_piece) << 24;
+}
+constexpr int move_from(move m) { return m & 0xFF; }
+constexpr int move_to(move m) { return (m >> 8) & 0xFF; }
+constexpr int move_flags(move m) { return (m >> 16) & 0xFF; }
+constexpr int move_piece(move m) { return m >> 24; }
+
+// ---- named squares -------------------------------------------------------------------------------
+constexpr int square_at(int file, int rank) { return 16 * (12 - rank) + 4 + file; } // file a = 0
+constexpr int A8 = 68, B8 = 69, C8 = 70, D8 = 71, E8 = 72, F8 = 73, G8 = 74, H8 = 75;
+constexpr int A1 = 180, B1 = 181, C1 = 182, D1 = 183, E1 = 184, F1 = 185, G1 = 186, H1 = 187;
+constexpr int file_of(int sq) { return (sq & 15) - 4; } // 0 = a .. 7 = h
+constexpr int rank_of(int sq) { return 12 - (sq >> 4); } // 1..8
+constexpr int row_of(int sq) { return sq >> 4; }
+
+// ---- square numbering tables (compile time) ----------------------------------------------------
+struct square_tables {
+    std::array<int32_t, 256> sq64{};
+    std::array<int32_t, 64> square_of{};
+    std::array<uint8_t, 256> on_board{};
+};
+constexpr square_tables make_square_tables() {
+    square_tables t{};
+    for (int k = 0; k < 64; ++k) {
+        int sq = 16 * (4 + k / 8) + 4 + k % 8;
+        t.square_of[k] = sq;
+        t.sq64[sq] = k;
+        t.on_board[sq] = 1;
+    }
+    return t;
+}
+inline constexpr square_tables squares = make_square_tables();
+inline constexpr const std::array<int32_t, 256> &sq64 = squares.sq64;
+inline constexpr const std::array<int32_t, 64> &square_of = squares.square_of;
+inline constexpr const std::array<uint8_t, 256> &on_board = squares.on_board;
+
+// ---- board and game state -----------------------------------------------------------------------
+struct cell {
+    uint8_t piece;
+    uint8_t slot;
+    uint8_t color;
+};
+struct plist_entry {
+    uint8_t square;
+    uint8_t alive;
+};
+
+extern cell board[256];
+extern plist_entry piece_list[2][16];
+extern int32_t side, xside;
+extern uint8_t ep;      // en-passant target square, 0 = none
+extern uint8_t castle;  // rights: 1 K, 2 Q, 4 k, 8 q
+extern uint8_t castled; // wings the kings went to, same bit values
+extern uint8_t first_pawn[2];
+extern uint64_t hash_key;
+extern uint64_t occupied[2];
+extern uint64_t pawns[2];
+extern int32_t material[2];
+extern int8_t piece_count[2][8];
+extern int8_t phase[2];
+extern int32_t ply, hply, fifty;
+extern int32_t piece_value[8];
+
+// Sets piece_value from the configured values {0, pawn, pawn, knight, bishop, rook, queen, 2000}.
+void setpiecevalues(int pawn, int knight, int bishop, int rook, int queen);
+
+// Computes phase[] from piece_count: each side's phase measures the enemy army (0..7).
+void computephase();
+
+// ---- Zobrist keys ---------------------------------------------------------------------------------
+extern uint64_t zobrist[2][8][64];
+extern uint64_t zobrist_ep[64];
+extern uint64_t zobrist_castle[16];
+extern uint64_t zobrist_side;
+
+// Loads zobrist.dat from the working directory or creates it; exits with status 1 when the
+// file can neither be read nor created.
+void initkeys();
+// One key from five rand() values.
+uint64_t makekey();
+// Copies the en-passant, castling and side keys out of zobrist[][][].
+void copykeys();
+// The key of the current position, computed from scratch.
+uint64_t fullkey();
+
+// ---- precomputed masks ----------------------------------------------------------------------------
+extern uint8_t bit_count[256];
+extern uint64_t square_bit[256];
+extern uint64_t between[256][256];
+extern uint64_t ray[256][8]; // directions -16, +16, +1, -1, -15, -17, +17, +15
+extern uint64_t adjacent_files[256];
+extern uint64_t support_mask[2][256];
+extern uint64_t passed_mask[2][256];
+extern uint64_t file_mask[256];
+extern uint64_t rank_mask[256];
+extern uint64_t strong_square_mask[2][256];
+
+// Builds every table above (bit counts first); runs once at start-up.
+void inittables();
+
+// ---- attack tables (compile time) ------------------------------------------------------------------
+inline constexpr std::array<uint8_t, 8> piece_bit = {0, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40};
+struct vector_tables {
+    std::array<uint8_t, 256> attack_vector{};
+    std::array<int, 256> step_toward{};
+};
+constexpr vector_tables make_vector_tables() {
+    vector_tables t{};
+    for (int r = -7; r <= 7; ++r)
+        for (int f = -7; f <= 7; ++f) {
+            if (r == 0 && f == 0) continue;
+            int d = 16 * r + f, i = d + 128;
+            int ar = r < 0 ? -r : r, af = f < 0 ? -f : f;
+            if (r == 0 || f == 0) {
+                t.attack_vector[i] = 0x30;
+                t.step_toward[i] = r != 0 ? 16 * ((r > 0) - (r < 0)) : (f > 0) - (f < 0);
+            } else if (ar == af) {
+                t.attack_vector[i] = 0x28;
+                t.step_toward[i] = 16 * ((r > 0) - (r < 0)) + ((f > 0) - (f < 0));
+            }
+            if (ar <= 1 && af <= 1) t.attack_vector[i] |= 0x40;
+            if ((ar == 1 && af == 2) || (ar == 2 && af == 1)) t.attack_vector[i] = 0x04;
+        }
+    return t;
+}
+inline constexpr vector_tables vectors = make_vector_tables();
+inline constexpr const std::array<uint8_t, 256> &attack_vector = vectors.attack_vector;
+inline constexpr const std::array<int, 256> &step_toward = vectors.step_toward;
+
+// ---- check records -------------------------------------------------------------------------------
+extern int in_check[2][MAX_PLY + 1];
+extern int x_attacks[MAX_PLY + 1];
+
+// 1 if square sq is attacked by a piece of colour color.
+int attacked(int sq, int color);
+// Records in_check[side][ply] and x_attacks[ply] for the king of the side to move.
+void checkcondition();
+
+// ---- move stack -----------------------------------------------------------------------------------
+struct move_entry {
+    move m;
+    int32_t score;
+    int32_t history_score;
+};
+extern move_entry move_stack[MOVE_STACK_SIZE];
+extern int first_move[MAX_PLY + 2];
+inline constexpr std::array<int, 8> victim_rank = {0, 1, 1, 3, 3, 5, 9, 0};
+
+// Appends every pseudo-legal move of side at ply.
+void genmoves();
+// Appends the captures, queen promotions and en-passant captures of side at ply.
+void gencaptures();
+// Appends the captures (and queen promotions) of the piece on sq.
+void genpiececaptures(int sq);
+void pushcapture(int from, int to, int piece);
+void pushpromotions(int from, int to);
+void pushpromocaptures(int from, int to);
+void pushqueencapture(int from, int to);
+
+// ---- making moves ---------------------------------------------------------------------------------
+struct hist_rec {
+    uint64_t hash;
+    uint64_t occupied[2];
+    uint64_t pawns[2];
+    uint32_t move;
+    uint8_t moved_piece;
+    uint8_t cap_square;
+    uint8_t cap_piece;
+    uint8_t cap_slot;
+    uint8_t cap_color;
+    uint8_t castle;
+    uint8_t castled;
+    uint8_t ep;
+    int32_t fifty;
+    int32_t material[2];
+};
+extern hist_rec game_history[HIST_SIZE];
+inline constexpr std::array<uint8_t, 64> castle_mask = [] {
+    std::array<uint8_t, 64> t{};
+    for (auto &v : t) v = 15;
+    t[0] = 7, t[4] = 3, t[7] = 11, t[56] = 13, t[60] = 12, t[63] = 14;
+    return t;
+}();
+
+// Plays m; 1 if made, 0 if refused (the position is then unchanged). checkcondition() must
+// have run at this ply.
+int makemove(move m);
+// Takes back the last move made.
+void unmakemove();
+// 1 if m is pseudo-legal in the current position; changes nothing.
+int validmove(move m);
+
+// ---- set-up and display ---------------------------------------------------------------------------
+// Replaces the position by a FEN/EPD record. Returns 1 when set up; a record that would leave
+// the position unsafe (no king, too many pieces or squares, missing side) is refused with an
+// error line, returns 0 and leaves the previous position in place.
+int setboard(const char *text);
+void printboard();
+void printbitboards();
+
+// 1 if the invariants between cells, lists and summaries hold (for tests and debugging).
+int positionconsistent();

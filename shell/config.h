@@ -1,0 +1,48 @@
+// The configuration variables read from option.ini, one per key, and the ini reader.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// Every variable starts at 0; start-up is the only writer. Switches are 8 bits wide.
+namespace cfg {
+// General
+extern uint8_t verbose;
+extern uint8_t use_transposition;
+extern uint8_t show_only_pv;
+extern uint8_t thinking_on_opponent_time;
+extern int32_t transposition_tables_size;
+extern uint8_t use_evaluation_cache;
+extern int32_t evaluation_cache_size;
+// Search
+extern int32_t aspiration_window;
+extern int32_t pessimistic_depth;
+extern uint8_t do_futility_pruning;
+extern int32_t futility_margin;
+extern int32_t ext_futility_margin;
+extern uint8_t do_beta_pruning;
+// Evaluation
+extern int32_t pawn, knight, bishop, rook, queen;
+extern int32_t opening_phase, ending_phase;
+extern int32_t castling, castle_impossible;
+extern int32_t doubled_pawn, isolated_pawn, backward_pawn, passed_pawn, weakness_degree;
+extern int32_t double_bishop, blocked_passed_pawn, tandem, outpost;
+extern int32_t knight_bad_mobility, bishop_bad_mobility;
+extern int32_t superprotection, bad_knight, bad_bishop, pawn_in_center;
+extern int32_t piece_on_strong_square, piece_on_open_file, piece_on_half_open_file;
+extern int32_t hanging_pawns, pawn_majority, weak_square_of_one_color, queen_vs_bad_king;
+extern int32_t center_control;
+} // namespace cfg
+
+// Rewinds f and looks for the header [section] (case-insensitive); 1 when found.
+int findsection(FILE *f, const char *section);
+// Reads on to the next key line of the current section: 1 with key (lower case) and value;
+// 0 at the next header (key = its name in lower case, value null) or at the end of the file.
+int nextoption(FILE *f, char **key, char **value);
+// Removes trailing white space in place; returns text (null stays null).
+char *rtrim(char *text);
+// Sets every configuration variable back to 0.
+void resetoptions();
+// Reads the General, Search and Evaluation sections of f into the variables; returns 1 when
+// the Evaluation section was found.
+int readoptions(FILE *f);

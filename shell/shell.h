@@ -1,0 +1,28 @@
+// The engine shell: start-up and menu, the xboard driver, game-end detection and move text.
+#pragma once
+
+#include <cstdint>
+
+#include "position/position.h"
+
+#define ORVAN_VERSION "3.0 QV"
+
+// Runs start-up and the console menu; returns the process exit status.
+int orvanmain();
+
+// Power-of-two rounding of a requested evaluation-cache size (halfway cases go down); sets
+// *changed when the value had to be replaced.
+uint32_t cachesizepowerof2(uint32_t n, int *changed);
+
+// Position reset after a new game or test position: counters, tables and last_pv cleared.
+void positionreset();
+// Runs a game under an xboard interface until "quit" or end of input.
+void xboard();
+
+// 1 if the game has ended, after printing the result line; silent = 1 prints nothing.
+int gameover(int silent = 0);
+
+// Coordinate text of m in a shared buffer overwritten by every call.
+const char *movetext(move m);
+// The generated move the line names at ply 0, or 0.
+move parsemove(const char *line);

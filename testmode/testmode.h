@@ -1,0 +1,12 @@
+// The interactive testing mode and perft.
+#pragma once
+
+#include <cstdint>
+
+// Walks the legal move tree depth plies deep, adding every move played to nodes.
+// depth must be 1 .. MAX_PLY - ply; other values are refused and walk nothing.
+void perft(int depth);
+// The standard leaf count at exactly depth (0 for a refused depth); resets nodes.
+uint64_t perftleaves(int depth);
+// Runs the testing mode until "quit"; returns 0, or 1 when input ended.
+int testmode();

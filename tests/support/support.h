@@ -1,0 +1,37 @@
+// Test helpers: engine set-up with the tests' own parameters, stdout capture, running binaries.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Parameters the unit tests evaluate and search with, independent of the shipped option.ini.
+extern const char *const TEST_OPTIONS;
+
+// Resets every option, reads ini_text as an option.ini (none when null), fills piece_value and
+// queen_knight_tandem when it has an Evaluation section, loads the shipped keys, builds the
+// tables and scales the mobility thresholds.
+void engine_setup(const char *ini_text = TEST_OPTIONS);
+
+// setboard + the counters a caller resets; fails the test when the record is refused.
+void setup_position(const char *fen);
+
+// Everything the function writes to standard output.
+std::string capture_stdout(void (*fn)(void *), void *arg);
+template <class F> std::string capture(F f) {
+    return capture_stdout([](void *p) { (*static_cast<F *>(p))(); }, &f);
+}
+
+// A fresh empty directory under the system's temporary directory.
+std::string make_tempdir();
+void write_file(const std::string &path, const std::string &content);
+std::string read_file(const std::string &path);
+// Copies a file of the source tree (option.ini, zobrist.dat) into dir.
+void copy_shipped(const std::string &name, const std::string &dir);
+
+struct run_result {
+    std::string out;
+    int status; // exit status, or 128 + signal
+};
+// Runs bin with args in dir, feeding input on standard input; waits at most timeout_s seconds.
+run_result run_binary(const std::string &bin, const std::vector<std::string> &args,
+                      const std::string &dir, const std::string &input, int timeout_s = 120);
