@@ -20,6 +20,51 @@ inline bool castlerook(int to, int &from, int &dest) {
     }
 }
 
+
+// The rook's part of a castle word: refuses a castle out of, through or into check (or one whose
+// rook is not at home); otherwise moves the rook and hands back the key and occupancy changes.
+struct rook_shift {
+    int ok;
+    uint64_t key, occ;
+};
+[[gnu::noinline]] rook_shift castlerookmove(int to, int s, int x, int pl) {
+    if (in_check[s][pl]) return {0, 0, 0};
+    int a, b, bit, rfrom = 0, rto = 0;
+    switch (to) {
+    case G8: a = F8, b = G8, bit = 4; break;
+    case C8: a = C8, b = D8, bit = 8; break;
+    case G1: a = F1, b = G1, bit = 1; break;
+    case C1: a = C1, b = D1, bit = 2; break;
+    default: printf("Bad castle request.\n"); return {0, 0, 0};
+    }
+    if (attacked(a, x) || attacked(b, x)) return {0, 0, 0};
+    // A castle word whose rook is missing cannot come from the generator; refuse it whole.
+    castlerook(to, rfrom, rto);
+    const cell rook = board[rfrom];
+    if (rook.piece != ROOK || rook.color != s) return {0, 0, 0};
+    castled |= uint8_t(bit);
+    board[rto] = rook;
+    clearcell(rfrom);
+    piece_list[s][rook.slot].square = uint8_t(rto);
+    return {1, zobrist_sq[s][ROOK][rfrom] ^ zobrist_sq[s][ROOK][rto],
+            square_bit[rto] ^ square_bit[rfrom]};
+}
+
+// Puts back what makemove changed before its king-safety test refused the move.
+[[gnu::noinline]] void takeback(int from, int to, int flags, int p, int i, int s, int capsq,
+                                const hist_rec &h) {
+    const int x = s ^ 1;
+    board[from] = cell{uint8_t(p), uint8_t(i), uint8_t(s)};
+    clearcell(to);
+    piece_list[s][i].square = uint8_t(from);
+    occupied[s] = h.occupied[s];
+    if (flags & MF_CAPTURE) {
+        board[capsq] = cell{h.cap_piece, h.cap_slot, uint8_t(x)};
+        piece_list[x][h.cap_slot] = plist_entry{uint8_t(capsq), 1};
+        occupied[x] = h.occupied[x];
+    }
+}
+
 } // namespace
 
 // Byte stores into cells and lists may alias any global, so the hot paths below keep the
@@ -36,36 +81,20 @@ int makemove(move m) {
     h.occupied[s] = occ_s;
 
     if (flags & (MF_CASTLE_SHORT | MF_CASTLE_LONG)) {
-        if (in_check[s][pl]) return 0;
-        int a, b, bit, rfrom = 0, rto = 0;
-        switch (to) {
-        case G8: a = F8, b = G8, bit = 4; break;
-        case C8: a = C8, b = D8, bit = 8; break;
-        case G1: a = F1, b = G1, bit = 1; break;
-        case C1: a = C1, b = D1, bit = 2; break;
-        default: printf("Bad castle request.\n"); return 0;
-        }
-        if (attacked(a, x) || attacked(b, x)) return 0;
-        // A castle word whose rook is missing cannot come from the generator; refuse it whole.
-        castlerook(to, rfrom, rto);
-        const cell rook = board[rfrom];
-        if (rook.piece != ROOK || rook.color != s) return 0;
-        castled |= uint8_t(bit);
-        key ^= zobrist[s][ROOK][sq64[rfrom]] ^ zobrist[s][ROOK][sq64[rto]];
-        board[rto] = rook;
-        clearcell(rfrom);
-        piece_list[s][rook.slot].square = uint8_t(rto);
-        occ_s = (occ_s | square_bit[rto]) ^ square_bit[rfrom];
+        const rook_shift r = castlerookmove(to, s, x, pl);
+        if (!r.ok) return 0;
+        key ^= r.key;
+        occ_s ^= r.occ;
     }
 
     const int p = board[from].piece, i = board[from].slot;
     int capsq = to;
-    uint8_t cap_piece = 0, cap_slot = 0;
-    const uint64_t occ_x = occupied[x];
+    uint8_t cap_piece = 0;
     if (flags & MF_CAPTURE) {
         if (flags & MF_ENPASSANT) capsq = s == BLACK ? to - 16 : to + 16;
         cap_piece = board[capsq].piece;
-        cap_slot = board[capsq].slot;
+        const uint8_t cap_slot = board[capsq].slot;
+        const uint64_t occ_x = occupied[x];
         h.cap_piece = cap_piece;
         h.cap_slot = cap_slot;
         h.cap_color = uint8_t(x);
@@ -79,17 +108,10 @@ int makemove(move m) {
     clearcell(from);
     occupied[s] = (occ_s | square_bit[to]) ^ square_bit[from];
 
-    if ((x_attacks[pl] | in_check[s][pl] | (flags & (MF_KING | MF_ENPASSANT))) &&
+    // x_attacks counts the check too, so it alone says whether a pin or check can matter.
+    if ((x_attacks[pl] | (flags & (MF_KING | MF_ENPASSANT))) &&
         attacked(piece_list[s][0].square, x)) {
-        board[from] = cell{uint8_t(p), uint8_t(i), uint8_t(s)};
-        clearcell(to);
-        piece_list[s][i].square = uint8_t(from);
-        occupied[s] = h.occupied[s];
-        if (flags & MF_CAPTURE) {
-            board[capsq] = cell{cap_piece, cap_slot, uint8_t(x)};
-            piece_list[x][cap_slot] = plist_entry{uint8_t(capsq), 1};
-            occupied[x] = occ_x;
-        }
+        takeback(from, to, flags, p, i, s, capsq, h);
         return 0;
     }
 
@@ -105,14 +127,24 @@ int makemove(move m) {
     const uint64_t pawns_s = pawns[s];
     h.pawns[s] = pawns_s;
     h.pawns[x] = pawns[x];
-    const uint8_t new_castle = old_castle & castle_mask[sq64[from]] & castle_mask[sq64[to]];
-    castle = new_castle;
-    key ^= zobrist_castle[old_castle] ^ zobrist_ep[sq64[old_ep]] ^ zobrist_castle[new_castle];
-    int new_ep = 0, new_fifty = old_fifty + 1;
+    const uint8_t new_castle = old_castle & castle_mask_sq[from] & castle_mask_sq[to];
+    if (new_castle != old_castle) {
+        castle = new_castle;
+        key ^= zobrist_castle[old_castle] ^ zobrist_castle[new_castle];
+    }
+    // With no en-passant square the key holds zobrist_ep[0], so only a real square changes it.
+    if (old_ep) {
+        key ^= zobrist_ep_sq[old_ep] ^ zobrist_ep_sq[0];
+        ep = 0;
+    }
 
     if (flags & (MF_CAPTURE | MF_PAWN)) {
-        new_fifty = 0;
-        if (flags & MF_DOUBLE) new_ep = s == WHITE ? to + 16 : to - 16;
+        fifty = 0;
+        if (flags & MF_DOUBLE) {
+            const int e = s == WHITE ? to + 16 : to - 16;
+            ep = uint8_t(e);
+            key ^= zobrist_ep_sq[e] ^ zobrist_ep_sq[0];
+        }
         if (flags & MF_PAWN) {
             uint64_t ps = pawns_s ^ square_bit[from];
             if (!(flags & MF_PROMOTE)) ps |= square_bit[to];
@@ -121,18 +153,19 @@ int makemove(move m) {
         if (flags & MF_CAPTURE) {
             h.cap_square = uint8_t(capsq);
             --piece_count[x][cap_piece];
-            key ^= zobrist[x][cap_piece][sq64[capsq]];
+            key ^= zobrist_sq[x][cap_piece][capsq];
             material[x] -= piece_value[cap_piece];
             pawns[x] &= ~square_bit[capsq];
         }
-        material[s] += piece_value[to_piece] - piece_value[p];
-        --piece_count[s][p];
-        ++piece_count[s][to_piece];
+        if (to_piece != p) {
+            material[s] += piece_value[to_piece] - piece_value[p];
+            --piece_count[s][p];
+            ++piece_count[s][to_piece];
+        }
+    } else {
+        fifty = old_fifty + 1;
     }
-    ep = uint8_t(new_ep);
-    fifty = new_fifty;
-    hash_key = key ^ zobrist_side ^ zobrist[s][p][sq64[from]] ^ zobrist[s][to_piece][sq64[to]] ^
-               zobrist_ep[sq64[new_ep]];
+    hash_key = key ^ zobrist_side ^ zobrist_sq[s][p][from] ^ zobrist_sq[s][to_piece][to];
     ply = pl + 1;
     ++hply;
     side = x;
