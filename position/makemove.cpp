@@ -282,10 +282,10 @@ int validmove(move m) {
         if (bool(flags & MF_PROMOTE) != on_seventh) return 0;
         if ((flags & MF_PROMOTE) && (to_piece < KNIGHT || to_piece > QUEEN)) return 0;
         if (flags & MF_ENPASSANT) {
-            const int behind = to - fwd;
-            const cell &v = board[behind];
             if (to != ep || (from >> 4) != (white ? 7 : 8)) return 0;
             if (to != from + fwd + 1 && to != from + fwd - 1) return 0;
+            const int behind = to - fwd;
+            const cell &v = board[behind];
             if (v.piece != (white ? BLACK_PAWN : WHITE_PAWN) || v.slot == 0 || v.slot > 15) return 0;
             const plist_entry &pe = piece_list[xside][v.slot];
             return pe.alive && pe.square == behind;
