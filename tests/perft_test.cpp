@@ -447,8 +447,10 @@ TEST_F(Perft, FullDepthOnAPositionWithoutMoves) {
 // Runs orvan-perft with its error stream joined to its output.
 run_result perft_tool(std::vector<std::string> args) {
     args.insert(args.begin(), {"-c", "exec \"$0\" \"$@\" 2>&1", ORVAN_PERFT_BIN});
-    static const std::string dir = make_tempdir();
-    return run_binary("/bin/sh", args, dir, "");
+    const std::string dir = make_tempdir();
+    const run_result r = run_binary("/bin/sh", args, dir, "");
+    rmdir(dir.c_str());
+    return r;
 }
 
 TEST_F(Perft, ToolCountsLeaves) {
@@ -686,7 +688,9 @@ TEST_F(Perft, StockfishAgreesOnWalkPositions) {
     std::string input;
     for (const std::string &f : fens) input += "position fen " + f + "\ngo perft " + std::to_string(depth) + "\n";
     input += "quit\n";
-    const run_result res = run_binary(stockfish, {}, make_tempdir(), input, 600);
+    const std::string dir = make_tempdir();
+    const run_result res = run_binary(stockfish, {}, dir, input, 600);
+    rmdir(dir.c_str());
     ASSERT_EQ(res.status, 0);
 
     std::vector<std::vector<std::string>> theirs(1);
