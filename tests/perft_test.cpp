@@ -370,6 +370,8 @@ const leaf_row LEAF_ROWS[] = {
     {"Middlegame", MIDDLEGAME, 4, 3894594},
 };
 
+void PrintTo(const leaf_row &r, std::ostream *os) { *os << r.fen << " depth " << r.depth; }
+
 class LeafCount : public ::testing::TestWithParam<leaf_row> {
 protected:
     static void SetUpTestSuite() { engine_setup(TEST_OPTIONS); }
