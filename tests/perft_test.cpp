@@ -446,13 +446,20 @@ TEST_F(Perft, FullDepthOnAPositionWithoutMoves) {
 
 // ---- the perft tool -----------------------------------------------------------------------------------
 
-// Runs orvan-perft with its error stream joined to its output.
-run_result perft_tool(std::vector<std::string> args) {
-    args.insert(args.begin(), {"-c", "exec \"$0\" \"$@\" 2>&1", ORVAN_PERFT_BIN});
+// Runs orvan-perft; out gets its standard output, err its error stream.
+struct tool_result {
+    std::string out, err;
+    int status;
+};
+tool_result perft_tool(const std::vector<std::string> &args) {
     const std::string dir = make_tempdir();
-    const run_result r = run_binary("/bin/sh", args, dir, "");
+    std::vector<std::string> sh = {"-c", "exec \"$0\" \"$@\" 2>.stderr", ORVAN_PERFT_BIN};
+    sh.insert(sh.end(), args.begin(), args.end());
+    const run_result r = run_binary("/bin/sh", sh, dir, "");
+    tool_result t{r.out, read_file(dir + "/.stderr"), r.status};
+    unlink((dir + "/.stderr").c_str());
     rmdir(dir.c_str());
-    return r;
+    return t;
 }
 
 TEST_F(Perft, ToolCountsLeaves) {
@@ -478,9 +485,10 @@ TEST_F(Perft, ToolCountsLeaves) {
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.args.back());
-        const run_result res = perft_tool(r.args);
+        const tool_result res = perft_tool(r.args);
         EXPECT_EQ(res.status, 0);
         EXPECT_EQ(res.out, r.out);
+        EXPECT_EQ(res.err, "");
     }
 }
 
@@ -508,17 +516,18 @@ TEST_F(Perft, ToolRefusesBadInput) {
         std::string shown;
         for (const auto &a : args) shown += " [" + a + "]";
         SCOPED_TRACE(shown);
-        const run_result res = perft_tool(args);
+        const tool_result res = perft_tool(args);
         EXPECT_NE(res.status, 0);
         EXPECT_LT(res.status, 128) << "ended by a signal";
-        EXPECT_NE(res.out.find("usage: orvan-perft"), std::string::npos) << res.out;
-        // Nothing that looks like a count.
+        EXPECT_EQ(res.err.rfind("usage: orvan-perft", 0), 0u) << res.err;
+        EXPECT_EQ(std::count(res.err.begin(), res.err.end(), '\n'), 1) << res.err;
+        // Nothing on standard output that looks like a count.
         std::istringstream lines(res.out);
         for (std::string line; std::getline(lines, line);)
             EXPECT_FALSE(!line.empty() && std::all_of(line.begin(), line.end(), ::isdigit)) << line;
     }
-    const run_result bad_fen = perft_tool({"8/8/8/8/8/8/8/8 w - -", "2"});
-    EXPECT_NE(bad_fen.out.find("Error (illegal position): no white king\n"), std::string::npos);
+    const tool_result bad_fen = perft_tool({"8/8/8/8/8/8/8/8 w - -", "2"});
+    EXPECT_EQ(bad_fen.out, "Error (illegal position): no white king\n");
 }
 
 // ---- random walks ------------------------------------------------------------------------------------
