@@ -636,6 +636,37 @@ TEST_F(Perft, RandomWalksAgreeWithTheModel) {
         }
 }
 
+TEST_F(Perft, AnyStoredWordIsPlayableExactlyWhenGenerated) {
+    // Words with the generator's flag combinations but random squares and pieces, as a stale or
+    // colliding stored move could be: validmove takes exactly those the position generates.
+    const int combos[] = {0x00, 0x01, 0x20, 0x30, 0x21, 0x29, 0x60, 0x61, 0x80, 0x81, 0x02, 0x04};
+    std::mt19937 rng(4242);
+    const int walks = sanitized() ? 1 : 3;
+    for (const char *fen : WALK_STARTS)
+        for (int seed = 1; seed <= walks; ++seed) {
+            set_up(fen);
+            for (int made = 0; made < 60; ++made) {
+                genmoves();
+                checkcondition();
+                std::set<move> words;
+                std::vector<move> legal;
+                for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) words.insert(move_stack[i].m);
+                for (int k = 0; k < 400; ++k) {
+                    // Half the words start on a square of the side to move, to reach deep tests.
+                    const int from = k % 2 ? piece_list[side][rng() % 16].square : square_of[rng() % 64];
+                    const int to = rng() % 4 ? square_of[rng() % 64] : int(rng() % 256);
+                    const move w = makemoveword(from, to, combos[rng() % 12], rng() % 8);
+                    ASSERT_EQ(validmove(w), words.count(w) ? 1 : 0) << fen_of(engine_position()) << " " << movetext(w)
+                                                                    << " flags " << move_flags(w) << " piece " << move_piece(w);
+                }
+                for (move w : words)
+                    if (makemove(w)) legal.push_back(w), unmakemove();
+                if (legal.empty()) break;
+                ASSERT_EQ(makemove(legal[rng() % legal.size()]), 1);
+            }
+        }
+}
+
 // ---- optional oracle ------------------------------------------------------------------------------------
 
 std::string find_stockfish() {

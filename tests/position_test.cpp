@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -374,6 +375,67 @@ TEST_F(Rules, UnsafeRecordsAreRefusedAndKeepThePosition) {
     EXPECT_TRUE(positionconsistent());
     genmoves();
     EXPECT_LE(first_move[1] - first_move[0], MOVES_PER_PLY);
+}
+
+TEST_F(Rules, DamagedRecordsGiveSafePositionsOrNone) {
+    // Valid records with characters replaced, inserted or deleted at random (fixed seed): each
+    // is either refused with the previous position kept, or gives a position whose invariants
+    // hold and whose moves can all be played and taken back.
+    const char *seeds[] = {START, KIWIPETE, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+                           "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+                           "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1"};
+    const std::string alphabet = "pnbrqkPNBRQK0123456789/ wbx-KQkqacegh36\t";
+    std::mt19937 rng(2024);
+    const int rounds = getenv("ORVAN_SANITIZED") ? 1500 : 6000;
+    int accepted = 0;
+    for (int n = 0; n < rounds; ++n) {
+        std::string fen = seeds[rng() % 5];
+        for (int edits = 1 + rng() % 4; edits > 0; --edits) {
+            const size_t at = rng() % fen.size();
+            const char c = alphabet[rng() % alphabet.size()];
+            switch (rng() % 3) {
+            case 0: fen[at] = c; break;
+            case 1: fen.insert(fen.begin() + at, c); break;
+            default: fen.erase(at, 1); break;
+            }
+        }
+        if (rng() % 8 == 0) fen.resize(rng() % (fen.size() + 1)); // cut short
+        SCOPED_TRACE(fen);
+        ASSERT_EQ(setboard(START), 1); // prints nothing
+        const snapshot before = take();
+        std::string out;
+        if (!set_quietly(fen.c_str(), &out)) {
+            ASSERT_EQ(out.rfind("Error (illegal position): "), out.find("Error"));
+            ASSERT_EQ(differences(take(), before), "");
+            continue;
+        }
+        ++accepted;
+        ASSERT_TRUE(positionconsistent());
+        ASSERT_TRUE(ep == 0 || rank_of(ep) == (side == WHITE ? 6 : 3));
+        const snapshot root = take();
+        genmoves();
+        checkcondition();
+        ASSERT_LE(first_move[1] - first_move[0], MOVES_PER_PLY);
+        for (int i = first_move[0]; i < first_move[1]; ++i) {
+            const move m = move_stack[i].m;
+            // Only a record whose side to move can take the enemy king generates such a capture.
+            const bool takes_king = board[move_to(m)].piece == KING;
+            ASSERT_EQ(validmove(m), takes_king ? 0 : 1) << text_of(m);
+            if (!makemove(m)) continue;
+            ASSERT_FALSE(takes_king) << text_of(m);
+            ASSERT_TRUE(positionconsistent()) << text_of(m);
+            genmoves();
+            checkcondition();
+            for (int j = first_move[1]; j < first_move[2]; ++j)
+                if (makemove(move_stack[j].m)) {
+                    ASSERT_TRUE(positionconsistent()) << text_of(m) << " " << text_of(move_stack[j].m);
+                    unmakemove();
+                }
+            unmakemove();
+        }
+        ASSERT_EQ(differences(take(), root), "");
+    }
+    EXPECT_GT(accepted, rounds / 10); // the edits leave many records playable
 }
 
 TEST_F(Rules, CastlingRightsNeedKingAndRookAtHome) {
