@@ -6,17 +6,17 @@
 #include <vector>
 
 #include "position/position.h"
+#include "search/search.h"
 #include "shell/shell.h"
 #include "support/support.h"
 #include "testmode/testmode.h"
-#include "search/search.h"
 
 namespace {
 
 const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 class GameOver : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         engine_setup(TEST_OPTIONS);
         setpiecevalues(100, 325, 325, 500, 950);
@@ -90,7 +90,7 @@ TEST_F(GameOver, EndingsAfterAMove) {
         {"7k/8/6K1/8/8/8/8/5Q2 w - - 0 1", 0, "f1f6", ""},
         {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", 99, "h1h2", "1/2-1/2 {Draw by fifty move rule}\n"},
         {"4k3/8/8/8/8/8/8/4K2R w - - 0 1", 98, "h1h2", ""},
-        {"4k3/8/8/8/8/8/4P3/4K2R w - - 0 1", 99, "e2e3", ""},       // a pawn move starts again
+        {"4k3/8/8/8/8/8/4P3/4K2R w - - 0 1", 99, "e2e3", ""}, // a pawn move starts again
         {"4k3/8/8/8/8/8/8/4K2R b - - 0 1", 120, "e8d7", "1/2-1/2 {Draw by fifty move rule}\n"},
         // Mate or stalemate on the hundredth half-move is not a fifty-move draw.
         {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 99, "a1a8", "1-0 {White mates}\n"},
@@ -160,7 +160,8 @@ TEST_F(GameOver, LostCastlingRightsMakeANewPosition) {
     int result = -1;
     for (int n = 1; n <= 3; ++n) {
         for (const char *m : round) play(m);
-        EXPECT_EQ(announce(&result), n == 3 ? "1/2-1/2 {Draw by repetition}\n" : "") << "round " << n;
+        EXPECT_EQ(announce(&result), n == 3 ? "1/2-1/2 {Draw by repetition}\n" : "")
+            << "round " << n;
     }
 }
 

@@ -17,7 +17,9 @@ namespace {
 const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const char *const MISSING_LINE = "I/O error reading zobrist data file.\n";
 
-int sq(const char *name) { return square_at(name[0] - 'a', name[1] - '0'); }
+int sq(const char *name) {
+    return square_at(name[0] - 'a', name[1] - '0');
+}
 
 uint64_t key_of(const char *fen) {
     EXPECT_EQ(setboard(fen), 1) << fen;
@@ -25,7 +27,7 @@ uint64_t key_of(const char *fen) {
 }
 
 class Keys : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { engine_setup(TEST_OPTIONS); }
     void TearDown() override {
         cfg::verbose = 0;
@@ -44,7 +46,8 @@ TEST_F(Keys, PositionKeyTerms) {
     EXPECT_EQ(hash_key, fullkey());
 
     const uint64_t white = hash_key;
-    EXPECT_EQ(key_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1") ^ white, zobrist_side);
+    EXPECT_EQ(key_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1") ^ white,
+              zobrist_side);
     EXPECT_EQ(key_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1") ^ white,
               zobrist_castle[15] ^ zobrist_castle[0]);
     EXPECT_EQ(key_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w Kq - 0 1") ^ white,
@@ -59,11 +62,12 @@ TEST_F(Keys, PositionKeyTerms) {
     EXPECT_EQ(zobrist_side, zobrist[1][0][20]);
 }
 
-// ---- the key file ------------------------------------------------------------------------------------
+// ---- the key file
+// ------------------------------------------------------------------------------------
 
 // Runs in a fresh directory and comes back to the previous one.
 class KeyFile : public Keys {
-protected:
+  protected:
     std::string dir;
     char previous[PATH_MAX] = {};
     void SetUp() override {

@@ -13,10 +13,12 @@ namespace {
 
 const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-int sq(const char *name) { return square_at(name[0] - 'a', name[1] - '0'); }
+int sq(const char *name) {
+    return square_at(name[0] - 'a', name[1] - '0');
+}
 
 class MoveText : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         engine_setup(TEST_OPTIONS);
         setpiecevalues(100, 325, 325, 500, 950);
@@ -46,9 +48,9 @@ TEST_F(MoveText, WritesMoveWords) {
         {"b7", "b8", 0x60, BISHOP, "b7b8b"},
         {"b7", "b8", 0x60, ROOK, "b7b8r"},
         {"g2", "h1", 0x61, QUEEN, "g2h1q"},
-        {"b7", "a8", 0x61, KING, "b7a8"},  // no letter for that code: nothing follows
+        {"b7", "a8", 0x61, KING, "b7a8"}, // no letter for that code: nothing follows
         {"b7", "a8", 0x61, EMPTY, "b7a8"},
-        {"b7", "a8", 0x21, QUEEN, "b7a8"},  // no promotion flag, no letter
+        {"b7", "a8", 0x21, QUEEN, "b7a8"}, // no promotion flag, no letter
     };
     for (const row &r : rows)
         EXPECT_STREQ(movetext(makemoveword(sq(r.from), sq(r.to), r.flags, r.piece)), r.text)
@@ -73,18 +75,18 @@ TEST_F(MoveText, ReadsInputLines) {
         {START, "e2e4", "e2", "e4", 0x30, WHITE_PAWN},
         {START, "e2e4\n", "e2", "e4", 0x30, WHITE_PAWN},
         {START, "e2e4 and more", "e2", "e4", 0x30, WHITE_PAWN},
-        {START, "e2e4q", "e2", "e4", 0x30, WHITE_PAWN},  // a letter means nothing here
+        {START, "e2e4q", "e2", "e4", 0x30, WHITE_PAWN}, // a letter means nothing here
         {START, "e2e3", "e2", "e3", 0x20, WHITE_PAWN},
         {START, "g1f3", "g1", "f3", 0x00, KNIGHT},
-        {START, "e2e5", nullptr, nullptr, 0, 0},   // not generated
-        {START, "e7e5", nullptr, nullptr, 0, 0},   // Black's move
-        {START, "g1e2", nullptr, nullptr, 0, 0},   // own piece there
+        {START, "e2e5", nullptr, nullptr, 0, 0}, // not generated
+        {START, "e7e5", nullptr, nullptr, 0, 0}, // Black's move
+        {START, "g1e2", nullptr, nullptr, 0, 0}, // own piece there
         {START, "a0a1", nullptr, nullptr, 0, 0},
         {START, "h9h1", nullptr, nullptr, 0, 0},
         {START, "i2i4", nullptr, nullptr, 0, 0},
         {START, "E2E4", nullptr, nullptr, 0, 0},
         {START, "O-O", nullptr, nullptr, 0, 0},
-        {START, "e1g1", nullptr, nullptr, 0, 0},   // f1 and g1 occupied
+        {START, "e1g1", nullptr, nullptr, 0, 0}, // f1 and g1 occupied
         {START, "e2", nullptr, nullptr, 0, 0},
         {START, "e2e", nullptr, nullptr, 0, 0},
         {START, "", nullptr, nullptr, 0, 0},
@@ -100,7 +102,7 @@ TEST_F(MoveText, ReadsInputLines) {
         {"k2r4/4P3/8/8/8/8/8/K7 w - - 0 1", "e7d8n", "e7", "d8", 0x61, KNIGHT},
         {"k7/8/8/8/8/8/4p3/K7 b - - 0 1", "e2e1q", "e2", "e1", 0x60, QUEEN},
         {"k7/8/8/8/8/8/4p3/K7 b - - 0 1", "e2e1", nullptr, nullptr, 0, 0},
-        {"k7/8/8/8/8/8/4p3/K7 w - - 0 1", "e2e1q", nullptr, nullptr, 0, 0},  // not White's pawn
+        {"k7/8/8/8/8/8/4p3/K7 w - - 0 1", "e2e1q", nullptr, nullptr, 0, 0}, // not White's pawn
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", "e1", "g1", 0x02, KING},
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1c1", "e1", "c1", 0x04, KING},
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1f1", "e1", "f1", 0x80, KING},
@@ -117,9 +119,7 @@ TEST_F(MoveText, ReadsInputLines) {
         first_move[0] = 0;
         const move expected = r.from ? makemoveword(sq(r.from), sq(r.to), r.flags, r.piece) : 0;
         EXPECT_EQ(parsemove(r.line), expected);
-        if (expected) {
-            EXPECT_EQ(ply, 0);
-        }
+        if (expected) { EXPECT_EQ(ply, 0); }
     }
 }
 

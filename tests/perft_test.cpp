@@ -117,14 +117,28 @@ struct refmove {
     }
 };
 
-void PrintTo(const refpos &r, std::ostream *os) { *os << fen_of(r); }
-void PrintTo(const refmove &m, std::ostream *os) { *os << m.from << "-" << m.to << "=" << m.promo; }
+void PrintTo(const refpos &r, std::ostream *os) {
+    *os << fen_of(r);
+}
+void PrintTo(const refmove &m, std::ostream *os) {
+    *os << m.from << "-" << m.to << "=" << m.promo;
+}
 
-bool iswhite(char p) { return p >= 'A' && p <= 'Z'; }
-bool isblack(char p) { return p >= 'a' && p <= 'z'; }
-bool own(char p, bool white) { return white ? iswhite(p) : isblack(p); }
-int row(int s) { return s / 8; }
-int col(int s) { return s % 8; }
+bool iswhite(char p) {
+    return p >= 'A' && p <= 'Z';
+}
+bool isblack(char p) {
+    return p >= 'a' && p <= 'z';
+}
+bool own(char p, bool white) {
+    return white ? iswhite(p) : isblack(p);
+}
+int row(int s) {
+    return s / 8;
+}
+int col(int s) {
+    return s % 8;
+}
 
 refpos engine_position() {
     refpos r;
@@ -163,8 +177,10 @@ std::string fen_of(const refpos &r) {
     if (r.castle & 4) f += 'k';
     if (r.castle & 8) f += 'q';
     f += ' ';
-    if (r.ep < 0) f += '-';
-    else f += std::string{char('a' + col(r.ep)), char('8' - row(r.ep))};
+    if (r.ep < 0)
+        f += '-';
+    else
+        f += std::string{char('a' + col(r.ep)), char('8' - row(r.ep))};
     return f + " 0 1";
 }
 
@@ -253,15 +269,19 @@ std::vector<refmove> ref_legal(const refpos &r) {
             for (int dc : {-1, 1}) {
                 const int t = target(dir, dc);
                 if (t < 0) continue;
-                if (r.sq[t] != '.' && !own(r.sq[t], w)) add_pawn(s, t);
-                else if (t == r.ep && r.sq[t] == '.') pseudo.push_back({s, t, 0});
+                if (r.sq[t] != '.' && !own(r.sq[t], w))
+                    add_pawn(s, t);
+                else if (t == r.ep && r.sq[t] == '.')
+                    pseudo.push_back({s, t, 0});
             }
             break;
         }
         case 'n':
         case 'k': {
-            static const int jumps[8][2] = {{1, 2}, {2, 1}, {-1, 2}, {-2, 1}, {1, -2}, {2, -1}, {-1, -2}, {-2, -1}};
-            static const int steps[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+            static const int jumps[8][2] = {{1, 2},  {2, 1},  {-1, 2},  {-2, 1},
+                                            {1, -2}, {2, -1}, {-1, -2}, {-2, -1}};
+            static const int steps[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
+                                            {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
             const auto &d = tolower(p) == 'n' ? jumps : steps;
             for (const auto &v : d) {
                 const int t = target(v[0], v[1]);
@@ -270,7 +290,8 @@ std::vector<refmove> ref_legal(const refpos &r) {
             break;
         }
         default: {
-            static const int dirs[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+            static const int dirs[8][2] = {{1, 0}, {-1, 0}, {0, 1},  {0, -1},
+                                           {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
             const int first = tolower(p) == 'b' ? 4 : 0, last = tolower(p) == 'r' ? 4 : 8;
             for (int i = first; i < last; ++i)
                 for (int k = 1;; ++k) {
@@ -315,20 +336,22 @@ std::string list_text(const std::vector<refmove> &moves) {
     std::string t;
     for (const refmove &m : moves) {
         t += ' ';
-        t += movetext(makemoveword(square_of[m.from], square_of[m.to], m.promo ? MF_PROMOTE : 0, m.promo));
+        t += movetext(
+            makemoveword(square_of[m.from], square_of[m.to], m.promo ? MF_PROMOTE : 0, m.promo));
     }
     return t;
 }
 
 class Perft : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         engine_setup(TEST_OPTIONS);
         setpiecevalues(100, 325, 325, 500, 950);
     }
 };
 
-// ---- leaf counts ------------------------------------------------------------------------------------
+// ---- leaf counts
+// ------------------------------------------------------------------------------------
 
 struct leaf_row {
     const char *name, *fen;
@@ -370,10 +393,12 @@ const leaf_row LEAF_ROWS[] = {
     {"Middlegame", MIDDLEGAME, 4, 3894594},
 };
 
-void PrintTo(const leaf_row &r, std::ostream *os) { *os << r.fen << " depth " << r.depth; }
+void PrintTo(const leaf_row &r, std::ostream *os) {
+    *os << r.fen << " depth " << r.depth;
+}
 
 class LeafCount : public ::testing::TestWithParam<leaf_row> {
-protected:
+  protected:
     static void SetUpTestSuite() { engine_setup(TEST_OPTIONS); }
 };
 
@@ -393,7 +418,8 @@ INSTANTIATE_TEST_SUITE_P(Table, LeafCount, ::testing::ValuesIn(LEAF_ROWS),
                                     std::to_string(info.param.depth);
                          });
 
-// ---- the running total of perft() -----------------------------------------------------------------
+// ---- the running total of perft()
+// -----------------------------------------------------------------
 
 TEST_F(Perft, RunningTotalFromTheStart) {
     set_up(START);
@@ -444,7 +470,8 @@ TEST_F(Perft, FullDepthOnAPositionWithoutMoves) {
     EXPECT_EQ(perftleaves(MAX_PLY), 0u);
 }
 
-// ---- the perft tool -----------------------------------------------------------------------------------
+// ---- the perft tool
+// -----------------------------------------------------------------------------------
 
 // Runs orvan-perft; out gets its standard output, err its error stream.
 struct tool_result {
@@ -530,10 +557,16 @@ TEST_F(Perft, ToolRefusesBadInput) {
     EXPECT_EQ(bad_fen.out, "Error (illegal position): no white king\n");
 }
 
-// ---- random walks ------------------------------------------------------------------------------------
+// ---- random walks
+// ------------------------------------------------------------------------------------
 
 const char *const WALK_STARTS[] = {
-    START, KIWIPETE, ENDGAME, PROMOTIONS, TALKCHESS, MIDDLEGAME,
+    START,
+    KIWIPETE,
+    ENDGAME,
+    PROMOTIONS,
+    TALKCHESS,
+    MIDDLEGAME,
     "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
     "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
     "8/8/8/K1pP3r/8/8/8/7k w - c6 0 1",
@@ -542,7 +575,8 @@ const char *const WALK_STARTS[] = {
 // Checks one position of a walk against the model and returns the legal moves the engine makes.
 // Every make is checked for the invariants and against the model's result; every unmake for an
 // exact return; validmove against the generated list, including words kept from earlier positions.
-std::vector<move> check_position(const refpos &model, std::vector<move> &pool, const std::string &where) {
+std::vector<move> check_position(const refpos &model, std::vector<move> &pool,
+                                 const std::string &where) {
     std::vector<move> legal;
     SCOPED_TRACE(where + " " + fen_of(model));
     EXPECT_EQ(engine_position(), model) << "engine: " << fen_of(engine_position());
@@ -556,7 +590,8 @@ std::vector<move> check_position(const refpos &model, std::vector<move> &pool, c
 
     genmoves();
     checkcondition();
-    const std::vector<move_entry> generated(move_stack + first_move[ply], move_stack + first_move[ply + 1]);
+    const std::vector<move_entry> generated(move_stack + first_move[ply],
+                                            move_stack + first_move[ply + 1]);
     int king = 0;
     while (model.sq[king] != (model.white ? 'K' : 'k')) ++king;
     const bool check = ref_attacked(model, king, !model.white);
@@ -566,7 +601,8 @@ std::vector<move> check_position(const refpos &model, std::vector<move> &pool, c
     std::set<move> words;
     for (const move_entry &e : generated) words.insert(e.m);
     EXPECT_EQ(words.size(), generated.size()) << "a move generated twice";
-    for (move w : pool) EXPECT_EQ(validmove(w), words.count(w) ? 1 : 0) << "kept word " << movetext(w);
+    for (move w : pool)
+        EXPECT_EQ(validmove(w), words.count(w) ? 1 : 0) << "kept word " << movetext(w);
 
     const snapshot before = take();
     std::vector<refmove> made;
@@ -606,7 +642,8 @@ std::vector<move> check_position(const refpos &model, std::vector<move> &pool, c
     EXPECT_EQ(captures, from_full);
 
     for (const move_entry &e : generated)
-        if (pool.size() < 3000 && std::find(pool.begin(), pool.end(), e.m) == pool.end()) pool.push_back(e.m);
+        if (pool.size() < 3000 && std::find(pool.begin(), pool.end(), e.m) == pool.end())
+            pool.push_back(e.m);
     return legal;
 }
 
@@ -622,7 +659,8 @@ TEST_F(Perft, RandomWalksAgreeWithTheModel) {
             const std::string where = std::string(fen) + " seed " + std::to_string(seed);
             int made = 0;
             for (; made < length; ++made) {
-                const std::vector<move> legal = check_position(model, pool, where + " ply " + std::to_string(made));
+                const std::vector<move> legal =
+                    check_position(model, pool, where + " ply " + std::to_string(made));
                 if (::testing::Test::HasFailure()) return;
                 if (legal.empty()) break;
                 const move m = legal[rng() % legal.size()];
@@ -650,14 +688,17 @@ TEST_F(Perft, AnyStoredWordIsPlayableExactlyWhenGenerated) {
                 checkcondition();
                 std::set<move> words;
                 std::vector<move> legal;
-                for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) words.insert(move_stack[i].m);
+                for (int i = first_move[ply]; i < first_move[ply + 1]; ++i)
+                    words.insert(move_stack[i].m);
                 for (int k = 0; k < 400; ++k) {
                     // Half the words start on a square of the side to move, to reach deep tests.
-                    const int from = k % 2 ? piece_list[side][rng() % 16].square : square_of[rng() % 64];
+                    const int from =
+                        k % 2 ? piece_list[side][rng() % 16].square : square_of[rng() % 64];
                     const int to = rng() % 4 ? square_of[rng() % 64] : int(rng() % 256);
                     const move w = makemoveword(from, to, combos[rng() % 12], rng() % 8);
-                    ASSERT_EQ(validmove(w), words.count(w) ? 1 : 0) << fen_of(engine_position()) << " " << movetext(w)
-                                                                    << " flags " << move_flags(w) << " piece " << move_piece(w);
+                    ASSERT_EQ(validmove(w), words.count(w) ? 1 : 0)
+                        << fen_of(engine_position()) << " " << movetext(w) << " flags "
+                        << move_flags(w) << " piece " << move_piece(w);
                 }
                 for (move w : words)
                     if (makemove(w)) legal.push_back(w), unmakemove();
@@ -667,7 +708,8 @@ TEST_F(Perft, AnyStoredWordIsPlayableExactlyWhenGenerated) {
         }
 }
 
-// ---- optional oracle ------------------------------------------------------------------------------------
+// ---- optional oracle
+// ------------------------------------------------------------------------------------
 
 std::string find_stockfish() {
     if (const char *e = getenv("ORVAN_STOCKFISH")) return e;
@@ -728,7 +770,8 @@ TEST_F(Perft, StockfishAgreesOnWalkPositions) {
     }
 
     std::string input;
-    for (const std::string &f : fens) input += "position fen " + f + "\ngo perft " + std::to_string(depth) + "\n";
+    for (const std::string &f : fens)
+        input += "position fen " + f + "\ngo perft " + std::to_string(depth) + "\n";
     input += "quit\n";
     const std::string dir = make_tempdir();
     const run_result res = run_binary(stockfish, {}, dir, input, 600);
@@ -738,7 +781,8 @@ TEST_F(Perft, StockfishAgreesOnWalkPositions) {
     std::vector<std::vector<std::string>> theirs(1);
     std::istringstream lines(res.out);
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("Nodes searched", 0) == 0) theirs.emplace_back();
+        if (line.rfind("Nodes searched", 0) == 0)
+            theirs.emplace_back();
         else if (line.size() > 4 && line.find(": ") != std::string::npos && std::islower(line[0]))
             theirs.back().push_back(line);
     }

@@ -1,4 +1,5 @@
-// Rules of chess on the engine's one position: set-up, display, masks, attacks, generation, make/unmake.
+// Rules of chess on the engine's one position: set-up, display, masks, attacks, generation,
+// make/unmake.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,7 +16,9 @@ namespace {
 const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const char *const KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
-int sq(const char *name) { return square_at(name[0] - 'a', name[1] - '0'); }
+int sq(const char *name) {
+    return square_at(name[0] - 'a', name[1] - '0');
+}
 
 uint64_t bits(std::initializer_list<const char *> names) {
     uint64_t b = 0;
@@ -83,10 +86,12 @@ std::string placement() {
         s += c.color == BLACK && c.piece > BLACK_PAWN ? char(letter + 32) : letter;
     }
     char buf[200];
-    snprintf(buf, sizeof buf, " side %d ep %d castle %d castled %d key %016llx occ %llx %llx pawns %llx %llx mat %d %d",
-             side, ep, castle, castled, (unsigned long long)hash_key, (unsigned long long)occupied[0],
-             (unsigned long long)occupied[1], (unsigned long long)pawns[0], (unsigned long long)pawns[1],
-             material[0], material[1]);
+    snprintf(
+        buf, sizeof buf,
+        " side %d ep %d castle %d castled %d key %016llx occ %llx %llx pawns %llx %llx mat %d %d",
+        side, ep, castle, castled, (unsigned long long)hash_key, (unsigned long long)occupied[0],
+        (unsigned long long)occupied[1], (unsigned long long)pawns[0], (unsigned long long)pawns[1],
+        material[0], material[1]);
     s += buf;
     for (int c = 0; c < 2; ++c)
         for (int p = 0; p < 8; ++p) {
@@ -137,7 +142,7 @@ std::vector<move_entry> moves_at_ply() {
 }
 
 class Rules : public ::testing::Test {
-protected:
+  protected:
     // The rules tests fix their own piece values: orders and totals below are written for them.
     static void SetUpTestSuite() {
         engine_setup(TEST_OPTIONS);
@@ -145,7 +150,8 @@ protected:
     }
 };
 
-// ---- set-up ---------------------------------------------------------------------------------------
+// ---- set-up
+// ---------------------------------------------------------------------------------------
 
 TEST_F(Rules, StartPositionLayout) {
     std::string out;
@@ -324,8 +330,10 @@ TEST_F(Rules, ShortRecordsReadMissingFieldsAsNone) {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", START},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq ", START},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR\tw\tKQkq\t-\t0\t1", START},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1"},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b -", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b - - 0 1"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w",
+         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b -",
+         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b - - 0 1"},
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3",
          "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
         {"4k3/8/8/8/8/8/8/4K3 w - - 17 40 bm e2e4;", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
@@ -428,7 +436,8 @@ TEST_F(Rules, DamagedRecordsGiveSafePositionsOrNone) {
             checkcondition();
             for (int j = first_move[1]; j < first_move[2]; ++j)
                 if (makemove(move_stack[j].m)) {
-                    ASSERT_TRUE(positionconsistent()) << text_of(m) << " " << text_of(move_stack[j].m);
+                    ASSERT_TRUE(positionconsistent())
+                        << text_of(m) << " " << text_of(move_stack[j].m);
                     unmakemove();
                 }
             unmakemove();
@@ -471,7 +480,8 @@ TEST_F(Rules, MovesPlayedMatchTheRecordOfTheirResult) {
         {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8 e1g1", "2kr3r/8/8/8/8/8/8/R4RK1 b - - 0 1"},
         {"4k3/8/8/8/3p4/8/4P3/4K3 w - - 0 1", "e2e4 d4e3", "4k3/8/8/8/8/4p3/8/4K3 w - - 0 1"},
         {"1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8q e8e7", "1Q6/4k3/8/8/8/8/8/4K3 w - - 0 1"},
-        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1a8 e8e7 h1h8", "R6R/4k3/8/8/8/8/8/4K3 b - - 0 1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1a8 e8e7 h1h8",
+         "R6R/4k3/8/8/8/8/8/4K3 b - - 0 1"},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(std::string(r.from) + " : " + r.moves);
@@ -485,20 +495,20 @@ TEST_F(Rules, MovesPlayedMatchTheRecordOfTheirResult) {
     }
 }
 
-// ---- display --------------------------------------------------------------------------------------
+// ---- display
+// --------------------------------------------------------------------------------------
 
 TEST_F(Rules, PrintBoardStartPosition) {
     ASSERT_EQ(set_quietly(START), 1);
-    EXPECT_EQ(capture([] { printboard(); }),
-              "\n8  r n b q k b n r"
-              "\n7  p p p p p p p p"
-              "\n6  . . . . . . . ."
-              "\n5  . . . . . . . ."
-              "\n4  . . . . . . . ."
-              "\n3  . . . . . . . ."
-              "\n2  P P P P P P P P"
-              "\n1  R N B Q K B N R"
-              "\n\n   a b c d e f g h\n\n");
+    EXPECT_EQ(capture([] { printboard(); }), "\n8  r n b q k b n r"
+                                             "\n7  p p p p p p p p"
+                                             "\n6  . . . . . . . ."
+                                             "\n5  . . . . . . . ."
+                                             "\n4  . . . . . . . ."
+                                             "\n3  . . . . . . . ."
+                                             "\n2  P P P P P P P P"
+                                             "\n1  R N B Q K B N R"
+                                             "\n\n   a b c d e f g h\n\n");
 }
 
 TEST_F(Rules, PrintBitboardsStartPosition) {
@@ -525,7 +535,8 @@ TEST_F(Rules, PrintBoardShowsEachSquareInPlace) {
               "\n\n   a b c d e f g h\n\n");
 }
 
-// ---- masks and bit tables -------------------------------------------------------------------------
+// ---- masks and bit tables
+// -------------------------------------------------------------------------
 
 TEST_F(Rules, MaskExamples) {
     EXPECT_EQ(square_bit[H1], 1ULL);
@@ -553,7 +564,8 @@ TEST_F(Rules, MaskExamples) {
         {"passed white e4", passed_mask[WHITE][sq("e4")],
          bits({"d5", "d6", "d7", "d8", "e5", "e6", "e7", "e8", "f5", "f6", "f7", "f8"})},
         {"passed black e5", passed_mask[BLACK][sq("e5")],
-         bits({"d4", "d3", "d2", "d1", "e4", "e3", "e2", "e1", "f4", "f3", "f2", "f1", "d5", "f5"})},
+         bits(
+             {"d4", "d3", "d2", "d1", "e4", "e3", "e2", "e1", "f4", "f3", "f2", "f1", "d5", "f5"})},
         {"passed white e1", passed_mask[WHITE][E1], 0},
         {"passed black e8", passed_mask[BLACK][E8], 0},
         {"support white e2", support_mask[WHITE][sq("e2")], bits({"d2", "f2"})},
@@ -594,7 +606,8 @@ TEST_F(Rules, BetweenHoldsExactlyTheSquaresOnTheLine) {
         }
 }
 
-// ---- attacks and the check record -------------------------------------------------------------------
+// ---- attacks and the check record
+// -------------------------------------------------------------------
 
 TEST_F(Rules, CheckAndPinRecords) {
     struct row {
@@ -603,20 +616,20 @@ TEST_F(Rules, CheckAndPinRecords) {
     } rows[] = {
         {"1k1r4/pp1b1R2/3qp1pp/8/3B4/4Q3/PPP2B2/3K4 w - - 0 1", 0, 1},
         {"1k1r4/pp1b1R2/3qp1pp/8/3B4/3Q4/PPP2B2/3K4 w - - 0 1", 0, 0},
-        {"4k3/8/5n2/3p4/4K3/8/8/8 w - - 0 1", 2, 2},    // knight and pawn
-        {"4k3/1b6/5n2/8/4K3/8/8/8 w - - 0 1", 1, 1},    // knight and bishop
-        {"4k3/8/8/3p4/4K3/8/8/8 w - - 0 1", 1, 1},      // pawn alone
-        {"4k3/8/8/4p3/4K3/8/8/8 w - - 0 1", 0, 0},      // a pawn in front does not attack
-        {"4k3/8/8/1p6/K7/8/8/8 w - - 0 1", 1, 1},       // a-file king, pawn on b5
-        {"4k3/8/8/6p1/7K/8/8/8 w - - 0 1", 1, 1},       // h-file king, pawn on g5
-        {"4k3/8/8/8/p7/7K/8/8 w - - 0 1", 0, 0},        // no attack across the board edge
-        {"4r1k1/8/4n3/8/8/8/8/4K3 w - - 0 1", 0, 0},    // an enemy blocker is no pin
-        {"4r1k1/8/8/8/8/8/4N3/4K3 w - - 0 1", 0, 1},    // pinned knight
-        {"4r1k1/8/8/b7/8/8/3PN3/4K3 w - - 0 1", 0, 2},  // two pins
-        {"4r1k1/8/8/8/4P3/8/4N3/4K3 w - - 0 1", 0, 0},  // two own blockers
-        {"4k3/3P4/5N2/8/8/8/8/4K3 b - - 0 1", 2, 2},    // Black: pawn and knight
-        {"4k3/8/8/8/8/8/8/4R1K1 b - - 0 1", 1, 1},      // Black: rook
-        {"4k3/4b3/8/8/8/8/8/4R1K1 b - - 0 1", 0, 1},    // Black: pinned bishop
+        {"4k3/8/5n2/3p4/4K3/8/8/8 w - - 0 1", 2, 2},   // knight and pawn
+        {"4k3/1b6/5n2/8/4K3/8/8/8 w - - 0 1", 1, 1},   // knight and bishop
+        {"4k3/8/8/3p4/4K3/8/8/8 w - - 0 1", 1, 1},     // pawn alone
+        {"4k3/8/8/4p3/4K3/8/8/8 w - - 0 1", 0, 0},     // a pawn in front does not attack
+        {"4k3/8/8/1p6/K7/8/8/8 w - - 0 1", 1, 1},      // a-file king, pawn on b5
+        {"4k3/8/8/6p1/7K/8/8/8 w - - 0 1", 1, 1},      // h-file king, pawn on g5
+        {"4k3/8/8/8/p7/7K/8/8 w - - 0 1", 0, 0},       // no attack across the board edge
+        {"4r1k1/8/4n3/8/8/8/8/4K3 w - - 0 1", 0, 0},   // an enemy blocker is no pin
+        {"4r1k1/8/8/8/8/8/4N3/4K3 w - - 0 1", 0, 1},   // pinned knight
+        {"4r1k1/8/8/b7/8/8/3PN3/4K3 w - - 0 1", 0, 2}, // two pins
+        {"4r1k1/8/8/8/4P3/8/4N3/4K3 w - - 0 1", 0, 0}, // two own blockers
+        {"4k3/3P4/5N2/8/8/8/8/4K3 b - - 0 1", 2, 2},   // Black: pawn and knight
+        {"4k3/8/8/8/8/8/8/4R1K1 b - - 0 1", 1, 1},     // Black: rook
+        {"4k3/4b3/8/8/8/8/8/4R1K1 b - - 0 1", 0, 1},   // Black: pinned bishop
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.fen);
@@ -632,7 +645,7 @@ TEST_F(Rules, AttackedSquares) {
         const char *fen, *square;
         int color, attacked;
     } rows[] = {
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "d7", BLACK, 1},   // beside the enemy king
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "d7", BLACK, 1}, // beside the enemy king
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "e6", BLACK, 0},
         {"4k3/8/8/8/4r3/8/4P3/4K3 w - - 0 1", "e2", BLACK, 1},
         {"4k3/8/8/8/4r3/8/4P3/4K3 w - - 0 1", "e1", BLACK, 0}, // behind the blocker
@@ -673,7 +686,8 @@ TEST_F(Rules, BadColourAndSideAreReported) {
     EXPECT_EQ(differences(take(), before), "");
 }
 
-// ---- move generation --------------------------------------------------------------------------------
+// ---- move generation
+// --------------------------------------------------------------------------------
 
 TEST_F(Rules, StartPositionMoves) {
     ASSERT_EQ(set_quietly(START), 1);
@@ -705,7 +719,10 @@ TEST_F(Rules, PromotionsAndTheirScores) {
                            std::to_string(e.score));
     const int knight_victim = 325 + 3;
     const std::vector<std::string> expected = {
-        "c7c8q 96 850", "c7c8r 96 400", "c7c8b 96 225", "c7c8n 96 225",
+        "c7c8q 96 850",
+        "c7c8r 96 400",
+        "c7c8b 96 225",
+        "c7c8n 96 225",
         "c7d8q 97 " + std::to_string(knight_victim + 950 - 200),
         "c7d8r 97 " + std::to_string(knight_victim + 500 - 200),
         "c7d8b 97 " + std::to_string(knight_victim + 325 - 200),
@@ -806,8 +823,9 @@ TEST_F(Rules, BlockedPawnSteps) {
         {"4k3/4p3/8/4P3/8/8/8/4K3 b - - 0 1", "e7", {"e7e6"}},
         {"4k3/8/8/8/8/4P3/8/4K3 w - - 0 1", "e3", {"e3e4"}},
         {"3qk3/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7", {"e7d8q", "e7d8r", "e7d8b", "e7d8n"}},
-        {"4k3/8/8/8/8/8/8/R3K2r w - - 0 1", "a1", {"a1a2", "a1a3", "a1a4", "a1a5", "a1a6",
-                                                   "a1a7", "a1a8", "a1b1", "a1c1", "a1d1"}},
+        {"4k3/8/8/8/8/8/8/R3K2r w - - 0 1",
+         "a1",
+         {"a1a2", "a1a3", "a1a4", "a1a5", "a1a6", "a1a7", "a1a8", "a1b1", "a1c1", "a1d1"}},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.fen);
@@ -820,32 +838,33 @@ TEST_F(Rules, BlockedPawnSteps) {
     }
 }
 
-// ---- making and unmaking moves ----------------------------------------------------------------------
+// ---- making and unmaking moves
+// ----------------------------------------------------------------------
 
 TEST_F(Rules, LegalityOfSingleMoves) {
     struct row {
         const char *fen, *move;
         int made;
     } rows[] = {
-        {"8/8/8/3k4/8/3K4/8/8 w - - 0 1", "d3d4", 0},  // next to the enemy king
+        {"8/8/8/3k4/8/3K4/8/8 w - - 0 1", "d3d4", 0}, // next to the enemy king
         {"8/8/8/3k4/8/3K4/8/8 w - - 0 1", "d3c3", 1},
-        {"4r1k1/8/8/8/8/8/4N3/4K3 w - - 0 1", "e2c3", 0},  // pinned knight leaves the line
-        {"4r1k1/8/8/8/8/8/4R3/4K3 w - - 0 1", "e2e5", 1},  // pinned rook along the file
+        {"4r1k1/8/8/8/8/8/4N3/4K3 w - - 0 1", "e2c3", 0}, // pinned knight leaves the line
+        {"4r1k1/8/8/8/8/8/4R3/4K3 w - - 0 1", "e2e5", 1}, // pinned rook along the file
         {"4r1k1/8/8/8/8/8/4R3/4K3 w - - 0 1", "e2e8", 1},
         {"4r1k1/8/8/8/8/8/4R3/4K3 w - - 0 1", "e2d2", 0},
-        {"4r1k1/8/8/8/8/8/8/4K3 w - - 0 1", "e1e2", 0},    // along the checking line
+        {"4r1k1/8/8/8/8/8/8/4K3 w - - 0 1", "e1e2", 0}, // along the checking line
         {"4r1k1/8/8/8/8/8/8/4K3 w - - 0 1", "e1d2", 1},
-        {"4r1k1/8/8/8/8/8/3N4/4K3 w - - 0 1", "d2e4", 1},  // interposing
+        {"4r1k1/8/8/8/8/8/3N4/4K3 w - - 0 1", "d2e4", 1}, // interposing
         {"4r1k1/8/8/8/8/8/3N4/4K3 w - - 0 1", "d2b3", 0},
-        {"8/8/8/K1pP3r/8/8/8/7k w - c6 0 1", "d5c6", 0},   // both pawns leave the king's rank
+        {"8/8/8/K1pP3r/8/8/8/7k w - c6 0 1", "d5c6", 0}, // both pawns leave the king's rank
         {"8/8/8/K1pP4/8/8/8/7k w - c6 0 1", "d5c6", 1},
-        {"8/8/8/2pP4/1K6/8/8/7k w - c6 0 1", "d5c6", 1},   // takes the checking pawn
+        {"8/8/8/2pP4/1K6/8/8/7k w - c6 0 1", "d5c6", 1}, // takes the checking pawn
         {"8/8/8/2pP4/1K6/8/8/7k w - c6 0 1", "d5d6", 0},
-        {"8/8/8/8/k2pP2R/8/8/7K b - e3 0 1", "d4e3", 0},   // Black's rank-uncovering capture
-        {"4k3/8/8/8/8/8/8/4Kr2 w - - 0 1", "e1f1", 1},     // the king takes its checker
-        {"4k3/8/8/8/8/8/8/3rKr2 w - - 0 1", "e1f1", 0},    // the d1 rook sees through e1
+        {"8/8/8/8/k2pP2R/8/8/7K b - e3 0 1", "d4e3", 0}, // Black's rank-uncovering capture
+        {"4k3/8/8/8/8/8/8/4Kr2 w - - 0 1", "e1f1", 1},   // the king takes its checker
+        {"4k3/8/8/8/8/8/8/3rKr2 w - - 0 1", "e1f1", 0},  // the d1 rook sees through e1
         {"4k3/8/8/8/8/8/8/4Kq2 w - - 0 1", "e1f1", 1},
-        {"4k3/8/8/8/8/8/6p1/4Kq2 w - - 0 1", "e1f1", 0},   // defended by a pawn
+        {"4k3/8/8/8/8/8/6p1/4Kq2 w - - 0 1", "e1f1", 0}, // defended by a pawn
     };
     for (const row &r : rows) {
         SCOPED_TRACE(std::string(r.fen) + " " + r.move);
@@ -868,20 +887,20 @@ TEST_F(Rules, CastlingThroughCheck) {
         int short_made, long_made;
     } rows[] = {
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 1, 1},
-        {"r3k2r/8/8/8/4r3/8/8/R3K2R w KQkq - 0 1", 0, 0},  // in check
-        {"r3k2r/8/8/8/5r2/8/8/R3K2R w KQkq - 0 1", 0, 1},  // f1 attacked
-        {"r3k2r/8/8/8/6r1/8/8/R3K2R w KQkq - 0 1", 0, 1},  // g1 attacked
-        {"r3k2r/8/8/8/3r4/8/8/R3K2R w KQkq - 0 1", 1, 0},  // d1 attacked
-        {"r3k2r/8/8/8/2r5/8/8/R3K2R w KQkq - 0 1", 1, 0},  // c1 attacked
-        {"r3k2r/8/8/8/1r6/8/8/R3K2R w KQkq - 0 1", 1, 1},  // b1 attacked does not matter
-        {"r3k2r/8/8/8/8/8/7p/R3K2R w KQkq - 0 1", 0, 1},   // pawn on g1
-        {"r3k2r/8/8/8/8/4n3/8/R3K2R w KQkq - 0 1", 0, 0},  // knight on d1 and f1
+        {"r3k2r/8/8/8/4r3/8/8/R3K2R w KQkq - 0 1", 0, 0}, // in check
+        {"r3k2r/8/8/8/5r2/8/8/R3K2R w KQkq - 0 1", 0, 1}, // f1 attacked
+        {"r3k2r/8/8/8/6r1/8/8/R3K2R w KQkq - 0 1", 0, 1}, // g1 attacked
+        {"r3k2r/8/8/8/3r4/8/8/R3K2R w KQkq - 0 1", 1, 0}, // d1 attacked
+        {"r3k2r/8/8/8/2r5/8/8/R3K2R w KQkq - 0 1", 1, 0}, // c1 attacked
+        {"r3k2r/8/8/8/1r6/8/8/R3K2R w KQkq - 0 1", 1, 1}, // b1 attacked does not matter
+        {"r3k2r/8/8/8/8/8/7p/R3K2R w KQkq - 0 1", 0, 1},  // pawn on g1
+        {"r3k2r/8/8/8/8/4n3/8/R3K2R w KQkq - 0 1", 0, 0}, // knight on d1 and f1
         {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", 1, 1},
         {"r3k2r/8/8/4R3/8/8/8/R3K2R b KQkq - 0 1", 0, 0},
         {"r3k2r/8/8/5R2/8/8/8/R3K2R b KQkq - 0 1", 0, 1},
         {"r3k2r/8/8/3R4/8/8/8/R3K2R b KQkq - 0 1", 1, 0},
-        {"r3k2r/8/8/1R6/8/8/8/R3K2R b KQkq - 0 1", 1, 1},  // b8 attacked does not matter
-        {"r3k2r/6P1/8/8/8/8/8/R3K2R b KQkq - 0 1", 0, 1},  // pawn on f8 and h8
+        {"r3k2r/8/8/1R6/8/8/8/R3K2R b KQkq - 0 1", 1, 1}, // b8 attacked does not matter
+        {"r3k2r/6P1/8/8/8/8/8/R3K2R b KQkq - 0 1", 0, 1}, // pawn on f8 and h8
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.fen);
@@ -1003,19 +1022,19 @@ TEST_F(Rules, ValidMoveAcceptsOnlyPlayableWords) {
         int flags, piece, valid;
     } rows[] = {
         {START, "e2", "e4", 0x30, WHITE_PAWN, 1},
-        {START, "e2", "e4", 0x20, WHITE_PAWN, 0},   // a double step needs its flag
+        {START, "e2", "e4", 0x20, WHITE_PAWN, 0}, // a double step needs its flag
         {START, "e2", "e3", 0x30, WHITE_PAWN, 0},
-        {START, "e2", "e3", 0x20, KNIGHT, 0},       // wrong piece
-        {START, "e3", "e4", 0x20, WHITE_PAWN, 0},   // nothing on e3
-        {START, "e7", "e5", 0x30, BLACK_PAWN, 0},   // not the side to move
+        {START, "e2", "e3", 0x20, KNIGHT, 0},     // wrong piece
+        {START, "e3", "e4", 0x20, WHITE_PAWN, 0}, // nothing on e3
+        {START, "e7", "e5", 0x30, BLACK_PAWN, 0}, // not the side to move
         {START, "b1", "c3", 0x00, KNIGHT, 1},
         {START, "b1", "c3", 0x00, BISHOP, 0},
-        {START, "b1", "c3", 0x80, KNIGHT, 0},       // a king flag on a knight
-        {START, "b1", "d2", 0x00, KNIGHT, 0},       // own piece on the target
-        {START, "b1", "b3", 0x00, KNIGHT, 0},       // not a knight jump
-        {START, "c1", "e3", 0x00, BISHOP, 0},       // blocked
+        {START, "b1", "c3", 0x80, KNIGHT, 0}, // a king flag on a knight
+        {START, "b1", "d2", 0x00, KNIGHT, 0}, // own piece on the target
+        {START, "b1", "b3", 0x00, KNIGHT, 0}, // not a knight jump
+        {START, "c1", "e3", 0x00, BISHOP, 0}, // blocked
         {START, "d1", "d3", 0x00, QUEEN, 0},
-        {START, "e1", "g1", 0x02, KING, 0},         // f1 and g1 occupied
+        {START, "e1", "g1", 0x02, KING, 0}, // f1 and g1 occupied
         {START, "e1", "e2", 0x80, KING, 0},
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "e1", "e3", 0x80, KING, 0},
         {"r3k2r/8/8/2PpP3/8/8/8/R3K2R w KQkq d6 0 1", "e5", "d6", 0x29, WHITE_PAWN, 1},
@@ -1033,19 +1052,20 @@ TEST_F(Rules, ValidMoveAcceptsOnlyPlayableWords) {
         {"r3k2r/8/8/2PpP3/8/8/8/R3K2R w KQkq d6 0 1", "a1", "a7", 0x01, ROOK, 0},
         {"r3k2r/8/8/2PpP3/8/8/8/R3K2R w KQkq d6 0 1", "c5", "d6", 0x29, WHITE_PAWN, 1},
         {"r3k2r/8/8/2PpP3/8/8/8/R3K2R w KQkq d6 0 1", "c5", "b6", 0x21, WHITE_PAWN, 0},
-        {"4k3/8/8/8/8/8/8/4RK2 w - - 0 1", "e1", "e8", 0x01, ROOK, 0},  // the king is never taken
+        {"4k3/8/8/8/8/8/8/4RK2 w - - 0 1", "e1", "e8", 0x01, ROOK, 0}, // the king is never taken
         {"k7/4P3/8/8/8/8/8/K7 w - - 0 1", "e7", "e8", 0x60, QUEEN, 1},
         {"k7/4P3/8/8/8/8/8/K7 w - - 0 1", "e7", "e8", 0x60, KNIGHT, 1},
         {"k7/4P3/8/8/8/8/8/K7 w - - 0 1", "e7", "e8", 0x20, WHITE_PAWN, 0},
         {"k7/4P3/8/8/8/8/8/K7 w - - 0 1", "e7", "e8", 0x60, KING, 0},
         {"k7/4P3/8/8/8/8/8/K7 w - - 0 1", "e7", "e8", 0x60, WHITE_PAWN, 0},
-        {"k7/8/4P3/8/8/8/8/K7 w - - 0 1", "e6", "e7", 0x60, QUEEN, 0},  // not from the seventh
+        {"k7/8/4P3/8/8/8/8/K7 w - - 0 1", "e6", "e7", 0x60, QUEEN, 0}, // not from the seventh
         {"k7/8/8/8/8/8/4p3/K7 b - - 0 1", "e2", "e1", 0x60, ROOK, 1},
         {"k7/8/8/8/8/8/4p3/K7 b - - 0 1", "e2", "e1", 0x20, BLACK_PAWN, 0},
     };
     for (const row &r : rows) {
         const move m = makemoveword(sq(r.from), sq(r.to), r.flags, r.piece);
-        SCOPED_TRACE(std::string(r.fen) + " " + r.from + r.to + " flags " + std::to_string(r.flags));
+        SCOPED_TRACE(std::string(r.fen) + " " + r.from + r.to + " flags " +
+                     std::to_string(r.flags));
         ASSERT_EQ(set_quietly(r.fen), 1);
         const snapshot before = take();
         EXPECT_EQ(validmove(m), r.valid);
@@ -1074,7 +1094,8 @@ TEST_F(Rules, DISABLED_ValidMoveRefusesStrayPawnFlags) {
         {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e2", "e4", 0x38, WHITE_PAWN},
     };
     for (const row &r : rows) {
-        SCOPED_TRACE(std::string(r.fen) + " " + r.from + r.to + " flags " + std::to_string(r.flags));
+        SCOPED_TRACE(std::string(r.fen) + " " + r.from + r.to + " flags " +
+                     std::to_string(r.flags));
         ASSERT_EQ(set_quietly(r.fen), 1);
         EXPECT_EQ(validmove(makemoveword(sq(r.from), sq(r.to), r.flags, r.piece)), 0);
     }
