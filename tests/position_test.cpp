@@ -1080,7 +1080,7 @@ TEST_F(Rules, ValidMoveAcceptsOnlyPlayableWords) {
 
 // Pawn words with flag bits the generator never sets together (a corrupted stored move).
 // Disabled until validmove compares a pawn word's flags exactly: today it accepts all but the last.
-TEST_F(Rules, DISABLED_ValidMoveRefusesStrayPawnFlags) {
+TEST_F(Rules, ValidMoveRefusesStrayPawnFlags) {
     struct row {
         const char *fen, *from, *to;
         int flags, piece;
