@@ -115,7 +115,7 @@ inline int stoptest() {
 // --------------------------------------------------------------------------------------------
 // Capture search below the horizon; qdepth counts its plies down from pessimistic_depth.
 int quiesce(int alpha, int beta, int qdepth);
-// Alpha-beta search of a node below the root.
+// Alpha-beta search of a node below the root (ply >= 1); depth 0 hands over to quiesce.
 int search(int alpha, int beta, int depth);
 
 // ---- thinking
