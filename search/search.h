@@ -53,9 +53,8 @@ void ttstore(uint32_t b, int score, int depth, int bound, move m);
 // Every current entry becomes old; run at the start of a fresh thinking.
 void ttage();
 
-// ---- ordering and principal variation
-// ----------------------------------------------------------------- Picker stages, kept per ply in
-// tree_status.
+// ---- ordering and principal variation ---------------------------------------------------------
+// Picker stages, kept per ply in tree_status.
 constexpr uint8_t TS_GENERATE = 0, TS_HASH_MOVE = 2, TS_CAPTURES = 3, TS_COUNTER = 4,
                   TS_KILLER1 = 5, TS_KILLER2 = 6, TS_HISTORY = 7, TS_QUIET = 8;
 
@@ -90,8 +89,7 @@ inline void updatepv(move m) {
 // Clears what a fresh thinking learns from scratch: history, killers, countermoves, lines.
 void clearorder();
 
-// ---- clock
-// -----------------------------------------------------------------------------------------------
+// ---- clock --------------------------------------------------------------------------------------
 extern uint32_t nodes;
 extern int time_budget; // milliseconds
 extern int time_mode;   // 2 after "st": the clock is read at every node
@@ -111,15 +109,13 @@ inline int stoptest() {
     return 0;
 }
 
-// ---- searches
-// --------------------------------------------------------------------------------------------
+// ---- searches -----------------------------------------------------------------------------------
 // Capture search below the horizon; qdepth counts its plies down from pessimistic_depth.
 int quiesce(int alpha, int beta, int qdepth);
 // Alpha-beta search of a node below the root (ply >= 1); depth 0 hands over to quiesce.
 int search(int alpha, int beta, int depth);
 
-// ---- thinking
-// --------------------------------------------------------------------------------------------
+// ---- thinking -----------------------------------------------------------------------------------
 struct root_entry {
     uint32_t move;
     int score;
