@@ -634,7 +634,8 @@ TEST_F(Search, FiftyMoveRuleScoresEveryNodeBelowTheRootAsDraw) {
 const char *const ROOK_DOWN = "4k3/pp6/8/8/8/8/PP6/R3K3 b - - 0 1";
 
 TEST_F(Search, FutilityPruningAtItsLimits) {
-    configure(options({{"ext_futility_margin", "400"}, {"do_beta_pruning", "0"}}));
+    configure(options(
+        {{"futility_margin", "200"}, {"ext_futility_margin", "400"}, {"do_beta_pruning", "0"}}));
     position(ROOK_DOWN);
     const int balance = material[side] - material[xside];
     ASSERT_EQ(balance, -500);
