@@ -122,11 +122,6 @@ int makemove(move m) {
     h.move = m;
     h.ep = old_ep;
     h.fifty = old_fifty;
-    h.material[s] = material[s];
-    h.material[x] = material[x];
-    const uint64_t pawns_s = pawns[s];
-    h.pawns[s] = pawns_s;
-    h.pawns[x] = pawns[x];
     const uint8_t new_castle = old_castle & castle_mask_sq[from] & castle_mask_sq[to];
     if (new_castle != old_castle) {
         castle = new_castle;
@@ -138,8 +133,15 @@ int makemove(move m) {
         ep = 0;
     }
 
+    // Material, counts and pawns change only on captures and pawn moves, and only those moves
+    // save them for unmakemove.
     if (flags & (MF_CAPTURE | MF_PAWN)) {
         fifty = 0;
+        h.material[s] = material[s];
+        h.material[x] = material[x];
+        const uint64_t pawns_s = pawns[s];
+        h.pawns[s] = pawns_s;
+        h.pawns[x] = pawns[x];
         if (flags & MF_DOUBLE) {
             const int e = s == WHITE ? to + 16 : to - 16;
             ep = uint8_t(e);
@@ -188,17 +190,19 @@ void unmakemove() {
     castle = h.castle;
     ep = h.ep;
     fifty = h.fifty;
-    material[s] = h.material[s];
-    material[x] = h.material[x];
     const cell moved = board[to];
-    ++piece_count[s][h.moved_piece];
-    --piece_count[s][moved.piece];
     board[from] = cell{h.moved_piece, moved.slot, moved.color};
     clearcell(to);
     piece_list[s][moved.slot].square = uint8_t(from);
     occupied[s] = h.occupied[s];
-    pawns[s] = h.pawns[s];
-    pawns[x] = h.pawns[x];
+    if (flags & (MF_CAPTURE | MF_PAWN)) {
+        material[s] = h.material[s];
+        material[x] = h.material[x];
+        ++piece_count[s][h.moved_piece];
+        --piece_count[s][moved.piece];
+        pawns[s] = h.pawns[s];
+        pawns[x] = h.pawns[x];
+    }
     if (flags & MF_CAPTURE) {
         const uint8_t cs = h.cap_square, cp = h.cap_piece, slot = h.cap_slot;
         board[cs] = cell{cp, slot, h.cap_color};
@@ -231,13 +235,14 @@ int validmove(move m) {
     }
     const bool pawn = code == WHITE_PAWN || code == BLACK_PAWN;
     if (to_piece != code && !(pawn && (flags & MF_PROMOTE))) return 0;
-    if ((code == KING) != (f.slot == 0) || f.slot > 15) return 0;
+    // A cell holding a piece always has a slot below 16.
+    if ((code == KING) != (f.slot == 0)) return 0;
     const plist_entry &e = piece_list[side][f.slot];
     if (!e.alive || e.square != from) return 0;
 
     if (flags & MF_CAPTURE) {
         if (!(flags & MF_ENPASSANT)) {
-            if (t.color != xside || t.slot == 0 || t.slot > 15) return 0;
+            if (t.color != xside || t.slot == 0) return 0;
             const plist_entry &v = piece_list[xside][t.slot];
             if (!v.alive || v.square != to) return 0;
         } else if (t.piece != EMPTY) {
@@ -291,7 +296,7 @@ int validmove(move m) {
             if (to != from + fwd + 1 && to != from + fwd - 1) return 0;
             const int behind = to - fwd;
             const cell &v = board[behind];
-            if (v.piece != (white ? BLACK_PAWN : WHITE_PAWN) || v.slot == 0 || v.slot > 15) return 0;
+            if (v.piece != (white ? BLACK_PAWN : WHITE_PAWN) || v.slot == 0) return 0;
             const plist_entry &pe = piece_list[xside][v.slot];
             return pe.alive && pe.square == behind;
         }

@@ -201,6 +201,8 @@ void pushpromocaptures(int from, int to);
 void pushqueencapture(int from, int to);
 
 // ---- making moves ---------------------------------------------------------------------------------
+// One record per move made. The captured-piece fields are written for captures only, and
+// material and pawns for captures and pawn moves only: the moves that change them.
 struct hist_rec {
     uint64_t hash;
     uint64_t occupied[2];
