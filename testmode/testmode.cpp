@@ -54,8 +54,7 @@ constexpr int WORD_SIZE = 256;
 static int readword(char *word) {
     if (scanf("%255s", word) != 1) return 0;
     int c;
-    while ((c = getchar()) != EOF && !isspace(c)) {
-    }
+    while ((c = getchar()) != EOF && !isspace(c)) {}
     return 1;
 }
 
@@ -108,7 +107,8 @@ static void checkposition(const char *fen, const char *what) {
     printf("Orvan saies:\n");
     checkcondition();
     printf("%s\n", in_check[side][ply] ? "king is in check" : "king is not in check");
-    printf("%s\n", x_attacks[ply] ? "do legality test in makemove" : "No legality test in makemove");
+    printf("%s\n",
+           x_attacks[ply] ? "do legality test in makemove" : "No legality test in makemove");
 }
 
 static void checkcommand() {
@@ -207,13 +207,19 @@ int testmode() {
         fflush(stdout);
         if (!readword(word)) return 1;
         if (!strcmp(word, "quit")) return 0;
-        if (!strcmp(word, "perf")) perfcommand();
-        else if (!strcmp(word, "check")) checkcommand();
+        if (!strcmp(word, "perf"))
+            perfcommand();
+        else if (!strcmp(word, "check"))
+            checkcommand();
         else if (!strcmp(word, "perft")) {
             if (perftcommand()) return 1;
-        } else if (!strcmp(word, "bench")) benchcommand();
-        else if (!strcmp(word, "order")) ordercommand();
-        else if (!strcmp(word, "eval")) evalcommand();
-        else printf("That is not one of the listed options.\n");
+        } else if (!strcmp(word, "bench"))
+            benchcommand();
+        else if (!strcmp(word, "order"))
+            ordercommand();
+        else if (!strcmp(word, "eval"))
+            evalcommand();
+        else
+            printf("That is not one of the listed options.\n");
     }
 }
