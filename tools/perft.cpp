@@ -1,2 +1,54 @@
-// orvan-perft: perft leaf counts of any FEN record.
-int main() { return 0; }
+// orvan-perft: leaf counts of the legal move tree below any FEN record, optionally per root move.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "position/position.h"
+#include "shell/shell.h"
+#include "testmode/testmode.h"
+
+static int usage() {
+    fprintf(stderr, "usage: orvan-perft [--divide] FEN DEPTH   (DEPTH 1..%d)\n", MAX_PLY);
+    return 2;
+}
+
+int main(int argc, char **argv) {
+    const bool divide = argc > 1 && strcmp(argv[1], "--divide") == 0;
+    if (argc != (divide ? 4 : 3)) return usage();
+    const char *fen = argv[divide ? 2 : 1], *depth_text = argv[divide ? 3 : 2];
+    char *end = nullptr;
+    errno = 0;
+    const long depth = strtol(depth_text, &end, 10);
+    if (errno || end == depth_text || *end || depth < 1 || depth > MAX_PLY) return usage();
+
+    // Counts do not depend on the keys or piece values, so nothing is read from disk.
+    srand(1);
+    for (auto &c : zobrist)
+        for (auto &p : c)
+            for (auto &k : p) k = makekey();
+    copykeys();
+    inittables();
+    setpiecevalues(100, 325, 325, 500, 950);
+    if (!setboard(fen)) return usage();
+    ply = hply = fifty = 0;
+    first_move[0] = 0;
+
+    uint64_t total = 0;
+    if (!divide) {
+        total = perftleaves(int(depth));
+    } else {
+        genmoves();
+        checkcondition();
+        for (int i = first_move[0]; i < first_move[1]; ++i) {
+            const move m = move_stack[i].m;
+            if (!validmove(m) || !makemove(m)) continue;
+            const uint64_t n = depth == 1 ? 1 : perftleaves(int(depth) - 1);
+            unmakemove();
+            printf("%s: %llu\n", movetext(m), static_cast<unsigned long long>(n));
+            total += n;
+        }
+    }
+    printf("%llu\n", static_cast<unsigned long long>(total));
+    return 0;
+}

@@ -1,0 +1,76 @@
+// Attack detection and the per-ply check and pin record of the side to move.
+#include <cstdio>
+
+#include "position/position.h"
+
+int in_check[2][MAX_PLY + 1];
+int x_attacks[MAX_PLY + 1];
+
+int attacked(int sq, int color) {
+    if (color != WHITE && color != BLACK) {
+        printf("Bad color board detect in attacked(): %d", color);
+        return 0;
+    }
+    const uint64_t all = occupied[0] | occupied[1];
+    const plist_entry *list = piece_list[color];
+    for (int i = 0; i < 16; ++i) {
+        if (!list[i].alive) continue;
+        const int s = list[i].square;
+        const uint8_t bits = piece_bit[board[s].piece & 7];
+        if (!(attack_vector[sq - s + 128] & bits)) continue;
+        if ((bits & 0x44) || !(between[s][sq] & all)) return 1;
+    }
+    const int file = sq & 15;
+    if (color == WHITE) {
+        if (file != 4 && board[sq + 15].piece == WHITE_PAWN) return 1;
+        if (file == 11) return 0;
+        return board[sq + 17].piece == WHITE_PAWN;
+    }
+    if (file != 4 && board[sq - 17].piece == BLACK_PAWN) return 1;
+    if (file == 11) return 0;
+    return board[sq - 15].piece == BLACK_PAWN;
+}
+
+void checkcondition() {
+    if (side != WHITE && side != BLACK) {
+        printf("Bad color board detect in checkcondition(): %d", xside);
+        return;
+    }
+    const int k = piece_list[side][0].square;
+    const uint64_t all = occupied[0] | occupied[1];
+    int pins = 0, piece_check = 0;
+    {
+        const plist_entry *list = piece_list[xside];
+        for (int i = 0; i < 16; ++i) {
+            if (!list[i].alive) continue;
+            const int s = list[i].square;
+            const uint8_t bits = piece_bit[board[s].piece & 7];
+            if (!(attack_vector[k - s + 128] & bits)) continue;
+            if ((bits & 0x44) || !(between[s][k] & all)) {
+                piece_check = 1;
+                break;
+            }
+            // A blocked slider: one piece of ours alone on the line is pinned.
+            const int d = step_toward[k - s + 128];
+            int blockers = 0, own = 0;
+            for (int t = s + d; t != k; t += d) {
+                if (board[t].piece == EMPTY) continue;
+                if (++blockers > 1) break;
+                own = board[t].color == side;
+            }
+            if (blockers == 1 && own) ++pins;
+        }
+    }
+    const int pawn_check = piece_check ? 2 : 1;
+    int check = piece_check;
+    const int file = k & 15;
+    if (xside == WHITE) {
+        if (file != 4 && board[k + 15].piece == WHITE_PAWN) check = pawn_check;
+        else if (file != 11 && board[k + 17].piece == WHITE_PAWN) check = pawn_check;
+    } else {
+        if (file != 4 && board[k - 17].piece == BLACK_PAWN) check = pawn_check;
+        else if (file != 11 && board[k - 15].piece == BLACK_PAWN) check = pawn_check;
+    }
+    x_attacks[ply] = check + pins;
+    in_check[side][ply] = check;
+}

@@ -1,0 +1,99 @@
+// Zobrist keys: the key file zobrist.dat, key generation and the key of a whole position.
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "position/position.h"
+#include "shell/config.h"
+
+uint64_t zobrist[2][8][64];
+uint64_t zobrist_ep[64];
+uint64_t zobrist_castle[16];
+uint64_t zobrist_side;
+
+static const char KEY_FILE[] = "zobrist.dat";
+
+uint64_t makekey() {
+    uint64_t r1 = uint64_t(rand()), r2 = uint64_t(rand()), r3 = uint64_t(rand());
+    uint64_t r4 = uint64_t(rand()), r5 = uint64_t(rand());
+    return r1 ^ (r2 << 15) ^ (r3 << 30) ^ (r4 << 45) ^ (r5 << 60);
+}
+
+void copykeys() {
+    for (int i = 0; i < 64; ++i) zobrist_ep[i] = zobrist[0][0][i];
+    for (int i = 0; i < 16; ++i) zobrist_castle[i] = zobrist[1][0][i];
+    zobrist_side = zobrist[1][0][20];
+}
+
+static uint64_t *keyat(int n) { return &zobrist[n / 512][(n / 64) % 8][n % 64]; }
+
+// Makes the 1024 keys in file order, writing each one to out when it is given.
+static int buildkeys(FILE *out) {
+    for (int n = 0; n < 1024; ++n) {
+        uint64_t k = makekey();
+        *keyat(n) = k;
+        if (out) {
+            unsigned char b[8];
+            for (int j = 0; j < 8; ++j) b[j] = uint8_t(k >> (8 * j));
+            if (fwrite(b, 1, 8, out) != 8) return 0;
+        }
+    }
+    return 1;
+}
+
+static int readkeys(FILE *in) {
+    for (int n = 0; n < 1024; ++n) {
+        unsigned char b[8];
+        if (fread(b, 1, 8, in) != 8) return 0;
+        uint64_t k = 0;
+        for (int j = 7; j >= 0; --j) k = k << 8 | b[j];
+        *keyat(n) = k;
+    }
+    return 1;
+}
+
+void initkeys() {
+    for (int failures = 0;;) {
+        if (cfg::verbose) printf("Init Zobrist number...");
+        FILE *f = fopen(KEY_FILE, "rb");
+        if (!f) {
+            if (cfg::verbose) printf("building...");
+            srand(unsigned(time(nullptr)));
+            FILE *out = fopen(KEY_FILE, "wb");
+            if (!out) {
+                printf("Fatal error opening zobrist.dat data file.\n");
+                printf("Check permissions in this directory.\n");
+                exit(1);
+            }
+            buildkeys(out);
+            fclose(out);
+            break;
+        }
+        if (readkeys(f)) {
+            fclose(f);
+            break;
+        }
+        printf("I/O error reading zobrist data file.\n");
+        fclose(f);
+        remove(KEY_FILE);
+        if (++failures > 4) {
+            printf("Error recreating zobrist random number data file.  Recreating memory "
+                   "version.\n");
+            buildkeys(nullptr);
+            break;
+        }
+    }
+    copykeys();
+    if (cfg::verbose) printf("done\n");
+}
+
+uint64_t fullkey() {
+    uint64_t k = zobrist_castle[castle] ^ zobrist_ep[sq64[ep]];
+    if (side == WHITE) k ^= zobrist_side;
+    for (int c = 0; c < 2; ++c)
+        for (int s = 0; s < 16; ++s) {
+            const plist_entry &e = piece_list[c][s];
+            if (e.alive) k ^= zobrist[c][board[e.square].piece & 7][sq64[e.square]];
+        }
+    return k;
+}

@@ -1,0 +1,251 @@
+// Pseudo-legal move generation onto the move stack, with ordering scores set as moves are written.
+#include <cstdio>
+
+#include "position/position.h"
+
+move_entry move_stack[MOVE_STACK_SIZE];
+int first_move[MAX_PLY + 2];
+
+namespace {
+
+constexpr int knight_steps[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
+constexpr int king_steps[8] = {-16, 16, 1, -1, -15, -17, 17, 15};
+constexpr int bishop_steps[4] = {-15, -17, 17, 15};
+constexpr int rook_steps[4] = {-16, 1, 16, -1};
+constexpr int queen_steps[8] = {-15, -17, 17, 15, -16, 1, 16, -1};
+// ray[] direction index of each queen step, for the capture generator's ray test.
+constexpr int queen_ray_index[8] = {4, 5, 6, 7, 0, 2, 1, 3};
+constexpr uint8_t promotion_pieces[4] = {QUEEN, ROOK, BISHOP, KNIGHT};
+
+inline void put(move_entry *&out, int from, int to, int flags, int piece, int score) {
+    out->m = makemoveword(from, to, flags, piece);
+    out->score = score;
+    ++out;
+}
+
+inline int victim_score(int to) {
+    const int v = board[to].piece;
+    return piece_value[v] + victim_rank[v];
+}
+
+inline void promotions(move_entry *&out, int from, int to) {
+    for (uint8_t x : promotion_pieces)
+        put(out, from, to, MF_PAWN | MF_PROMOTE, x, piece_value[x] - 100);
+}
+
+inline void promocaptures(move_entry *&out, int from, int to) {
+    const int v = victim_score(to);
+    for (uint8_t x : promotion_pieces)
+        put(out, from, to, MF_PAWN | MF_PROMOTE | MF_CAPTURE, x, v + piece_value[x] - 200);
+}
+
+inline void queencapture(move_entry *&out, int from, int to) {
+    put(out, from, to, MF_PAWN | MF_PROMOTE | MF_CAPTURE, QUEEN,
+        victim_score(to) + piece_value[QUEEN] - 200);
+}
+
+inline void slide(move_entry *&out, int sq, int piece, const int *steps, int nsteps, int enemy) {
+    const int own_value = piece_value[piece];
+    for (int i = 0; i < nsteps; ++i) {
+        const int d = steps[i];
+        int t = sq + d;
+        while (board[t].piece == EMPTY) {
+            put(out, sq, t, 0, piece, -1);
+            t += d;
+        }
+        if (board[t].color == enemy) put(out, sq, t, MF_CAPTURE, piece, victim_score(t) - own_value);
+    }
+}
+
+// Pawn moves of the side to move: fwd is the step toward promotion, seventh and second the rows
+// from which it promotes and double-steps, and the two capture steps come in generation order.
+inline void pawnmoves(move_entry *&out, int sq, int code, int fwd, int seventh, int second,
+                      int cap1, int cap2, int enemy) {
+    const int row = sq >> 4;
+    if (row == seventh) {
+        if (board[sq + fwd].piece == EMPTY) promotions(out, sq, sq + fwd);
+        if (board[sq + cap1].color == enemy) promocaptures(out, sq, sq + cap1);
+        if (board[sq + cap2].color == enemy) promocaptures(out, sq, sq + cap2);
+        return;
+    }
+    if (board[sq + fwd].piece == EMPTY) {
+        put(out, sq, sq + fwd, MF_PAWN, code, -1);
+        if (row == second && board[sq + 2 * fwd].piece == EMPTY)
+            put(out, sq, sq + 2 * fwd, MF_PAWN | MF_DOUBLE, code, -1);
+    }
+    if (board[sq + cap1].color == enemy)
+        put(out, sq, sq + cap1, MF_PAWN | MF_CAPTURE, code, victim_score(sq + cap1) - 100);
+    if (board[sq + cap2].color == enemy)
+        put(out, sq, sq + cap2, MF_PAWN | MF_CAPTURE, code, victim_score(sq + cap2) - 100);
+}
+
+inline void enpassant(move_entry *&out) {
+    if (!ep) return;
+    if (side == WHITE) {
+        if (board[ep + 17].piece == WHITE_PAWN)
+            put(out, ep + 17, ep, MF_PAWN | MF_CAPTURE | MF_ENPASSANT, WHITE_PAWN, 1);
+        if (board[ep + 15].piece == WHITE_PAWN)
+            put(out, ep + 15, ep, MF_PAWN | MF_CAPTURE | MF_ENPASSANT, WHITE_PAWN, 1);
+    } else {
+        if (board[ep - 15].piece == BLACK_PAWN)
+            put(out, ep - 15, ep, MF_PAWN | MF_CAPTURE | MF_ENPASSANT, BLACK_PAWN, 1);
+        if (board[ep - 17].piece == BLACK_PAWN)
+            put(out, ep - 17, ep, MF_PAWN | MF_CAPTURE | MF_ENPASSANT, BLACK_PAWN, 1);
+    }
+}
+
+inline void piececaptures(move_entry *&out, int sq) {
+    const int c = board[sq].piece;
+    const int enemy = xside;
+    switch (c) {
+    case EMPTY: return;
+    case KNIGHT:
+        for (int d : knight_steps)
+            if (board[sq + d].color == enemy)
+                put(out, sq, sq + d, MF_CAPTURE, KNIGHT, victim_score(sq + d) - piece_value[KNIGHT]);
+        return;
+    case BISHOP:
+    case ROOK:
+    case QUEEN: {
+        const uint64_t targets = occupied[enemy];
+        const int own_value = piece_value[c];
+        const int first = c == ROOK ? 4 : 0, last = c == BISHOP ? 4 : 8;
+        for (int i = first; i < last; ++i) {
+            if (!(ray[sq][queen_ray_index[i]] & targets)) continue;
+            const int d = queen_steps[i];
+            int t = sq + d;
+            while (board[t].piece == EMPTY) t += d;
+            if (board[t].color == enemy) put(out, sq, t, MF_CAPTURE, c, victim_score(t) - own_value);
+        }
+        return;
+    }
+    case KING:
+        for (int d : king_steps)
+            if (board[sq + d].color == enemy)
+                put(out, sq, sq + d, MF_KING | MF_CAPTURE, KING, victim_score(sq + d) - 1500);
+        return;
+    case WHITE_PAWN:
+    case BLACK_PAWN: {
+        const bool white = c == WHITE_PAWN;
+        const int fwd = white ? -16 : 16, cap1 = white ? -15 : 17, cap2 = white ? -17 : 15;
+        if ((sq >> 4) == (white ? 5 : 10)) {
+            if (board[sq + fwd].piece == EMPTY)
+                put(out, sq, sq + fwd, MF_PAWN | MF_PROMOTE, QUEEN, piece_value[QUEEN] - 100);
+            if (board[sq + cap1].color == enemy) queencapture(out, sq, sq + cap1);
+            if (board[sq + cap2].color == enemy) queencapture(out, sq, sq + cap2);
+            return;
+        }
+        if (board[sq + cap1].color == enemy)
+            put(out, sq, sq + cap1, MF_PAWN | MF_CAPTURE, c, victim_score(sq + cap1) - 100);
+        if (board[sq + cap2].color == enemy)
+            put(out, sq, sq + cap2, MF_PAWN | MF_CAPTURE, c, victim_score(sq + cap2) - 100);
+        return;
+    }
+    default: printf("Bad piece name.\n"); return;
+    }
+}
+
+inline bool sidevalid() {
+    if (side == WHITE || side == BLACK) return true;
+    printf("Bad side to move (neither black nor white).\n");
+    return false;
+}
+
+} // namespace
+
+void genmoves() {
+    move_entry *out = move_stack + first_move[ply];
+    if (!sidevalid()) {
+        first_move[ply + 1] = first_move[ply];
+        return;
+    }
+    const int enemy = xside;
+    const plist_entry *list = piece_list[side];
+    for (int i = 0; i < 16; ++i) {
+        if (!list[i].alive) continue;
+        const int sq = list[i].square;
+        switch (board[sq].piece) {
+        case EMPTY: break;
+        case KNIGHT:
+            for (int d : knight_steps) {
+                const int t = sq + d;
+                if (board[t].piece == EMPTY) put(out, sq, t, 0, KNIGHT, -1);
+                else if (board[t].color == enemy)
+                    put(out, sq, t, MF_CAPTURE, KNIGHT, victim_score(t) - piece_value[KNIGHT]);
+            }
+            break;
+        case BISHOP: slide(out, sq, BISHOP, bishop_steps, 4, enemy); break;
+        case ROOK: slide(out, sq, ROOK, rook_steps, 4, enemy); break;
+        case QUEEN: slide(out, sq, QUEEN, queen_steps, 8, enemy); break;
+        case KING:
+            for (int d : king_steps) {
+                const int t = sq + d;
+                if (board[t].piece == EMPTY) put(out, sq, t, MF_KING, KING, -1);
+                else if (board[t].color == enemy)
+                    put(out, sq, t, MF_KING | MF_CAPTURE, KING, victim_score(t) - 1500);
+            }
+            break;
+        case WHITE_PAWN: pawnmoves(out, sq, WHITE_PAWN, -16, 5, 10, -15, -17, enemy); break;
+        case BLACK_PAWN: pawnmoves(out, sq, BLACK_PAWN, 16, 10, 5, 17, 15, enemy); break;
+        default: printf("Bad piece name.\n"); break;
+        }
+    }
+    if (side == WHITE) {
+        if ((castle & 1) && board[F1].piece == EMPTY && board[G1].piece == EMPTY)
+            put(out, E1, G1, MF_CASTLE_SHORT, KING, -1);
+        if ((castle & 2) && board[B1].piece == EMPTY && board[C1].piece == EMPTY &&
+            board[D1].piece == EMPTY)
+            put(out, E1, C1, MF_CASTLE_LONG, KING, -1);
+    } else {
+        if ((castle & 4) && board[F8].piece == EMPTY && board[G8].piece == EMPTY)
+            put(out, E8, G8, MF_CASTLE_SHORT, KING, -1);
+        if ((castle & 8) && board[B8].piece == EMPTY && board[C8].piece == EMPTY &&
+            board[D8].piece == EMPTY)
+            put(out, E8, C8, MF_CASTLE_LONG, KING, -1);
+    }
+    enpassant(out);
+    first_move[ply + 1] = int(out - move_stack);
+}
+
+void gencaptures() {
+    move_entry *out = move_stack + first_move[ply];
+    if (!sidevalid()) {
+        first_move[ply + 1] = first_move[ply];
+        return;
+    }
+    const plist_entry *list = piece_list[side];
+    for (int i = 0; i < 16; ++i)
+        if (list[i].alive) piececaptures(out, list[i].square);
+    enpassant(out);
+    first_move[ply + 1] = int(out - move_stack);
+}
+
+void genpiececaptures(int sq) {
+    move_entry *out = move_stack + first_move[ply + 1];
+    piececaptures(out, sq);
+    first_move[ply + 1] = int(out - move_stack);
+}
+
+void pushcapture(int from, int to, int piece) {
+    move_entry *out = move_stack + first_move[ply + 1];
+    put(out, from, to, MF_CAPTURE, piece, victim_score(to) - piece_value[board[from].piece]);
+    first_move[ply + 1] = int(out - move_stack);
+}
+
+void pushpromotions(int from, int to) {
+    move_entry *out = move_stack + first_move[ply + 1];
+    promotions(out, from, to);
+    first_move[ply + 1] = int(out - move_stack);
+}
+
+void pushpromocaptures(int from, int to) {
+    move_entry *out = move_stack + first_move[ply + 1];
+    promocaptures(out, from, to);
+    first_move[ply + 1] = int(out - move_stack);
+}
+
+void pushqueencapture(int from, int to) {
+    move_entry *out = move_stack + first_move[ply + 1];
+    queencapture(out, from, to);
+    first_move[ply + 1] = int(out - move_stack);
+}

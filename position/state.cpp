@@ -1,0 +1,69 @@
+// The process-wide position: board cells, piece lists and the summaries kept move by move.
+#include "position/position.h"
+
+cell board[256];
+plist_entry piece_list[2][16];
+int32_t side, xside;
+uint8_t ep, castle, castled;
+uint8_t first_pawn[2];
+uint64_t hash_key;
+uint64_t occupied[2], pawns[2];
+int32_t material[2];
+int8_t piece_count[2][8];
+int8_t phase[2];
+int32_t ply, hply, fifty;
+int32_t piece_value[8];
+
+void setpiecevalues(int pawn, int knight, int bishop, int rook, int queen) {
+    const int32_t v[8] = {0, pawn, pawn, knight, bishop, rook, queen, 2000};
+    for (int i = 0; i < 8; ++i) piece_value[i] = v[i];
+}
+
+static int8_t phaseagainst(int enemy) {
+    const int8_t *n = piece_count[enemy];
+    int p = (3 * (n[KNIGHT] + n[BISHOP]) + 5 * n[ROOK] + 9 * n[QUEEN] - 10) / 2;
+    return int8_t(p < 0 ? 0 : p > 7 ? 7 : p);
+}
+
+void computephase() {
+    phase[WHITE] = phaseagainst(BLACK);
+    phase[BLACK] = phaseagainst(WHITE);
+}
+
+int positionconsistent() {
+    uint64_t occ[2] = {0, 0}, pwn[2] = {0, 0};
+    int32_t mat[2] = {0, 0};
+    int8_t cnt[2][8] = {};
+    int seen[256] = {};
+    for (int c = 0; c < 2; ++c) {
+        if (!piece_list[c][0].alive) return 0;
+        for (int k = 0; k < 16; ++k) {
+            const plist_entry &e = piece_list[c][k];
+            if (!e.alive) continue;
+            const cell &x = board[e.square];
+            if (!on_board[e.square] || x.color != c || x.slot != k) return 0;
+            if ((x.piece == KING) != (k == 0) || x.piece == EMPTY || x.piece > KING) return 0;
+            if (k > 0 && k < first_pawn[c] && x.piece == (c == WHITE ? WHITE_PAWN : BLACK_PAWN))
+                return 0;
+            ++seen[e.square];
+            occ[c] |= square_bit[e.square];
+            if (x.piece == (c == WHITE ? WHITE_PAWN : BLACK_PAWN)) pwn[c] |= square_bit[e.square];
+            mat[c] += piece_value[x.piece];
+            ++cnt[c][x.piece];
+        }
+    }
+    for (int sq = 0; sq < 256; ++sq) {
+        const cell &x = board[sq];
+        if (!on_board[sq]) {
+            if (x.piece != OFFBOARD || x.slot != 16 || x.color != OFFBOARD) return 0;
+        } else if (seen[sq] != 1) {
+            if (seen[sq] > 1 || x.piece != EMPTY || x.slot != 16 || x.color != NEUTRAL) return 0;
+        }
+    }
+    for (int c = 0; c < 2; ++c) {
+        if (occ[c] != occupied[c] || pwn[c] != pawns[c] || mat[c] != material[c]) return 0;
+        for (int p = 0; p < 8; ++p)
+            if (cnt[c][p] != piece_count[c][p]) return 0;
+    }
+    return hash_key == fullkey();
+}
