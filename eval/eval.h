@@ -1,54 +1,79 @@
 // Static evaluation: parameters and thresholds, attack maps, pawns, king danger, piece terms,
 // the driver and its cache.
+//
+// Every term is a function of the one position (position/position.h), the Evaluation
+// parameters (cfg::, shell/config.h) and phase[]; scores are in the units of the piece values.
 #pragma once
 
 #include <cstdint>
 
+#include "shell/config.h"
+
 constexpr int DARK = 0, LIGHT = 1;
 
+// ---- parameters and thresholds ------------------------------------------------------------------
 // bishop + tandem - knight, set once after the Evaluation section is read.
 extern int32_t queen_knight_tandem;
-// Per-square thresholds, indexed by sq64; base move counts until scalemobility() runs.
+// Bad-piece thresholds per square (by sq64): a knight or bishop with at most this many safe
+// squares is bad. Written by scalemobility() from the empty-board move counts.
 extern int32_t knight_mobility[64];
 extern int32_t bishop_mobility[64];
-// Scales both mobility tables by knight_bad_mobility and bishop_bad_mobility; runs once.
+// Scales the move counts by knight_bad_mobility and bishop_bad_mobility (percent, rounded up).
+// Always starts from the unscaled counts, so calling it again gives the same tables.
 void scalemobility();
 
 // ---- attack maps --------------------------------------------------------------------------------
-// Bit k of attacks[c][sq64] is set when slot k of c's list attacks the square.
+// Bit k of attacks[c][sq64] is set when slot k of c's list attacks the square (bit 0 = king).
+// A pawn's diagonal is recorded only on an occupied square.
 extern uint16_t attacks[2][64];
 extern int32_t double_bishop[2];     // 1 light-square bishop(s), 2 dark, 3 both
 extern int32_t pawns_on_color[2][2]; // [pawn colour][DARK or LIGHT]
 extern const int32_t square_color[64];
+// Rebuilds attacks, double_bishop and pawns_on_color from the position.
 void genattacks();
 
-// ---- pawns, king, pieces ----------------------------------------------------------------------------
+// ---- pawns, king, pieces ------------------------------------------------------------------------
+//   hanging_rec { value i32, square u8 }: the largest value a colour has at stake and where;
+//   value 0 when nothing is, -1 when eval answered from its cache.
 struct hanging_rec {
-    int32_t value; // -1 when eval answered from its cache
+    int32_t value;
     uint8_t square;
 };
 extern hanging_rec hanging[2];
+// Least advanced pawn per [colour][file]: largest row for White (4 = none), smallest row
+// for Black (11 = none).
 extern int32_t rear_pawn_row[2][8];
+// Pawns on the wing away from the castled king, less the doubled ones that are not passed.
 extern int32_t far_wing_pawns[2];
 
+// Pawn-structure score of colour c; updates rear_pawn_row[c], far_wing_pawns[c] and hanging.
+// Needs genattacks() first.
 int evalpawns(int color);
+// Danger penalty (>= 0) of colour c's king on square; needs both evalpawns() calls first.
 int kingdanger(int square, int color);
+// Positional terms of one piece of colour c on square; each may raise hanging[c].
 int evalknight(int square, int color);
 int evalbishop(int square, int color);
 int evalrook(int square, int color);
+// own_danger and enemy_danger are the two kingdanger() results of the same evaluation.
 int evalqueen(int square, int color, int own_danger, int enemy_danger);
 
-// ---- driver and cache ----------------------------------------------------------------------------------
+// ---- driver and cache ---------------------------------------------------------------------------
 // Score of the position for side minus that for xside; use_cache lets it probe and fill the
-// evaluation cache (when the cache is switched on).
+// evaluation cache (when the cache is switched on). Leaves hanging and attacks behind.
 int eval(int use_cache);
 
+//   eval_cache_entry { check u32 = upper half of hash_key, score i32 }: 8 bytes; the index is
+//   the lower half of hash_key AND eval_cache_mask.
 struct eval_cache_entry {
-    uint32_t check; // upper 32 bits of hash_key
+    uint32_t check;
     int32_t score;
 };
-// Allocated at start-up when use_evaluation_cache is on; null otherwise.
+// Allocated at start-up when use_evaluation_cache is on (eval_cache_mask + 1 entries); null
+// when it is off or the allocation failed.
 extern eval_cache_entry *eval_cache;
 extern uint32_t eval_cache_mask;
+// 1 when the cache is switched on and its table exists.
+inline bool evalcacheon() { return cfg::use_evaluation_cache != 0 && eval_cache != nullptr; }
 // Clears every entry to {0, 0} when the cache is on.
 void evalcacheclear();

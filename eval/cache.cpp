@@ -1,0 +1,13 @@
+// The evaluation cache: a direct-mapped table of {key check word, score}, allocated at start-up.
+#include <cstring>
+
+#include "eval/eval.h"
+#include "shell/config.h"
+
+eval_cache_entry *eval_cache;
+uint32_t eval_cache_mask;
+
+void evalcacheclear() {
+    if (!evalcacheon()) return;
+    memset(eval_cache, 0, (size_t(eval_cache_mask) + 1) * sizeof(eval_cache_entry));
+}

@@ -1,0 +1,185 @@
+// The static evaluation driver: material, whole-position terms and the terms of pawns, kings
+// and pieces, answered from the evaluation cache when allowed.
+#include <cstdio>
+
+#include "eval/eval.h"
+#include "position/position.h"
+#include "shell/config.h"
+
+hanging_rec hanging[2];
+
+namespace {
+
+// Pawns are massed on one square colour when more stand there than this, by pawn count: half
+// of them, and never with no pawns. Counts above 8 cannot arise in play but a set-up position
+// may hold them, so the table runs on to 15.
+constexpr int32_t half_pawn_table[16] = {8, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7};
+
+// What the bishop constellation [White's][Black's] (0 none, 1 light, 2 dark, 3 both) triggers.
+enum : uint8_t {
+    W_PAIR = 1,
+    B_PAIR = 2,
+    W_WEAK_LIGHT = 4,
+    W_WEAK_DARK = 8,
+    B_WEAK_LIGHT = 16,
+    B_WEAK_DARK = 32,
+};
+constexpr uint8_t bishop_rules[4][4] = {
+    {0, W_WEAK_LIGHT, W_WEAK_DARK, B_PAIR},
+    {B_WEAK_DARK, 0, W_WEAK_LIGHT | B_WEAK_DARK, B_PAIR | W_WEAK_LIGHT},
+    {B_WEAK_LIGHT, W_WEAK_DARK | B_WEAK_LIGHT, 0, B_PAIR | W_WEAK_DARK},
+    {W_PAIR, W_PAIR | B_WEAK_LIGHT, W_PAIR | B_WEAK_DARK, W_PAIR | B_PAIR},
+};
+
+inline int popcount16(uint16_t v) { return bit_count[v & 0xFF] + bit_count[v >> 8]; }
+
+inline bool massed(int c, int square_colour) {
+    const int count = piece_count[c][c == WHITE ? WHITE_PAWN : BLACK_PAWN];
+    return pawns_on_color[c][square_colour] > half_pawn_table[count & 15];
+}
+
+// Rook and bishop beat rook and knight, queen and knight beat queen and bishop.
+void minorpartners(int32_t score[2]) {
+    const int8_t *w = piece_count[WHITE], *b = piece_count[BLACK];
+    if (w[KNIGHT] + w[BISHOP] + w[ROOK] + w[QUEEN] != 2) return;
+    if (b[KNIGHT] + b[BISHOP] + b[ROOK] + b[QUEEN] != 2) return;
+    if (w[BISHOP] == 1 && w[ROOK] == 1 && b[KNIGHT] == 1 && b[ROOK] == 1)
+        score[WHITE] += cfg::tandem;
+    else if (b[BISHOP] == 1 && b[ROOK] == 1 && w[KNIGHT] == 1 && w[ROOK] == 1)
+        score[BLACK] += cfg::tandem;
+    else if (w[KNIGHT] == 1 && w[QUEEN] == 1 && b[BISHOP] == 1 && b[QUEEN] == 1)
+        score[WHITE] += queen_knight_tandem;
+    else if (b[KNIGHT] == 1 && b[QUEEN] == 1 && w[BISHOP] == 1 && w[QUEEN] == 1)
+        score[BLACK] += queen_knight_tandem;
+}
+
+void bishopsandcolours(int32_t score[2]) {
+    const uint32_t w = uint32_t(double_bishop[WHITE]), b = uint32_t(double_bishop[BLACK]);
+    if (w > 3) {
+        printf("Unexpected double_bishop[WHITE] contents.\n");
+        return;
+    }
+    if (b > 3) {
+        printf("Unexpected double_bishop[BLACK] contents.\n");
+        return;
+    }
+    const uint8_t rule = bishop_rules[w][b];
+    if (rule == 0) return;
+    if (rule & W_PAIR) score[WHITE] += cfg::double_bishop;
+    if (rule & B_PAIR) score[BLACK] += cfg::double_bishop;
+    if ((rule & W_WEAK_LIGHT) && massed(WHITE, LIGHT)) score[WHITE] -= cfg::weak_square_of_one_color;
+    if ((rule & W_WEAK_DARK) && massed(WHITE, DARK)) score[WHITE] -= cfg::weak_square_of_one_color;
+    if ((rule & B_WEAK_LIGHT) && massed(BLACK, LIGHT)) score[BLACK] -= cfg::weak_square_of_one_color;
+    if ((rule & B_WEAK_DARK) && massed(BLACK, DARK)) score[BLACK] -= cfg::weak_square_of_one_color;
+}
+
+// An uncastled king costs, and so do an empty queen square and undeveloped minor pieces.
+int development(int c) {
+    if (castled & (c == WHITE ? 3 : 12)) return 0;
+    int penalty = cfg::castling;
+    if ((castle & (c == WHITE ? 3 : 12)) == 0) penalty += cfg::castle_impossible;
+    const int back = c == WHITE ? 0 : A8 - A1; // the same squares on rank 8 for Black
+    const cell &d = board[D1 + back];
+    if (d.piece != QUEEN && d.color != c) penalty += 110;
+    auto is = [c](int sq, uint8_t piece) { return board[sq].piece == piece && board[sq].color == c; };
+    if (is(B1 + back, KNIGHT)) penalty += 20;
+    if (is(G1 + back, KNIGHT)) penalty += 20;
+    if (is(C1 + back, BISHOP)) penalty += 10;
+    if (is(F1 + back, BISHOP)) penalty += 10;
+    return penalty;
+}
+
+void evalpieces(int c, int own_danger, int enemy_danger, int32_t score[2]) {
+    for (int k = 1; k < 16; ++k) {
+        const plist_entry &slot = piece_list[c][k];
+        if (slot.alive != 1) continue;
+        const int sq = slot.square;
+        switch (board[sq].piece) {
+        case KNIGHT: score[c] += evalknight(sq, c); break;
+        case BISHOP: score[c] += evalbishop(sq, c); break;
+        case ROOK: score[c] += evalrook(sq, c); break;
+        case QUEEN: score[c] += evalqueen(sq, c, own_danger, enemy_danger); break;
+        case KING:
+            printf(c == WHITE ? "Bad white king detect in eval(): %d in %d"
+                              : "Bad black king detect in eval(): %d in %d",
+                   KING, k);
+            break;
+        default:
+            if (board[sq].piece > KING)
+                printf(c == WHITE ? "Bad white piece type detect in eval(): %d"
+                                  : "Bad Black piece type detect in eval(): %d",
+                       board[sq].piece);
+            break;
+        }
+    }
+}
+
+// Weighted attacks on the centre; each colour counts the squares nearer the enemy higher.
+int centrecontrol(int c) {
+    const uint16_t *m = attacks[c];
+    auto n = [m](int sq) { return popcount16(m[sq64[sq]]); };
+    constexpr int c3 = square_at(2, 3), d3 = square_at(3, 3), e3 = square_at(4, 3),
+                  f3 = square_at(5, 3), c4 = square_at(2, 4), d4 = square_at(3, 4),
+                  e4 = square_at(4, 4), f4 = square_at(5, 4), c5 = square_at(2, 5),
+                  d5 = square_at(3, 5), e5 = square_at(4, 5), f5 = square_at(5, 5),
+                  c6 = square_at(2, 6), d6 = square_at(3, 6), e6 = square_at(4, 6),
+                  f6 = square_at(5, 6);
+    const int near_ring = n(c5) + n(c6) + n(d6) + n(e6) + n(f6) + n(f5);
+    const int far_ring = n(c4) + n(c3) + n(d3) + n(e3) + n(f3) + n(f4);
+    if (c == WHITE) return 4 * (n(d5) + n(e5)) + 3 * (n(d4) + n(e4)) + 2 * near_ring + far_ring;
+    return 4 * (n(d4) + n(e4)) + 3 * (n(d5) + n(e5)) + 2 * far_ring + near_ring;
+}
+
+} // namespace
+
+int eval(int use_cache) {
+    hanging[0].value = hanging[1].value = -1;
+
+    const bool cached = use_cache && evalcacheon();
+    eval_cache_entry *entry = nullptr;
+    const uint32_t check = uint32_t(hash_key >> 32);
+    if (cached) {
+        entry = &eval_cache[uint32_t(hash_key) & eval_cache_mask];
+        if (entry->check == check) return entry->score;
+    }
+
+    genattacks();
+
+    int32_t score[2] = {material[BLACK], material[WHITE]};
+    hanging[0].value = hanging[1].value = 0;
+    for (int f = 0; f < 8; ++f) {
+        rear_pawn_row[BLACK][f] = 11;
+        rear_pawn_row[WHITE][f] = 4;
+    }
+
+    minorpartners(score);
+    bishopsandcolours(score);
+    score[WHITE] -= development(WHITE);
+    score[BLACK] -= development(BLACK);
+
+    far_wing_pawns[0] = far_wing_pawns[1] = 0;
+    const int pw = evalpawns(WHITE);
+    const int pb = evalpawns(BLACK);
+    const int kw = kingdanger(piece_list[WHITE][0].square, WHITE);
+    const int kb = kingdanger(piece_list[BLACK][0].square, BLACK);
+    score[WHITE] += pw - kw;
+    score[BLACK] += pb - kb;
+
+    evalpieces(WHITE, kw, kb, score);
+    evalpieces(BLACK, kb, kw, score);
+
+    if (far_wing_pawns[WHITE] > far_wing_pawns[BLACK])
+        score[WHITE] += cfg::pawn_majority;
+    else if (far_wing_pawns[WHITE] < far_wing_pawns[BLACK])
+        score[BLACK] += cfg::pawn_majority;
+
+    const int cw = centrecontrol(WHITE), cb = centrecontrol(BLACK);
+    if (cw > cb)
+        score[WHITE] += cfg::center_control;
+    else if (cb > cw)
+        score[BLACK] += cfg::center_control;
+
+    const int result = score[side] - score[xside];
+    if (cached) *entry = {check, result};
+    return result;
+}
