@@ -34,6 +34,17 @@ extern int32_t hanging_pawns, pawn_majority, weak_square_of_one_color, queen_vs_
 extern int32_t center_control;
 } // namespace cfg
 
+// One option.ini key: its section, its name and the variable it sets, 8 bits (a switch) or
+// 32 bits wide. The reader and resetoptions are driven by this table.
+struct option_key {
+    const char *section;
+    const char *key;
+    void *var;
+    int width;
+};
+constexpr int OPTION_KEY_COUNT = 45;
+extern const option_key option_keys[OPTION_KEY_COUNT];
+
 // Rewinds f and looks for the header [section] (case-insensitive); 1 when found.
 int findsection(FILE *f, const char *section);
 // Reads on to the next key line of the current section: 1 with key (lower case) and value;

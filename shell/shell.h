@@ -10,8 +10,12 @@
 // Runs start-up and the console menu; returns the process exit status.
 int orvanmain();
 
-// Power-of-two rounding of a requested evaluation-cache size (halfway cases go down); sets
-// *changed when the value had to be replaced.
+// Start-up step 3: prints "Load option file...", reads path into the configuration variables
+// and, when it has an Evaluation section, fills piece_value and queen_knight_tandem. 1 when read.
+int loadoptionfile(const char *path);
+
+// Power-of-two rounding of a requested evaluation-cache size (halfway cases go down, 2^31 at
+// most); prints the notice and sets *changed when the value had to be replaced. 0 stays 0.
 uint32_t cachesizepowerof2(uint32_t n, int *changed);
 
 // Position reset after a new game or test position: counters, tables and last_pv cleared.

@@ -1,0 +1,209 @@
+// The configuration variables and the option.ini reader: sections, key lines, comments.
+#include "shell/config.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace cfg {
+uint8_t verbose, use_transposition, show_only_pv, thinking_on_opponent_time, use_evaluation_cache;
+int32_t transposition_tables_size, evaluation_cache_size;
+int32_t aspiration_window, pessimistic_depth, futility_margin, ext_futility_margin;
+uint8_t do_futility_pruning, do_beta_pruning;
+int32_t pawn, knight, bishop, rook, queen, opening_phase, ending_phase, castling, castle_impossible,
+    doubled_pawn, isolated_pawn, backward_pawn, passed_pawn, weakness_degree, double_bishop,
+    blocked_passed_pawn, tandem, outpost, knight_bad_mobility, bishop_bad_mobility, superprotection,
+    bad_knight, bad_bishop, pawn_in_center, piece_on_strong_square, piece_on_open_file,
+    piece_on_half_open_file, hanging_pawns, pawn_majority, weak_square_of_one_color,
+    queen_vs_bad_king, center_control;
+} // namespace cfg
+
+#define SWITCH(sec, name)                                                                          \
+    { sec, #name, &cfg::name, 8 }
+#define NUMBER(sec, name)                                                                          \
+    { sec, #name, &cfg::name, 32 }
+
+const option_key option_keys[OPTION_KEY_COUNT] = {
+    SWITCH("General", verbose),
+    SWITCH("General", use_transposition),
+    SWITCH("General", show_only_pv),
+    SWITCH("General", thinking_on_opponent_time),
+    NUMBER("General", transposition_tables_size),
+    SWITCH("General", use_evaluation_cache),
+    NUMBER("General", evaluation_cache_size),
+    NUMBER("Search", aspiration_window),
+    NUMBER("Search", pessimistic_depth),
+    SWITCH("Search", do_futility_pruning),
+    NUMBER("Search", futility_margin),
+    NUMBER("Search", ext_futility_margin),
+    SWITCH("Search", do_beta_pruning),
+    NUMBER("Evaluation", pawn),
+    NUMBER("Evaluation", knight),
+    NUMBER("Evaluation", bishop),
+    NUMBER("Evaluation", rook),
+    NUMBER("Evaluation", queen),
+    NUMBER("Evaluation", opening_phase),
+    NUMBER("Evaluation", ending_phase),
+    NUMBER("Evaluation", castling),
+    NUMBER("Evaluation", castle_impossible),
+    NUMBER("Evaluation", doubled_pawn),
+    NUMBER("Evaluation", isolated_pawn),
+    NUMBER("Evaluation", backward_pawn),
+    NUMBER("Evaluation", passed_pawn),
+    NUMBER("Evaluation", weakness_degree),
+    NUMBER("Evaluation", double_bishop),
+    NUMBER("Evaluation", blocked_passed_pawn),
+    NUMBER("Evaluation", tandem),
+    NUMBER("Evaluation", outpost),
+    NUMBER("Evaluation", knight_bad_mobility),
+    NUMBER("Evaluation", bishop_bad_mobility),
+    NUMBER("Evaluation", superprotection),
+    NUMBER("Evaluation", bad_knight),
+    NUMBER("Evaluation", bad_bishop),
+    NUMBER("Evaluation", pawn_in_center),
+    NUMBER("Evaluation", piece_on_strong_square),
+    NUMBER("Evaluation", piece_on_open_file),
+    NUMBER("Evaluation", piece_on_half_open_file),
+    NUMBER("Evaluation", hanging_pawns),
+    NUMBER("Evaluation", pawn_majority),
+    NUMBER("Evaluation", weak_square_of_one_color),
+    NUMBER("Evaluation", queen_vs_bad_king),
+    NUMBER("Evaluation", center_control),
+};
+
+#undef SWITCH
+#undef NUMBER
+
+constexpr int LINE_CHARS = 1024;
+
+// The reader's shared buffers: the key and value handed back point into these.
+static char line_buf[LINE_CHARS + 1];
+static char section_buf[LINE_CHARS + 1];
+static char key_buf[LINE_CHARS + 1];
+static char value_buf[LINE_CHARS + 1];
+
+// Reads one line into line_buf with tabs expanded to the next multiple of 8; a line longer
+// than the buffer is cut and its rest becomes the next line. 0 when no line is left.
+static int readline(FILE *f) {
+    memset(line_buf, ' ', LINE_CHARS);
+    int p = 0;
+    for (;;) {
+        int c = getc(f);
+        if (c == EOF) {
+            if (p == 0) return 0;
+            break;
+        }
+        if (c == '\n') break;
+        if (c == '\t') {
+            p = p - p % 8 + 8;
+        } else {
+            line_buf[p++] = char(c);
+        }
+        if (p >= LINE_CHARS) break;
+    }
+    line_buf[p] = '\0';
+    return 1;
+}
+
+static char *skipspaces(char *s) {
+    while (*s == ' ') ++s;
+    return s;
+}
+
+// If s is a header "[name]" (or "[name" running to the end), copies the name into
+// section_buf and returns 1.
+static int header(const char *s) {
+    if (s[0] != '[' || s[1] == ']' || s[1] == '\0') return 0;
+    const char *end = strchr(s + 1, ']');
+    size_t n = end ? size_t(end - (s + 1)) : strlen(s + 1);
+    memcpy(section_buf, s + 1, n);
+    section_buf[n] = '\0';
+    return 1;
+}
+
+static void lowercase(char *s) {
+    for (; *s; ++s) *s = char(tolower((unsigned char)*s));
+}
+
+char *rtrim(char *text) {
+    if (!text) return text;
+    size_t n = strlen(text);
+    while (n > 0 && isspace((unsigned char)text[n - 1])) --n;
+    text[n] = '\0';
+    return text;
+}
+
+int findsection(FILE *f, const char *section) {
+    rewind(f);
+    while (readline(f)) {
+        char *s = skipspaces(line_buf);
+        if (*s == '#' || *s == ';' || *s == '\0') continue;
+        if (header(s) && strcasecmp(section_buf, section) == 0) return 1;
+    }
+    return 0;
+}
+
+int nextoption(FILE *f, char **key, char **value) {
+    *key = nullptr;
+    *value = nullptr;
+    while (readline(f)) {
+        rtrim(line_buf);
+        char *s = skipspaces(line_buf);
+        if (*s == '#' || *s == ';' || *s == '\0') continue;
+        if (char *eq = strchr(s, '=')) {
+            size_t n = size_t(eq - s);
+            memcpy(key_buf, s, n);
+            key_buf[n] = '\0';
+            lowercase(key_buf);
+            rtrim(key_buf);
+            char *v = skipspaces(eq + 1);
+            strcpy(value_buf, v);
+            if (char *comment = strchr(value_buf, ';')) *comment = '\0';
+            rtrim(value_buf);
+            *key = key_buf;
+            *value = value_buf;
+            return 1;
+        }
+        if (header(s)) {
+            lowercase(section_buf);
+            *key = section_buf;
+            return 0;
+        }
+    }
+    return 0;
+}
+
+void resetoptions() {
+    for (const option_key &k : option_keys) {
+        if (k.width == 8)
+            *static_cast<uint8_t *>(k.var) = 0;
+        else
+            *static_cast<int32_t *>(k.var) = 0;
+    }
+}
+
+// Stores the value text in the key's variable, keeping the low 8 or 32 bits of strtol's result.
+static void storeoption(const option_key &k, const char *value) {
+    long v = strtol(value, nullptr, 10);
+    if (k.width == 8)
+        *static_cast<uint8_t *>(k.var) = uint8_t(v);
+    else
+        *static_cast<int32_t *>(k.var) = int32_t(uint32_t(v));
+}
+
+int readoptions(FILE *f) {
+    static const char *const sections[] = {"General", "Search", "Evaluation"};
+    int has_evaluation = 0;
+    for (const char *section : sections) {
+        if (!findsection(f, section)) continue;
+        if (strcmp(section, "Evaluation") == 0) has_evaluation = 1;
+        char *key, *value;
+        while (nextoption(f, &key, &value)) {
+            for (const option_key &k : option_keys)
+                if (strcmp(k.section, section) == 0 && strcmp(k.key, key) == 0)
+                    storeoption(k, value);
+        }
+    }
+    return has_evaluation;
+}

@@ -1,0 +1,264 @@
+// Start-up and the console menu, run as the built binary; option loading; cache-size rounding.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "eval/eval.h"
+#include "position/position.h"
+#include "shell/config.h"
+#include "shell/shell.h"
+#include "support/support.h"
+
+namespace {
+
+const std::string INIT = "Initialization, please wait\n";
+const std::string NO_FILE = "Load option file...cannot open option file.\n";
+const std::string LOADED = "Load option file...done\n";
+const std::string VERBOSE_STEPS =
+    "Init Zobrist number...done\nInit Data and Bitboard stuff...done\n";
+const std::string BANNER = "\n===========================\n"
+                           "Orvan 3.0 QV chess engine\n"
+                           "by the Orvan developers\n"
+                           "===========================\n\n"
+                           "Plays under xboard and WinBoard (protocol 2) \n"
+                           "Questions and bug reports: see the README \n";
+const std::string MENU = "\nType test to enter in testing mode\nType quit to exit\nOrvan> ";
+const std::string BYE = "\nBye!!\n";
+
+bool sanitized() {
+    return getenv("ORVAN_SANITIZED") != nullptr;
+}
+
+// Runs the engine in a fresh directory holding the shipped keys and, unless ini is null, an
+// option.ini with that text.
+run_result runengine(const char *ini, const std::string &input, const std::string &bin = ORVAN_BIN,
+                     const std::vector<std::string> &args = {}) {
+    std::string dir = make_tempdir();
+    copy_shipped("zobrist.dat", dir);
+    if (ini) write_file(dir + "/option.ini", ini);
+    run_result r = run_binary(bin, args, dir, input, 60);
+    std::string cleanup = "rm -rf '" + dir + "'";
+    EXPECT_EQ(system(cleanup.c_str()), 0);
+    return r;
+}
+
+TEST(Startup, WithoutOptionFile) {
+    run_result r = runengine(nullptr, "quit\n");
+    EXPECT_EQ(r.out, INIT + NO_FILE + BANNER + MENU + BYE);
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(Startup, WithShippedOptionFile) {
+    std::string dir = make_tempdir();
+    copy_shipped("zobrist.dat", dir);
+    copy_shipped("option.ini", dir);
+    run_result r = run_binary(ORVAN_BIN, {}, dir, "quit\n", 60);
+    EXPECT_EQ(r.out, INIT + LOADED + BANNER + MENU + BYE);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+struct startup_case {
+    const char *name;
+    const char *ini;
+    std::string between; // what start-up prints between loading the options and the banner
+};
+
+const startup_case STARTUP_CASES[] = {
+    {"verbose_only", "[General]\nverbose=1\n", VERBOSE_STEPS},
+    {"verbose_tables",
+     "[General]\nverbose=1\nuse_transposition=1\ntransposition_tables_size=1\n"
+     "use_evaluation_cache=1\nevaluation_cache_size=1000000\n",
+     VERBOSE_STEPS + "Requested 1000000 bytes; allocated 13888 items of 72 bytes (999936 bytes)\n"
+                     "Eval cache size is not a power of two; 1048576 is near your request and "
+                     "it is a power of two\n"
+                     "Allocated 8388608 bytes for evaluation cache\n"},
+    {"verbose_64_megabytes",
+     "[General]\nverbose=1\nuse_transposition=1\ntransposition_tables_size=64\n"
+     "use_evaluation_cache=1\nevaluation_cache_size=1048576\n",
+     VERBOSE_STEPS +
+         "Requested 64000000 bytes; allocated 888888 items of 72 bytes (63999936 bytes)\n"
+         "Allocated 8388608 bytes for evaluation cache\n"},
+    {"rounding_notice_is_not_verbose",
+     "[General]\nuse_evaluation_cache=1\nevaluation_cache_size=7\nuse_transposition=1\n"
+     "transposition_tables_size=1\n",
+     "Eval cache size is not a power of two; 8 is near your request and it is a power of two\n"},
+    {"tables_switched_off_ignore_sizes",
+     "[General]\ntransposition_tables_size=0\nevaluation_cache_size=0\n", ""},
+    {"zero_table_size", "[General]\nuse_transposition=1\ntransposition_tables_size=0\n",
+     "Transposition table size must be 1 to 4294; running without the table.\n"},
+    {"table_size_over_32_bits", "[General]\nuse_transposition=1\ntransposition_tables_size=4295\n",
+     "Transposition table size must be 1 to 4294; running without the table.\n"},
+    {"negative_table_size", "[General]\nuse_transposition=1\ntransposition_tables_size=-1\n",
+     "Transposition table size must be 1 to 4294; running without the table.\n"},
+    {"zero_cache_size", "[General]\nuse_evaluation_cache=1\nevaluation_cache_size=0\n",
+     "Evaluation cache size must be at least 1; running without the cache.\n"},
+};
+
+void PrintTo(const startup_case &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class StartupOutput : public testing::TestWithParam<startup_case> {};
+
+TEST_P(StartupOutput, IsByteExact) {
+    const startup_case &c = GetParam();
+    run_result r = runengine(c.ini, "quit\n");
+    EXPECT_EQ(r.out, INIT + LOADED + c.between + BANNER + MENU + BYE);
+    EXPECT_EQ(r.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, StartupOutput, testing::ValuesIn(STARTUP_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// With the address space capped, both tables fail to allocate; the engine says so and runs on.
+TEST(Startup, FailedAllocationsAreReportedAndSurvived) {
+    if (sanitized()) GTEST_SKIP() << "the sanitizer runtime needs an unlimited address space";
+    std::string cmd = std::string("ulimit -v 300000 && exec ") + ORVAN_BIN;
+    run_result r = runengine("[General]\nuse_transposition=1\ntransposition_tables_size=1000\n"
+                             "use_evaluation_cache=1\nevaluation_cache_size=67108864\n",
+                             "help\nquit\n", "/bin/sh", {"-c", cmd});
+    EXPECT_EQ(r.out, INIT + LOADED +
+                         "Insufficient memory available\n"
+                         "Insufficient memory available\n" +
+                         BANNER + MENU + MENU + BYE);
+    EXPECT_EQ(r.status, 0);
+}
+
+struct menu_case {
+    const char *name;
+    std::string input;
+    int prompts; // how many times the instruction lines and the prompt appear before "Bye!!"
+};
+
+const menu_case MENU_CASES[] = {
+    {"quit", "quit\n", 1},
+    {"quit_without_newline", "quit", 1},
+    {"help_is_ignored", "help\nquit\n", 2},
+    {"words_on_one_line", "  help  me\tquit\n", 3},
+    {"words_are_case_sensitive", "QUIT\nQuit\nquit\n", 3},
+    {"end_of_input_is_quit", "", 1},
+    {"end_of_input_after_words", "help\n\n\n", 2},
+    {"word_of_255_bytes", std::string(255, 'w') + "\nquit\n", 2},
+    {"overlong_word_is_ignored", std::string(300, 'x') + "\nquit\n", 2},
+    {"overlong_word_starting_with_quit", "quit" + std::string(300, 'x') + " quit\n", 2},
+    {"huge_word_then_end_of_input", std::string(200000, 'y'), 2},
+    {"binary_bytes", std::string("\x01\xff\x7f\x00quit\x00", 9) + "\nquit\n", 2},
+};
+
+void PrintTo(const menu_case &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class Menu : public testing::TestWithParam<menu_case> {};
+
+TEST_P(Menu, AnswersEachWord) {
+    const menu_case &c = GetParam();
+    run_result r = runengine(nullptr, c.input);
+    std::string menus;
+    for (int i = 0; i < c.prompts; ++i) menus += MENU;
+    EXPECT_EQ(r.out, INIT + NO_FILE + BANNER + menus + BYE);
+    EXPECT_EQ(r.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, Menu, testing::ValuesIn(MENU_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// After the testing mode returns (its own "quit"), the menu comes back and answers "quit".
+TEST(Menu, ComesBackAfterTestingMode) {
+    run_result r = runengine(nullptr, "test\nquit\nquit\n");
+    EXPECT_EQ(r.out.rfind(INIT + NO_FILE + BANNER + MENU, 0), 0u);
+    ASSERT_GE(r.out.size(), MENU.size() + BYE.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - MENU.size() - BYE.size()), MENU + BYE);
+    EXPECT_EQ(r.status, 0);
+}
+
+// When the xboard driver returns, the program ends at once, without another menu or "Bye!!".
+TEST(Menu, EndsWhenXboardReturns) {
+    run_result r = runengine(nullptr, "xboard\n");
+    EXPECT_EQ(r.out.rfind(INIT + NO_FILE + BANNER + MENU, 0), 0u);
+    std::string after = r.out.substr((INIT + NO_FILE + BANNER + MENU).size());
+    EXPECT_EQ(after.find("Bye!!"), std::string::npos) << after;
+    EXPECT_EQ(after.find("Orvan> "), std::string::npos) << after;
+    EXPECT_EQ(r.status, 0);
+}
+
+// Step 3 in-process: without an Evaluation section neither the piece values nor the tandem
+// value are touched; with one they are filled from the file.
+TEST(LoadOptionFile, FillsPieceValuesOnlyWithEvaluationSection) {
+    std::string dir = make_tempdir();
+    std::string path = dir + "/option.ini";
+
+    for (int32_t &v : piece_value) v = -1;
+    queen_knight_tandem = -1;
+    write_file(path, "[General]\nverbose=1\n[Search]\naspiration_window=50\n");
+    resetoptions();
+    std::string out = capture([&] { EXPECT_EQ(loadoptionfile(path.c_str()), 1); });
+    EXPECT_EQ(out, LOADED);
+    for (int32_t v : piece_value) EXPECT_EQ(v, -1);
+    EXPECT_EQ(queen_knight_tandem, -1);
+    EXPECT_EQ(cfg::verbose, 1);
+
+    write_file(path, "[Evaluation]\npawn=100\nknight=320\nbishop=330\nrook=500\nqueen=950\n"
+                     "tandem=10\n");
+    resetoptions();
+    out = capture([&] { EXPECT_EQ(loadoptionfile(path.c_str()), 1); });
+    EXPECT_EQ(out, LOADED);
+    const int32_t want[8] = {0, 100, 100, 320, 330, 500, 950, 2000};
+    for (int p = 0; p < 8; ++p) EXPECT_EQ(piece_value[p], want[p]) << p;
+    EXPECT_EQ(queen_knight_tandem, 330 + 10 - 320);
+    EXPECT_EQ(cfg::verbose, 0);
+
+    resetoptions();
+    out = capture([&] { EXPECT_EQ(loadoptionfile((dir + "/missing.ini").c_str()), 0); });
+    EXPECT_EQ(out, NO_FILE);
+    EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+struct rounding_case {
+    uint32_t request, chosen;
+};
+
+const rounding_case ROUNDING_CASES[] = {
+    {6, 4},
+    {7, 8},
+    {3, 2},
+    {5, 4},
+    {12, 8},
+    {13, 16},
+    {1000000, 1048576},
+    {786432, 524288}, // halfway between 2^19 and 2^20 goes down
+    {786433, 1048576},
+    {1610612736, 1073741824}, // halfway between 2^30 and 2^31 goes down
+    {1610612737, 2147483648u},
+    {2147483649u, 2147483648u}, // above 2^31 the upper choice is 2^31
+    {4294967295u, 2147483648u},
+};
+
+TEST(CacheSize, RoundsToNearestPowerOfTwoWithNotice) {
+    for (const rounding_case &c : ROUNDING_CASES) {
+        int changed = -1;
+        uint32_t got = 0;
+        std::string out = capture([&] { got = cachesizepowerof2(c.request, &changed); });
+        EXPECT_EQ(got, c.chosen) << c.request;
+        EXPECT_EQ(changed, 1) << c.request;
+        EXPECT_EQ(out, "Eval cache size is not a power of two; " + std::to_string(c.chosen) +
+                           " is near your request and it is a power of two\n")
+            << c.request;
+    }
+}
+
+TEST(CacheSize, PowersOfTwoAndZeroStaySilently) {
+    for (uint32_t n : {0u, 1u, 2u, 4u, 1024u, 1048576u, 2147483648u}) {
+        int changed = -1;
+        uint32_t got = 1;
+        std::string out = capture([&] { got = cachesizepowerof2(n, &changed); });
+        EXPECT_EQ(got, n);
+        EXPECT_EQ(changed, 0) << n;
+        EXPECT_EQ(out, "") << n;
+    }
+}
+
+} // namespace
