@@ -110,8 +110,10 @@ int engine_readany(engine_proc *const *engines, int count, int timeout_ms, int *
             engine_proc &e = *engines[index[k]];
             char buf[4096];
             ssize_t got = read(e.from, buf, sizeof buf);
-            if (got > 0) e.pending.append(buf, size_t(got));
-            else if (got == 0 || errno != EINTR) e.ended = true;
+            if (got > 0)
+                e.pending.append(buf, size_t(got));
+            else if (got == 0 || errno != EINTR)
+                e.ended = true;
         }
     }
 }

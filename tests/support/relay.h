@@ -9,10 +9,10 @@
 struct engine_proc {
     std::string name;
     pid_t pid = -1;
-    int to = -1;          // the engine's standard input
-    int from = -1;        // the engine's standard output
-    std::string pending;  // output read but not yet split into lines
-    bool ended = false;   // its output has closed
+    int to = -1;         // the engine's standard input
+    int from = -1;       // the engine's standard output
+    std::string pending; // output read but not yet split into lines
+    bool ended = false;  // its output has closed
 };
 
 // Starts bin with args in dir; its standard error is discarded. 1 when it runs.
