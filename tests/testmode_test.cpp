@@ -1,0 +1,222 @@
+// The testing mode, run from the console menu of the built engine.
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "position/position.h"
+#include "support/support.h"
+
+namespace {
+
+const std::string BANNER = "============\nTESTING MODE\n============\n";
+const std::string OPTIONS = "\nType quit to return to main menu\n"
+                            "options: bench, check, eval, order, perf, perft, quit\n\n"
+                            "Orvan> ";
+const std::string MENU = "\nType test to enter in testing mode\nType quit to exit\nOrvan> ";
+const std::string BYE = "\nBye!!\n";
+const std::string NOT_AN_OPTION = "That is not one of the listed options.\n";
+const std::string DEPTH = "depth(0=quit)?:";
+const std::string REFUSED = "Perft depth must be a whole number from 1 to 128 (0 returns).\n";
+
+const std::string FILES = "\n   a b c d e f g h\n\n";
+const std::string START_BOARD = "\n8  r n b q k b n r"
+                                "\n7  p p p p p p p p"
+                                "\n6  . . . . . . . ."
+                                "\n5  . . . . . . . ."
+                                "\n4  . . . . . . . ."
+                                "\n3  . . . . . . . ."
+                                "\n2  P P P P P P P P"
+                                "\n1  R N B Q K B N R\n" +
+                                FILES;
+const std::string START_BITBOARDS = "\n8  b b b b b b b b"
+                                    "\n7  b b b b b b b b"
+                                    "\n6  0 0 0 0 0 0 0 0"
+                                    "\n5  0 0 0 0 0 0 0 0"
+                                    "\n4  0 0 0 0 0 0 0 0"
+                                    "\n3  0 0 0 0 0 0 0 0"
+                                    "\n2  w w w w w w w w"
+                                    "\n1  w w w w w w w w\n" +
+                                    FILES +
+                                    "\n8  0 0 0 0 0 0 0 0"
+                                    "\n7  b b b b b b b b"
+                                    "\n6  0 0 0 0 0 0 0 0"
+                                    "\n5  0 0 0 0 0 0 0 0"
+                                    "\n4  0 0 0 0 0 0 0 0"
+                                    "\n3  0 0 0 0 0 0 0 0"
+                                    "\n2  w w w w w w w w"
+                                    "\n1  0 0 0 0 0 0 0 0\n" +
+                                    FILES;
+
+bool sanitized() {
+    return getenv("ORVAN_SANITIZED") != nullptr;
+}
+
+// The engine's output for "test" followed by input, from the testing mode's first line on.
+// ini null uses the shipped option.ini.
+std::string session(const std::string &input, const char *ini = TEST_OPTIONS, int timeout_s = 120) {
+    std::string dir = make_tempdir();
+    copy_shipped("zobrist.dat", dir);
+    if (ini)
+        write_file(dir + "/option.ini", ini);
+    else
+        copy_shipped("option.ini", dir);
+    run_result r = run_binary(ORVAN_BIN, {}, dir, "test\n" + input, timeout_s);
+    EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+    EXPECT_EQ(r.status, 0);
+    size_t prompt = r.out.find("Orvan> ");
+    EXPECT_NE(prompt, std::string::npos) << r.out;
+    return prompt == std::string::npos ? r.out : r.out.substr(prompt + 7);
+}
+
+// Timings differ from run to run; they become T.
+std::string notimes(const std::string &out) {
+    return std::regex_replace(out, std::regex("in [0-9]+\\.[0-9]{3} sec\\."), "in T sec.");
+}
+
+int count(const std::string &text, const std::string &what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+std::string withoption(const char *key, const char *value) {
+    std::string ini = TEST_OPTIONS;
+    std::string from = std::string(key) + "=";
+    size_t at = ini.find(from);
+    ini.replace(at, ini.find('\n', at) - at, from + value);
+    return ini;
+}
+
+TEST(TestMode, BannerMenuAndQuit) {
+    EXPECT_EQ(session("quit\nquit\n"), BANNER + OPTIONS + MENU + BYE);
+}
+
+TEST(TestMode, EndOfInputEndsTheProgram) {
+    EXPECT_EQ(session(""), BANNER + OPTIONS + BYE);
+    EXPECT_EQ(session("perft\n"), BANNER + OPTIONS + DEPTH + BYE);
+}
+
+TEST(TestMode, OnlyWholeWordsAreCommands) {
+    std::string out = session("Perft\nper\nperfts\nQUIT\n" + std::string(300, 'x') + "\n" +
+                              std::string(255, 'y') + "quit\nquit\nquit\n");
+    std::string expected = BANNER + OPTIONS;
+    for (int i = 0; i < 6; ++i) expected += NOT_AN_OPTION + OPTIONS;
+    EXPECT_EQ(out, expected + MENU + BYE);
+}
+
+TEST(TestMode, PerftCountsAndReturns) {
+    std::string out = session("perft\n1\n2\n0\nquit\nquit\n");
+    EXPECT_EQ(notimes(out), BANNER + OPTIONS + DEPTH + START_BOARD + START_BITBOARDS +
+                                "\nmoves 20 in T sec.\n" + DEPTH + START_BOARD + START_BITBOARDS +
+                                "\nmoves 420 in T sec.\n" + DEPTH + OPTIONS + MENU + BYE);
+}
+
+TEST(TestMode, PerftRefusesDepthsItCannotWalk) {
+    std::string out = session("perft\n-1\n129\n256\n-256\nthree\n2x\n99999999999\n3\n0\nquit\n");
+    EXPECT_EQ(notimes(out), BANNER + OPTIONS + DEPTH + REFUSED + DEPTH + REFUSED + DEPTH + REFUSED +
+                                DEPTH + REFUSED + DEPTH + REFUSED + DEPTH + REFUSED + DEPTH +
+                                REFUSED + DEPTH + START_BOARD + START_BITBOARDS +
+                                "\nmoves 9322 in T sec.\n" + DEPTH + OPTIONS + MENU + BYE);
+}
+
+TEST(TestMode, CheckReportsBothPositions) {
+    const std::string first = "\n8  . k . r . . . ."
+                              "\n7  p p . b . R . ."
+                              "\n6  . . . q p . p p"
+                              "\n5  . . . . . . . ."
+                              "\n4  . . . B . . . ."
+                              "\n3  . . . . Q . . ."
+                              "\n2  P P P . . B . ."
+                              "\n1  . . . K . . . .\n" +
+                              FILES;
+    std::string second = first;
+    second.replace(second.find("3  . . . . Q"), 12, "3  . . . Q .");
+    EXPECT_EQ(session("check\nquit\n"),
+              BANNER + OPTIONS + first + "In this position white king is under x attack\n" +
+                  "Orvan saies:\nking is not in check\ndo legality test in makemove\n" + second +
+                  "In this position white king is not under x attack\n" +
+                  "Orvan saies:\nking is not in check\nNo legality test in makemove\n" + OPTIONS +
+                  MENU + BYE);
+}
+
+TEST(TestMode, EvalPrintsOneValueWhateverTheCache) {
+    std::string values[2];
+    const char *cache[2] = {"0", "1"};
+    for (int i = 0; i < 2; ++i) {
+        std::string out =
+            session("eval\neval\nquit\n", withoption("use_evaluation_cache", cache[i]).c_str());
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(out, m, std::regex("\neval (-?[0-9]+)\n"))) << out;
+        values[i] = m[1];
+        const std::string line = "eval " + values[i] + "\n";
+        EXPECT_EQ(count(out, "\neval "), 2) << out;
+        EXPECT_EQ(count(out, line), 2) << out;
+        // The board and the two bitboard diagrams come before the value.
+        size_t at = out.find(line);
+        std::string before =
+            out.substr(BANNER.size() + OPTIONS.size(), at - BANNER.size() - OPTIONS.size());
+        EXPECT_EQ(count(before, FILES), 3) << before;
+        EXPECT_EQ(before.compare(0, 20, "\n8  . . r q . r k .\n"), 0) << before;
+    }
+    EXPECT_EQ(values[0], values[1]);
+}
+
+TEST(TestMode, PerfPrintsFourFiniteFigures) {
+    std::string out = session("perf\nquit\n");
+    const char *shapes[4] = {
+        "generated [0-9]+ moves in [0-9]+\\.[0-9]{3} sec\\.\n",
+        "move generator speed: [0-9]+\\.[0-9]{3} mov/sec\n",
+        "generated [0-9]+ captures in [0-9]+\\.[0-9]{3} sec\\.\n",
+        "capture generator speed: [0-9]+\\.[0-9]{3} mov/sec\n",
+    };
+    size_t at = 0;
+    for (const char *shape : shapes) {
+        std::smatch m;
+        std::string rest = out.substr(at);
+        ASSERT_TRUE(std::regex_search(rest, m, std::regex(shape))) << shape << "\n" << out;
+        at += size_t(m.position(0) + m.length(0));
+        printf("%s", m.str(0).c_str());
+    }
+    EXPECT_EQ(count(out, FILES), 2);
+    // Every one of the 2000001 calls lists the same moves, and so do the 4000001 capture calls.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("generated ([0-9]+) moves")));
+    EXPECT_EQ(std::stoll(m[1]) % 2000001, 0);
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("generated ([0-9]+) captures")));
+    EXPECT_EQ(std::stoll(m[1]) % 4000001, 0);
+}
+
+// The searches of "bench" and "order" take a while; they run in the optimised build only.
+TEST(TestModeSlow, BenchPrintsFiveTablesAndASpeed) {
+    if (sanitized()) GTEST_SKIP() << "too slow under the sanitizers";
+    std::string out = session("bench\nquit\n", nullptr, 600);
+    EXPECT_EQ(count(out, "ply  score      time      nodes pv\n"), 5) << out;
+    EXPECT_EQ(count(out, FILES), 5);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("\nNodes per second: ([0-9]+)\n"))) << out;
+    EXPECT_EQ(count(out, "Nodes per second: "), 1);
+    EXPECT_GT(std::stoll(m[1]), 0);
+    printf("bench with the shipped option.ini: Nodes per second: %s\n", m.str(1).c_str());
+    RecordProperty("nodes_per_second", m.str(1));
+}
+
+TEST(TestModeSlow, OrderCountsTheSameNodesEveryRun) {
+    if (sanitized()) GTEST_SKIP() << "too slow under the sanitizers";
+    std::string totals[2];
+    for (auto &total : totals) {
+        std::string out = session("order\nquit\n", nullptr, 900);
+        EXPECT_EQ(count(out, "ply  score      time      nodes pv\n"), 24) << out;
+        EXPECT_EQ(count(out, FILES), 24);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(out, m, std::regex("\nNodes : ([0-9]+)\n"))) << out;
+        EXPECT_EQ(count(out, "Nodes : "), 1);
+        total = m[1];
+    }
+    EXPECT_EQ(totals[0], totals[1]);
+    printf("order with the shipped option.ini and zobrist.dat: Nodes : %s\n", totals[0].c_str());
+    RecordProperty("order_nodes", totals[0]);
+}
+
+} // namespace
