@@ -84,11 +84,8 @@ void colorattacks(int c) {
             for (int j : king_steps)
                 if (on_board[sq + j]) map[sq64[sq + j]] |= bit;
             break;
-        case EMPTY:
-            break;
-        default:
-            puts("Unexpected piece name.");
-            break;
+        case EMPTY: break;
+        default: puts("Unexpected piece name."); break;
         }
     }
 }

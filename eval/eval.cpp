@@ -31,14 +31,17 @@ constexpr uint8_t bishop_rules[4][4] = {
     {W_PAIR, W_PAIR | B_WEAK_LIGHT, W_PAIR | B_WEAK_DARK, W_PAIR | B_PAIR},
 };
 
-inline int popcount16(uint16_t v) { return bit_count[v & 0xFF] + bit_count[v >> 8]; }
+inline int popcount16(uint16_t v) {
+    return bit_count[v & 0xFF] + bit_count[v >> 8];
+}
 
 inline bool massed(int c, int square_colour) {
     const int count = piece_count[c][c == WHITE ? WHITE_PAWN : BLACK_PAWN];
     return pawns_on_color[c][square_colour] > half_pawn_table[count & 15];
 }
 
-// Rook and bishop beat rook and knight, queen and knight beat queen and bishop.
+} // namespace
+
 void minorpartners(int32_t score[2]) {
     const int8_t *w = piece_count[WHITE], *b = piece_count[BLACK];
     if (w[KNIGHT] + w[BISHOP] + w[ROOK] + w[QUEEN] != 2) return;
@@ -67,13 +70,14 @@ void bishopsandcolours(int32_t score[2]) {
     if (rule == 0) return;
     if (rule & W_PAIR) score[WHITE] += cfg::double_bishop;
     if (rule & B_PAIR) score[BLACK] += cfg::double_bishop;
-    if ((rule & W_WEAK_LIGHT) && massed(WHITE, LIGHT)) score[WHITE] -= cfg::weak_square_of_one_color;
+    if ((rule & W_WEAK_LIGHT) && massed(WHITE, LIGHT))
+        score[WHITE] -= cfg::weak_square_of_one_color;
     if ((rule & W_WEAK_DARK) && massed(WHITE, DARK)) score[WHITE] -= cfg::weak_square_of_one_color;
-    if ((rule & B_WEAK_LIGHT) && massed(BLACK, LIGHT)) score[BLACK] -= cfg::weak_square_of_one_color;
+    if ((rule & B_WEAK_LIGHT) && massed(BLACK, LIGHT))
+        score[BLACK] -= cfg::weak_square_of_one_color;
     if ((rule & B_WEAK_DARK) && massed(BLACK, DARK)) score[BLACK] -= cfg::weak_square_of_one_color;
 }
 
-// An uncastled king costs, and so do an empty queen square and undeveloped minor pieces.
 int development(int c) {
     if (castled & (c == WHITE ? 3 : 12)) return 0;
     int penalty = cfg::castling;
@@ -81,13 +85,17 @@ int development(int c) {
     const int back = c == WHITE ? 0 : A8 - A1; // the same squares on rank 8 for Black
     const cell &d = board[D1 + back];
     if (d.piece != QUEEN && d.color != c) penalty += 110;
-    auto is = [c](int sq, uint8_t piece) { return board[sq].piece == piece && board[sq].color == c; };
+    auto is = [c](int sq, uint8_t piece) {
+        return board[sq].piece == piece && board[sq].color == c;
+    };
     if (is(B1 + back, KNIGHT)) penalty += 20;
     if (is(G1 + back, KNIGHT)) penalty += 20;
     if (is(C1 + back, BISHOP)) penalty += 10;
     if (is(F1 + back, BISHOP)) penalty += 10;
     return penalty;
 }
+
+namespace {
 
 void evalpieces(int c, int own_danger, int enemy_danger, int32_t score[2]) {
     for (int k = 1; k < 16; ++k) {
@@ -114,7 +122,8 @@ void evalpieces(int c, int own_danger, int enemy_danger, int32_t score[2]) {
     }
 }
 
-// Weighted attacks on the centre; each colour counts the squares nearer the enemy higher.
+} // namespace
+
 int centrecontrol(int c) {
     const uint16_t *m = attacks[c];
     auto n = [m](int sq) { return popcount16(m[sq64[sq]]); };
@@ -129,8 +138,6 @@ int centrecontrol(int c) {
     if (c == WHITE) return 4 * (n(d5) + n(e5)) + 3 * (n(d4) + n(e4)) + 2 * near_ring + far_ring;
     return 4 * (n(d4) + n(e4)) + 3 * (n(d5) + n(e5)) + 2 * far_ring + near_ring;
 }
-
-} // namespace
 
 int eval(int use_cache) {
     hanging[0].value = hanging[1].value = -1;

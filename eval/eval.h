@@ -59,6 +59,17 @@ int evalrook(int square, int color);
 int evalqueen(int square, int color, int own_danger, int enemy_danger);
 
 // ---- driver and cache ---------------------------------------------------------------------------
+// Whole-position terms of eval, in its order; they read the position and the attack maps.
+// Rook and bishop against rook and knight, queen and knight against queen and bishop: adds
+// the partner bonus to score[] of the favoured colour.
+void minorpartners(int32_t score[2]);
+// Bishop pair and pawns massed on one square colour, by the two bishop constellations.
+void bishopsandcolours(int32_t score[2]);
+// Penalty (>= 0) of colour c for an uncastled king, an empty queen square and undeveloped minors.
+int development(int color);
+// Weighted count of colour c's attacks on the sixteen central squares.
+int centrecontrol(int color);
+
 // Score of the position for side minus that for xside; use_cache lets it probe and fill the
 // evaluation cache (when the cache is switched on). Leaves hanging and attacks behind.
 int eval(int use_cache);
@@ -74,6 +85,8 @@ struct eval_cache_entry {
 extern eval_cache_entry *eval_cache;
 extern uint32_t eval_cache_mask;
 // 1 when the cache is switched on and its table exists.
-inline bool evalcacheon() { return cfg::use_evaluation_cache != 0 && eval_cache != nullptr; }
+inline bool evalcacheon() {
+    return cfg::use_evaluation_cache != 0 && eval_cache != nullptr;
+}
 // Clears every entry to {0, 0} when the cache is on.
 void evalcacheclear();

@@ -38,7 +38,9 @@ constexpr pawn_tables make_pawn_tables() {
 }
 constexpr pawn_tables tables = make_pawn_tables();
 
-inline int popcount16(uint16_t v) { return bit_count[v & 0xFF] + bit_count[v >> 8]; }
+inline int popcount16(uint16_t v) {
+    return bit_count[v & 0xFF] + bit_count[v >> 8];
+}
 
 } // namespace
 

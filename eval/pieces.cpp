@@ -35,10 +35,18 @@ constexpr int32_t open_file_bonus[2][16] = {
     {0, 0, 0, 0, 5, 5, 4, 3, 2, 2, 1, 1, 0, 0, 0, 0},
 };
 
-constexpr int forward_of(int c) { return c == WHITE ? -16 : 16; }
-constexpr uint8_t enemy_pawn(int c) { return c == WHITE ? BLACK_PAWN : WHITE_PAWN; }
-constexpr bool in_enemy_half(int sq, int c) { return c == WHITE ? row_of(sq) <= 7 : row_of(sq) >= 8; }
-constexpr bool central_file(int sq) { return unsigned(file_of(sq) - 2) < 4; }
+constexpr int forward_of(int c) {
+    return c == WHITE ? -16 : 16;
+}
+constexpr uint8_t enemy_pawn(int c) {
+    return c == WHITE ? BLACK_PAWN : WHITE_PAWN;
+}
+constexpr bool in_enemy_half(int sq, int c) {
+    return c == WHITE ? row_of(sq) <= 7 : row_of(sq) >= 8;
+}
+constexpr bool central_file(int sq) {
+    return unsigned(file_of(sq) - 2) < 4;
+}
 
 // Knight or bishop on c..f in the enemy half, in front of an enemy pawn, no own pawn on the file.
 inline bool outpost(int sq, int c) {
@@ -67,7 +75,9 @@ inline void report_hanging(int sq, int c, int32_t value) {
         hanging[c] = {value, uint8_t(sq)};
 }
 
-inline bool valid_color(int c) { return c == WHITE || c == BLACK; }
+inline bool valid_color(int c) {
+    return c == WHITE || c == BLACK;
+}
 
 } // namespace
 

@@ -1,4 +1,11 @@
 // Search: transposition table, move ordering, clock, quiescence, alpha-beta and thinking.
+//
+//   tt_entry     key u64 | move u32 | score i32 | depth u8 | bound u8 | state u8   (24 bytes)
+//   tt_bucket    three entries, slots 0, 1, 2, visited in that order              (72 bytes)
+//   killer       first, second (move words) | first_hits, second_hits (the slots' counters)
+//   root_entry   move | quiescence score | nodes spent under it in the last iteration
+//
+// Scores are from the side to move's point of view; a side mated at ply p scores p - MATE.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +20,6 @@ constexpr uint8_t TT_FREE = 0, TT_CURRENT = 1, TT_OLD = 2;
 constexpr int TT_SLOTS = 3;
 constexpr int TT_BUCKET_BYTES = 72; // what the sizing counts per bucket
 
-//   tt_entry: key u64 | move u32 | score i32 | depth u8 | bound u8 | state u8
 struct tt_entry {
     uint64_t key;
     uint32_t move;
@@ -28,36 +34,108 @@ struct tt_bucket {
 // Allocated at start-up when use_transposition is on; null otherwise.
 extern tt_bucket *transposition_table;
 extern uint32_t tt_buckets;
+// 1 while the table may be used: switched on, allocated and not empty. Set by ttready().
+extern uint8_t tt_on;
 
+// Recomputes tt_on from use_transposition and the allocation; think() runs it on entry.
+int ttready();
+// Every entry of every bucket back to zero (TT_FREE); nothing without a table.
 void ttclear();
-// The slot of bucket b holding hash_key (the last one when several do), or -1.
+// The bucket of the current position.
+inline uint32_t ttindex() {
+    return uint32_t(hash_key % tt_buckets);
+}
+// The slot of bucket b holding hash_key (the last one when several do), or -1; every slot
+// found becomes current.
 int ttlookup(uint32_t b);
+// Records a search result for the current position in bucket b.
 void ttstore(uint32_t b, int score, int depth, int bound, move m);
 // Every current entry becomes old; run at the start of a fresh thinking.
 void ttage();
 
-// ---- ordering and principal variation -----------------------------------------------------------------
-extern move last_pv[MAX_PLY];
+// ---- ordering and principal variation
+// ----------------------------------------------------------------- Picker stages, kept per ply in
+// tree_status.
+constexpr uint8_t TS_GENERATE = 0, TS_HASH_MOVE = 2, TS_CAPTURES = 3, TS_COUNTER = 4,
+                  TS_KILLER1 = 5, TS_KILLER2 = 6, TS_HISTORY = 7, TS_QUIET = 8;
+
+struct killer_record {
+    move first;
+    move second;
+    int first_hits;
+    int second_hits;
+};
+extern int history[256][256]; // [from][to] on the 16x16 board
+extern killer_record killers[MAX_PLY];
+extern move countermove[64][64][256]; // [sq64 from][sq64 to][flags] of the previous move
 extern move pv[MAX_PLY][MAX_PLY];
 extern int pv_length[MAX_PLY];
+extern move last_pv[MAX_PLY];
+extern int follow_pv;
+extern uint8_t tree_status[MAX_PLY];
+extern int next_move[MAX_PLY];
+extern move pv_tried[MAX_PLY];
 
-// ---- clock -----------------------------------------------------------------------------------------------
+// The next move to try at this ply, or 0 when there is none; tt_hit is the slot the node's
+// lookup found (null for none). Generates the moves itself at stage TS_GENERATE.
+move pickmove(const tt_entry *tt_hit);
+// History, countermove and killer update for a quiet move that raised alpha or cut off.
+void updateorder(move m, int depth);
+// Puts m in front of the line found one ply deeper: the principal variation from this ply.
+inline void updatepv(move m) {
+    pv[ply][ply] = m;
+    for (int k = ply + 1; k < pv_length[ply + 1]; ++k) pv[ply][k] = pv[ply + 1][k];
+    pv_length[ply] = pv_length[ply + 1];
+}
+// Clears what a fresh thinking learns from scratch: history, killers, countermoves, lines.
+void clearorder();
+
+// ---- clock
+// -----------------------------------------------------------------------------------------------
 extern uint32_t nodes;
 extern int time_budget; // milliseconds
 extern int time_mode;   // 2 after "st": the clock is read at every node
 extern int stop_search;
 extern int pondering;
+extern uint32_t search_start; // clock_ms when the thinking began
 // Wall clock in milliseconds, wrapping modulo 2^32.
 uint32_t clock_ms();
 // 1 if standard input can be read without waiting.
 int inputready();
+// The slow half of the stop test: reads the clock and, while pondering, the input.
+int stopdue();
+// Counts the node; 1 (with stop_search set) when the thinking must stop.
+inline int stoptest() {
+    ++nodes;
+    if (time_mode == 2 || (nodes & 1023) == 0 || pondering) return stopdue();
+    return 0;
+}
 
-// ---- thinking --------------------------------------------------------------------------------------------
+// ---- searches
+// --------------------------------------------------------------------------------------------
+// Capture search below the horizon; qdepth > 0 makes standing pat pessimistic.
+int quiesce(int alpha, int beta, int qdepth);
+// Alpha-beta search of a node below the root.
+int search(int alpha, int beta, int depth);
+
+// ---- thinking
+// --------------------------------------------------------------------------------------------
+struct root_entry {
+    uint32_t move;
+    int score;
+    uint32_t subtree_nodes;
+};
+extern root_entry root_moves[MOVES_PER_PLY];
+extern int root_count;
 extern int max_depth;
 extern int last_depth;
 // Chooses a move by iterative deepening; mode 0 silent, 1 xboard lines, 2 console table.
 // resume = 1 continues after a successful ponder. Returns 0 when no iteration completed.
 move think(int mode, int resume);
+// The root node: walks root_moves in their order and counts the nodes under each.
 int searchroot(int alpha, int beta, int depth);
-int search(int alpha, int beta, int depth);
-int quiesce(int alpha, int beta, int qdepth);
+// Window for the next iteration after score s was searched in (*alpha, *beta): the full
+// window and 1 when s left or touched the window (the iteration is searched again), else 0.
+int nextwindow(int s, int *alpha, int *beta);
+// Writes one thinking line (mode 1 or 2) for depth d, score s, elapsed_ms and nodes n.
+void printthinking(int mode, int d, int s, uint32_t elapsed_ms, uint32_t n);

@@ -1,0 +1,46 @@
+// Search clock: the millisecond clock, the per-node stop test and the input readiness poll.
+#include <sys/select.h>
+#include <time.h>
+
+#include "search/search.h"
+#include "shell/config.h"
+
+uint32_t nodes;
+int time_budget;
+int time_mode;
+int stop_search;
+int pondering;
+uint32_t search_start;
+
+uint32_t clock_ms() {
+    // Monotonic, so that a change of the system time never ends or stretches a thinking.
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint32_t(ts.tv_sec) * 1000u + uint32_t(ts.tv_nsec / 1000000);
+}
+
+int inputready() {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(0, &readable);
+    timeval zero{0, 0};
+    return select(16, &readable, nullptr, nullptr, &zero) > 0 && FD_ISSET(0, &readable);
+}
+
+// The deadline is search_start + time_budget; measuring the elapsed time keeps the comparison
+// right when the 32-bit clock wraps during a thinking.
+static inline int timeup() {
+    return clock_ms() - search_start >= uint32_t(time_budget);
+}
+
+static inline int stop() {
+    stop_search = 1;
+    return 1;
+}
+
+int stopdue() {
+    if (time_mode == 2 && timeup()) return stop();
+    if (cfg::thinking_on_opponent_time && pondering && inputready()) return stop();
+    if ((nodes & 1023) == 0 && timeup()) return stop();
+    return 0;
+}

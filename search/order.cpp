@@ -1,0 +1,152 @@
+// Move ordering: history, killers, countermoves, principal variations and the staged picker.
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "search/search.h"
+
+int history[256][256];
+killer_record killers[MAX_PLY];
+move countermove[64][64][256];
+move pv[MAX_PLY][MAX_PLY];
+int pv_length[MAX_PLY];
+move last_pv[MAX_PLY];
+int follow_pv;
+uint8_t tree_status[MAX_PLY];
+int next_move[MAX_PLY];
+move pv_tried[MAX_PLY];
+
+static inline bool quiet(move m) {
+    return (move_flags(m) & (MF_CAPTURE | MF_PROMOTE)) == 0;
+}
+
+// The countermove slot answering the move that led to the current position.
+static inline move &countermoveslot() {
+    const move prev = game_history[hply - 1].move;
+    return countermove[sq64[move_from(prev)]][sq64[move_to(prev)]][move_flags(prev)];
+}
+
+// Exchanges entry i with the first untried entry, which then counts as tried.
+static inline move tofront(int i) {
+    const int n = next_move[ply]++;
+    const move_entry chosen = move_stack[i];
+    move_stack[i] = move_stack[n];
+    move_stack[n] = chosen;
+    return chosen.m;
+}
+
+static inline int finduntried(move m, int end) {
+    for (int i = next_move[ply]; i < end; ++i)
+        if (move_stack[i].m == m) return i;
+    return -1;
+}
+
+move pickmove(const tt_entry *tt_hit) {
+    const int start = first_move[ply];
+    int end = first_move[ply + 1];
+    int i;
+    switch (tree_status[ply]) {
+    case TS_GENERATE:
+        genmoves();
+        end = first_move[ply + 1];
+        if (end == start) return 0;
+        next_move[ply] = start;
+        tree_status[ply] = TS_HASH_MOVE;
+        pv_tried[ply] = 0;
+        if (follow_pv && last_pv[ply]) {
+            if ((i = finduntried(last_pv[ply], end)) >= 0) {
+                pv_tried[ply] = last_pv[ply];
+                return tofront(i);
+            }
+            follow_pv = 0;
+        }
+        [[fallthrough]];
+    case TS_HASH_MOVE:
+        tree_status[ply] = TS_CAPTURES;
+        if (tt_hit && tt_on) {
+            // Read now: deeper nodes may have rewritten the slot since the lookup.
+            const move h = tt_hit->move;
+            if (h && h != pv_tried[ply] && (i = finduntried(h, end)) >= 0) return tofront(i);
+        }
+        [[fallthrough]];
+    case TS_CAPTURES: {
+        if (next_move[ply] >= end) return 0;
+        int best = -1, at = -1;
+        for (i = next_move[ply]; i < end; ++i)
+            if (move_stack[i].score > best) best = move_stack[i].score, at = i;
+        if (at >= 0) return tofront(at);
+        tree_status[ply] = TS_COUNTER;
+    }
+        [[fallthrough]];
+    case TS_COUNTER:
+        if (hply > 0) {
+            const move c = countermoveslot();
+            if (c && (i = finduntried(c, end)) >= 0) {
+                tree_status[ply] = TS_KILLER1;
+                return tofront(i);
+            }
+        }
+        [[fallthrough]];
+    case TS_KILLER1: {
+        const move k = killers[ply].first;
+        if (k && (i = finduntried(k, end)) >= 0) {
+            tree_status[ply] = TS_KILLER2;
+            return tofront(i);
+        }
+    }
+        [[fallthrough]];
+    case TS_KILLER2: {
+        tree_status[ply] = TS_HISTORY;
+        const move k = killers[ply].second;
+        if (k && (i = finduntried(k, end)) >= 0) return tofront(i);
+    }
+        [[fallthrough]];
+    case TS_HISTORY:
+        // A snapshot: history learnt below this node does not reorder it.
+        for (i = next_move[ply]; i < end; ++i) {
+            const move m = move_stack[i].m;
+            move_stack[i].history_score = history[move_from(m)][move_to(m)];
+        }
+        tree_status[ply] = TS_QUIET;
+        [[fallthrough]];
+    case TS_QUIET: {
+        int best = -1, at = -1;
+        for (i = next_move[ply]; i < end; ++i)
+            if (move_stack[i].history_score > best) best = move_stack[i].history_score, at = i;
+        return at >= 0 ? tofront(at) : 0;
+    }
+    default: printf("Unexpected tree status.\n"); return 0;
+    }
+}
+
+void updateorder(move m, int depth) {
+    if (!quiet(m)) return;
+    // Saturating, so that a long run of resumed thinkings cannot wrap a value negative and
+    // hide the move from the last picker stage.
+    int &h = history[move_from(m)][move_to(m)];
+    const long long grown = (long long)h + (long long)depth * depth;
+    h = grown > INT_MAX ? INT_MAX : int(grown);
+    if (hply > 0) countermoveslot() = m;
+    killer_record &k = killers[ply];
+    if (m == k.first) {
+        if (k.first_hits < INT_MAX) ++k.first_hits;
+    } else if (m == k.second) {
+        if (k.second_hits < INT_MAX) ++k.second_hits;
+        if (k.second_hits > k.first_hits) {
+            k.second = k.first;
+            k.first = m;
+        }
+    } else {
+        k.second = m;
+        k.second_hits = 1;
+    }
+}
+
+void clearorder() {
+    memset(history, 0, sizeof history);
+    memset(static_cast<void *>(killers), 0, sizeof killers);
+    memset(countermove, 0, sizeof countermove);
+    memset(pv, 0, sizeof pv);
+    memset(pv_length, 0, sizeof pv_length);
+    memset(last_pv, 0, sizeof last_pv);
+}

@@ -1,0 +1,63 @@
+// Quiescence search: stand pat, the pessimistic stand-pat and delta filters, then the captures.
+#include "eval/eval.h"
+#include "search/search.h"
+#include "shell/config.h"
+
+// Whether winning the opponent's piece at stake (plus half a pawn) could lift stand to alpha.
+// After a cached evaluation the piece is found again: the first attacked one in list order.
+static int capturescanreach(int stand, int alpha, int half_pawn) {
+    const int at_stake = hanging[xside].value;
+    if (at_stake != -1) return stand + half_pawn + at_stake >= alpha;
+    if (stand + half_pawn >= alpha) return 1;
+    for (int k = 1; k < 16; ++k) {
+        const plist_entry &p = piece_list[xside][k];
+        if (p.alive && attacked(p.square, side))
+            return stand + half_pawn + piece_value[board[p.square].piece] >= alpha;
+    }
+    return 0;
+}
+
+// Stable sort of this ply's captures, highest generator score first.
+static void sortcaptures() {
+    const int start = first_move[ply], end = first_move[ply + 1];
+    for (int i = start + 1; i < end; ++i) {
+        const move_entry e = move_stack[i];
+        int j = i;
+        for (; j > start && move_stack[j - 1].score < e.score; --j)
+            move_stack[j] = move_stack[j - 1];
+        move_stack[j] = e;
+    }
+}
+
+int quiesce(int alpha, int beta, int qdepth) {
+    if (stoptest()) return 0;
+    pv_length[ply] = ply;
+    if (ply > MAX_PLY - 2) return eval(1);
+    checkcondition();
+    const int stand = eval(1);
+    const int half_pawn = cfg::pawn >> 1;
+    // A cached evaluation leaves the marker -1 here; it is used as it stands, which only
+    // softens the pessimism of that one node.
+    const int test = qdepth > 0 ? stand - hanging[side].value - half_pawn : stand;
+    if (test >= beta) return stand;
+    if (stand > alpha)
+        alpha = stand;
+    else if (!capturescanreach(stand, alpha, half_pawn))
+        return stand;
+
+    gencaptures();
+    sortcaptures();
+    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
+        const move m = move_stack[i].m;
+        if (!makemove(m)) continue;
+        const int s = -quiesce(-beta, -alpha, qdepth - 1);
+        unmakemove();
+        if (stop_search) return 0;
+        if (s > alpha) {
+            if (s >= beta) return s;
+            updatepv(m);
+            alpha = s;
+        }
+    }
+    return alpha;
+}

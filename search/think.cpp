@@ -1,0 +1,154 @@
+// Thinking: the root list, the root search, iterative deepening with aspiration, thinking lines.
+#include <cstdio>
+#include <cstring>
+
+#include "search/search.h"
+#include "shell/config.h"
+#include "shell/shell.h"
+
+root_entry root_moves[MOVES_PER_PLY];
+int root_count;
+int max_depth;
+int last_depth;
+
+// Stable exchange sorts: equal keys keep their order.
+static void sortbyscore() {
+    for (int i = 1; i < root_count; ++i) {
+        const root_entry e = root_moves[i];
+        int j = i;
+        for (; j > 0 && root_moves[j - 1].score < e.score; --j) root_moves[j] = root_moves[j - 1];
+        root_moves[j] = e;
+    }
+}
+static void sortbysubtree() {
+    for (int i = 1; i < root_count; ++i) {
+        const root_entry e = root_moves[i];
+        int j = i;
+        for (; j > 0 && root_moves[j - 1].subtree_nodes < e.subtree_nodes; --j)
+            root_moves[j] = root_moves[j - 1];
+        root_moves[j] = e;
+    }
+}
+
+// The legal root moves in generation order, each scored by a quiescence search.
+static void buildroot() {
+    root_count = 0;
+    for (int i = first_move[0]; i < first_move[1]; ++i) {
+        const move m = move_stack[i].m;
+        if (!makemove(m)) continue;
+        const int score = stoptest() ? 0 : -quiesce(-MATE, MATE, 0);
+        unmakemove();
+        root_moves[root_count++] = {m, score, 0};
+    }
+    sortbyscore();
+}
+
+int searchroot(int alpha, int beta, int depth) {
+    uint32_t before = nodes;
+    if (stoptest()) return 0;
+    pv_length[0] = 0;
+    const int nd = in_check[side][0] ? depth : depth - 1;
+    if (root_count == 0) return in_check[side][0] ? -MATE : 0;
+    bool searched = false, pvs = false;
+    for (int i = 0; i < root_count; ++i) {
+        const move m = root_moves[i].move;
+        if (!makemove(m)) continue;
+        int s;
+        if (pvs) {
+            s = -search(-alpha - 1, -alpha, nd);
+            if (stop_search) {
+                unmakemove();
+                return 0;
+            }
+            if (alpha < s && s < beta) s = -search(-beta, -alpha, nd);
+        } else {
+            s = -search(-beta, -alpha, nd);
+        }
+        unmakemove();
+        root_moves[i].subtree_nodes = nodes - before;
+        before = nodes;
+        if (stop_search) return 0;
+        searched = true;
+        if (s <= alpha) continue;
+        if (s >= beta) {
+            updateorder(m, depth);
+            return s;
+        }
+        updatepv(m);
+        updateorder(m, depth);
+        alpha = s;
+        pvs = true;
+    }
+    if (searched) return alpha;
+    return in_check[side][0] ? -MATE : 0;
+}
+
+int nextwindow(int s, int *alpha, int *beta) {
+    if (s <= *alpha || s >= *beta) {
+        *alpha = -MATE;
+        *beta = MATE;
+        return 1;
+    }
+    *alpha = s - cfg::aspiration_window;
+    *beta = s + cfg::aspiration_window;
+    return 0;
+}
+
+void printthinking(int mode, int d, int s, uint32_t elapsed_ms, uint32_t n) {
+    // Composed first so that the line reaches the unbuffered stream in one write.
+    char line[2048];
+    int len;
+    if (mode == 1)
+        len = snprintf(line, sizeof line, "%d %d %u %u", d, s, elapsed_ms / 10, n);
+    else
+        len = snprintf(line, sizeof line, "%3d  %5d  %8u  %9u", d, s, elapsed_ms / 100, n);
+    if (!cfg::show_only_pv)
+        len += snprintf(line + len, sizeof line - len, " Phs:%d Phx:%d", phase[side], phase[xside]);
+    for (int k = 0; k < pv_length[0] && len < int(sizeof line) - 16; ++k)
+        len += snprintf(line + len, sizeof line - len, " %s", movetext(last_pv[k]));
+    fputs(line, stdout);
+    fputs("\n", stdout);
+    fflush(stdout);
+}
+
+move think(int mode, int resume) {
+    search_start = clock_ms();
+    ply = 0;
+    nodes = 0;
+    stop_search = 0;
+    ttready();
+    int first = 1;
+    if (resume == 1) {
+        first = last_depth - 1 > 1 ? last_depth - 1 : 1;
+    } else {
+        last_depth = 1;
+        clearorder();
+        if (tt_on) ttage();
+    }
+    computephase();
+    checkcondition();
+    genmoves();
+    buildroot();
+
+    nodes = 0;
+    if (mode == 2) printf("ply  score      time      nodes pv\n");
+    int alpha = -MATE, beta = MATE;
+    move best = 0;
+    for (int d = first; d <= max_depth; ++d) {
+        last_depth = d;
+        follow_pv = 1;
+        int s = searchroot(alpha, beta, d);
+        if (stop_search) return best;
+        if (nextwindow(s, &alpha, &beta)) {
+            follow_pv = 1;
+            s = searchroot(-MATE, MATE, d);
+            if (stop_search) return best;
+        }
+        best = pv[0][0];
+        memset(last_pv, 0, sizeof last_pv);
+        for (int k = 0; k < pv_length[0]; ++k) last_pv[k] = pv[0][k];
+        sortbysubtree();
+        if (mode == 1 || mode == 2) printthinking(mode, d, s, clock_ms() - search_start, nodes);
+    }
+    return best;
+}

@@ -1,0 +1,75 @@
+// Transposition table: three-slot buckets, lookup, store with shallowest-victim replacement,
+// ageing.
+#include <cstring>
+
+#include "search/search.h"
+#include "shell/config.h"
+
+static_assert(sizeof(tt_bucket) == TT_BUCKET_BYTES, "the sizing counts 72 bytes per bucket");
+
+tt_bucket *transposition_table;
+uint32_t tt_buckets;
+uint8_t tt_on;
+
+int ttready() {
+    tt_on = cfg::use_transposition && transposition_table && tt_buckets;
+    return tt_on;
+}
+
+void ttclear() {
+    if (!transposition_table || !tt_buckets) return;
+    memset(static_cast<void *>(transposition_table), 0, size_t(tt_buckets) * sizeof(tt_bucket));
+}
+
+int ttlookup(uint32_t b) {
+    tt_entry *e = transposition_table[b].slot;
+    int found = -1;
+    // No early exit: when several slots hold the key, the highest one answers.
+    for (int i = 0; i < TT_SLOTS; ++i)
+        if (e[i].state != TT_FREE && e[i].key == hash_key) {
+            e[i].state = TT_CURRENT;
+            found = i;
+        }
+    return found;
+}
+
+static inline void ttwrite(tt_entry &e, int score, int depth, int bound, move m) {
+    e.key = hash_key;
+    e.move = m;
+    e.score = score;
+    e.depth = uint8_t(depth);
+    e.bound = uint8_t(bound);
+    e.state = TT_CURRENT;
+}
+
+void ttstore(uint32_t b, int score, int depth, int bound, move m) {
+    tt_entry *e = transposition_table[b].slot;
+    bool stored = false;
+    // Every slot not in current use takes the entry, so an empty bucket gets three copies.
+    for (int i = 0; i < TT_SLOTS; ++i) {
+        if (e[i].state != TT_CURRENT) {
+            ttwrite(e[i], score, depth, bound, m);
+            stored = true;
+        } else if (e[i].key == hash_key) {
+            stored = true;
+            if (depth >= e[i].depth) {
+                e[i].move = m;
+                e[i].score = score;
+                e[i].depth = uint8_t(depth);
+                e[i].bound = uint8_t(bound);
+            }
+        }
+    }
+    if (stored) return;
+    int victim = 0;
+    if (e[1].depth < e[0].depth) victim = 1;
+    if (e[2].depth < (e[0].depth < e[1].depth ? e[0].depth : e[1].depth)) victim = 2;
+    ttwrite(e[victim], score, depth, bound, m);
+}
+
+void ttage() {
+    if (!transposition_table) return;
+    for (uint32_t b = 0; b < tt_buckets; ++b)
+        for (tt_entry &e : transposition_table[b].slot)
+            if (e.state == TT_CURRENT) e.state = TT_OLD;
+}

@@ -1,0 +1,829 @@
+// Evaluation: thresholds, attack maps, pawn structure, king danger, piece terms, the driver,
+// its cache and the colour symmetry of the whole evaluation.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "eval/eval.h"
+#include "position/position.h"
+#include "shell/config.h"
+#include "support/support.h"
+
+namespace {
+
+// Distinct weights, so that a wrong term shows in the figure. Unit tests never read the shipped
+// option.ini.
+const char *const EVAL_OPTIONS = R"([General]
+use_evaluation_cache=1
+evaluation_cache_size=1024
+[Evaluation]
+pawn=100
+knight=310
+bishop=330
+rook=500
+queen=950
+opening_phase=6
+ending_phase=2
+castling=20
+castle_impossible=15
+doubled_pawn=12
+isolated_pawn=10
+backward_pawn=8
+passed_pawn=10
+weakness_degree=4
+double_bishop=30
+tandem=11
+outpost=12
+knight_bad_mobility=50
+bishop_bad_mobility=50
+superprotection=3
+bad_knight=15
+bad_bishop=14
+pawn_in_center=9
+piece_on_strong_square=7
+piece_on_open_file=6
+hanging_pawns=5
+pawn_majority=13
+weak_square_of_one_color=17
+queen_vs_bad_king=19
+center_control=21
+)";
+
+// Only the named Evaluation keys are set, every other weight is 0.
+std::string only(const std::string &keys) { return "[Evaluation]\n" + keys; }
+
+constexpr int sq(const char *name) { return square_at(name[0] - 'a', name[1] - '0'); }
+int s64(const char *name) { return sq64[sq(name)]; }
+
+// The colour-mirrored record: ranks flipped, colours and side swapped, rights and en passant
+// mirrored.
+std::string mirrorfen(const std::string &fen) {
+    std::vector<std::string> f;
+    size_t p = 0;
+    while (p < fen.size()) {
+        size_t q = fen.find(' ', p);
+        if (q == std::string::npos) q = fen.size();
+        f.push_back(fen.substr(p, q - p));
+        p = q + 1;
+    }
+    std::vector<std::string> ranks;
+    p = 0;
+    while (true) {
+        size_t q = f[0].find('/', p);
+        ranks.push_back(f[0].substr(p, q == std::string::npos ? std::string::npos : q - p));
+        if (q == std::string::npos) break;
+        p = q + 1;
+    }
+    std::string out;
+    for (size_t r = ranks.size(); r-- > 0;) {
+        for (char ch : ranks[r])
+            out += isupper(ch) ? char(tolower(ch)) : islower(ch) ? char(toupper(ch)) : ch;
+        if (r) out += '/';
+    }
+    out += f[1] == "w" ? " b " : " w ";
+    std::string rights;
+    for (char ch : f[2]) rights += ch == '-' ? ch : isupper(ch) ? char(tolower(ch)) : char(toupper(ch));
+    std::string sorted;
+    for (char want : std::string("KQkq"))
+        if (rights.find(want) != std::string::npos) sorted += want;
+    out += sorted.empty() ? "-" : sorted;
+    out += ' ';
+    if (f[3] == "-")
+        out += "-";
+    else
+        out += std::string(1, f[3][0]) + char('9' - f[3][1] + '0');
+    return out;
+}
+
+// The FEN record of the current position (board, side, rights, en passant).
+std::string currentfen() {
+    std::string out;
+    const char *letters = ".PpNBRQK";
+    for (int rank = 8; rank >= 1; --rank) {
+        int gap = 0;
+        for (int file = 0; file < 8; ++file) {
+            const cell &c = board[square_at(file, rank)];
+            if (c.piece == EMPTY) {
+                ++gap;
+                continue;
+            }
+            if (gap) out += char('0' + gap), gap = 0;
+            char ch = letters[c.piece];
+            out += c.color == WHITE ? char(toupper(ch)) : char(tolower(ch));
+        }
+        if (gap) out += char('0' + gap);
+        if (rank > 1) out += '/';
+    }
+    out += side == WHITE ? " w " : " b ";
+    std::string rights;
+    if (castle & 1) rights += 'K';
+    if (castle & 2) rights += 'Q';
+    if (castle & 4) rights += 'k';
+    if (castle & 8) rights += 'q';
+    out += rights.empty() ? "-" : rights;
+    out += ' ';
+    if (ep)
+        out += std::string(1, char('a' + file_of(ep))) + char('0' + rank_of(ep));
+    else
+        out += '-';
+    return out;
+}
+
+const char *const SUITE[24] = {
+    "1k1r4/pp1b1R2/3q2pp/4p3/2B5/4Q3/PPP2B2/2K5 b - -",
+    "3r1k2/4npp1/1ppr3p/p6P/P2PPPP1/1NR5/5K2/2R5 w - -",
+    "2q1rr1k/3bbnnp/p2p1pp1/2pPp3/PpP1P1P1/1P2BNNP/2BQ1PRK/7R b - -",
+    "rnbqkb1r/p3pppp/1p6/2ppP3/3N4/2P5/PPP1QPPP/R1B1KB1R w KQkq -",
+    "r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - -",
+    "2r3k1/pppR1pp1/4p3/4P1P1/5P2/1P4K1/P1P5/8 w - -",
+    "1nk1r1r1/pp2n1pp/4p3/q2pPp1N/b1pP1P2/B1P2R2/2P1B1PP/R2Q2K1 w - -",
+    "4b3/p3kp2/6p1/3pP2p/2pP1P2/4K1P1/P3N2P/8 w - -",
+    "2kr1bnr/pbpq4/2n1pp2/3p3p/3P1P1B/2N2N1Q/PPP3PP/2KR1B1R w - -",
+    "3rr1k1/pp3pp1/1qn2np1/8/3p4/PP1R1P2/2P1NQPP/R1B3K1 b - -",
+    "2r1nrk1/p2q1ppp/bp1p4/n1pPp3/P1P1P3/2PBB1N1/4QPPP/R4RK1 w - -",
+    "r3r1k1/ppqb1ppp/8/4p1NQ/8/2P5/PP3PPP/R3R1K1 b - -",
+    "r2q1rk1/4bppp/p2p4/2pP4/3pP3/3Q4/PP1B1PPP/R3R1K1 w - -",
+    "rnb2r1k/pp2p2p/2pp2p1/q2P1p2/8/1Pb2NP1/PB2PPBP/R2Q1RK1 w - -",
+    "2r3k1/1p2q1pp/2b1pr2/p1pp4/6Q1/1P1PP1R1/P1PN2PP/5RK1 w - -",
+    "r1bqkb1r/4npp1/p1p4p/1p1pP1B1/8/1B6/PPPN1PPP/R2Q1RK1 w kq -",
+    "r2q1rk1/1ppnbppp/p2p1nb1/3Pp3/2P1P1P1/2N2N1P/PPB1QP2/R1B2RK1 b - -",
+    "r1bq1rk1/pp2ppbp/2np2p1/2n5/P3PP2/N1P2N2/1PB3PP/R1B1QRK1 b - -",
+    "3rr3/2pq2pk/p2p1pnp/8/2QBPP2/1P6/P5PP/4RRK1 b - -",
+    "r4k2/pb2bp1r/1p1qp2p/3pNp2/3P1P2/2N3P1/PPP1Q2P/2KRR3 w - -",
+    "3rn2k/ppb2rpp/2ppqp2/5N2/2P1P3/1P5Q/PB3PPP/3RR1K1 w - -",
+    "2r2rk1/1bqnbpp1/1p1ppn1p/pP6/N1P1P3/P2B1N1P/1B2QPP1/R2R2K1 b - -",
+    "r1bqk2r/pp2bppp/2p5/3pP3/P2Q1P2/2N1B3/1PP3PP/R4RK1 b - -",
+    "r2qnrnk/p2b2b1/1p1p2pp/2pPpp2/1PP1P3/PRNBB3/3QNPPP/5RK1 w - -",
+};
+
+const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+class Eval : public ::testing::Test {
+  protected:
+    void SetUp() override { engine_setup(EVAL_OPTIONS); }
+    void TearDown() override { eval_cache = nullptr; }
+
+    // setboard + phase, as the search and the testing mode do before evaluating.
+    void position(const char *fen) {
+        setup_position(fen);
+        computephase();
+    }
+    // What eval has done before it calls evalpawns: attack maps and fresh records.
+    void prepare_pawns() {
+        genattacks();
+        hanging[0].value = hanging[1].value = 0;
+        for (int f = 0; f < 8; ++f) rear_pawn_row[BLACK][f] = 11, rear_pawn_row[WHITE][f] = 4;
+        far_wing_pawns[0] = far_wing_pawns[1] = 0;
+    }
+    int pawnscore(int c) {
+        prepare_pawns();
+        return evalpawns(c);
+    }
+    // King danger of colour c's king in the current position, after both pawn walks.
+    int danger(int c) {
+        prepare_pawns();
+        evalpawns(WHITE);
+        evalpawns(BLACK);
+        return kingdanger(piece_list[c][0].square, c);
+    }
+    uint16_t slotbit(const char *name) { return uint16_t(1u << board[sq(name)].slot); }
+};
+
+// ---- parameters and thresholds -----------------------------------------------------------------
+
+TEST_F(Eval, MobilityScalingRoundsUpAfterDividing) {
+    cfg::bishop_bad_mobility = 100;
+    cfg::knight_bad_mobility = 25;
+    scalemobility();
+    // 7 / 100.0 * 100.0 lies just above 7 and rounds up; 9, 11 and 13 stay.
+    EXPECT_EQ(bishop_mobility[s64("a8")], 8);
+    EXPECT_EQ(bishop_mobility[s64("h1")], 8);
+    EXPECT_EQ(bishop_mobility[s64("b7")], 9);
+    EXPECT_EQ(bishop_mobility[s64("c6")], 11);
+    EXPECT_EQ(bishop_mobility[s64("d4")], 13);
+    // 25 %: bases 2, 3 and 4 give 1; 6 and 8 give 2.
+    EXPECT_EQ(knight_mobility[s64("a1")], 1);
+    EXPECT_EQ(knight_mobility[s64("b1")], 1);
+    EXPECT_EQ(knight_mobility[s64("c1")], 1);
+    EXPECT_EQ(knight_mobility[s64("c2")], 2);
+    EXPECT_EQ(knight_mobility[s64("e4")], 2);
+    // Scaling again starts from the move counts, not from the thresholds.
+    scalemobility();
+    EXPECT_EQ(bishop_mobility[s64("a8")], 8);
+    EXPECT_EQ(knight_mobility[s64("e4")], 2);
+
+    cfg::knight_bad_mobility = 50;
+    scalemobility();
+    EXPECT_EQ(knight_mobility[s64("a8")], 1);
+    EXPECT_EQ(knight_mobility[s64("b8")], 2);
+    EXPECT_EQ(knight_mobility[s64("d5")], 4);
+}
+
+TEST_F(Eval, NoEvaluationSectionLeavesEverythingZero) {
+    engine_setup("[General]\nverbose=0\n");
+    EXPECT_EQ(queen_knight_tandem, 0);
+    for (int i = 0; i < 64; ++i) {
+        EXPECT_EQ(knight_mobility[i], 0);
+        EXPECT_EQ(bishop_mobility[i], 0);
+    }
+    for (int p = 0; p < 8; ++p) EXPECT_EQ(piece_value[p], 0);
+}
+
+// ---- attack maps ---------------------------------------------------------------------------------
+
+TEST_F(Eval, AttackMapsOfTheStartingPosition) {
+    position(START);
+    genattacks();
+    // f3 is empty, so only the g1 knight counts there; the e2 and g2 pawns are not recorded.
+    EXPECT_EQ(attacks[WHITE][s64("f3")], slotbit("g1"));
+    EXPECT_EQ(attacks[WHITE][s64("e2")], 1 | slotbit("d1") | slotbit("f1") | slotbit("g1"));
+    EXPECT_EQ(attacks[BLACK][s64("f6")], slotbit("g8"));
+    EXPECT_EQ(double_bishop[WHITE], 3);
+    EXPECT_EQ(double_bishop[BLACK], 3);
+    for (int c : {BLACK, WHITE}) {
+        EXPECT_EQ(pawns_on_color[c][DARK], 4);
+        EXPECT_EQ(pawns_on_color[c][LIGHT], 4);
+    }
+}
+
+TEST_F(Eval, PawnsAttackOnlyOccupiedSquaresAndSlidersStopAtTheFirstPiece) {
+    position("4k3/8/8/5n2/4P3/8/P7/RN2K3 w - -");
+    genattacks();
+    EXPECT_EQ(attacks[WHITE][s64("d5")] & slotbit("e4"), 0);
+    EXPECT_NE(attacks[WHITE][s64("f5")] & slotbit("e4"), 0);
+    const uint16_t rook = slotbit("a1");
+    for (int s = 0; s < 64; ++s) {
+        const bool expected = s == s64("a2") || s == s64("b1");
+        EXPECT_EQ((attacks[WHITE][s] & rook) != 0, expected) << s;
+    }
+}
+
+TEST_F(Eval, BishopSquareColours) {
+    struct {
+        const char *fen;
+        int expected;
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/2B1KB2 w - -", 3}, // c1 dark, f1 light
+        {"4k3/8/8/8/8/8/8/2B1K3 w - -", 2},
+        {"4k3/8/8/8/8/8/8/4KB2 w - -", 1},
+        {"4k3/8/8/8/8/8/8/3QK3 w - -", 0}, // queens do not count
+    };
+    for (auto &c : cases) {
+        position(c.fen);
+        genattacks();
+        EXPECT_EQ(double_bishop[WHITE], c.expected) << c.fen;
+    }
+    EXPECT_EQ(square_color[s64("a8")], LIGHT);
+    EXPECT_EQ(square_color[s64("h1")], LIGHT);
+    EXPECT_EQ(square_color[s64("a1")], DARK);
+    EXPECT_EQ(square_color[s64("h8")], DARK);
+}
+
+TEST_F(Eval, UnknownPieceCodeIsReportedAndSkipped) {
+    position("4k3/8/8/8/8/8/8/R3K3 w - -");
+    board[A1].piece = 9;
+    std::string out = capture([] { genattacks(); });
+    EXPECT_EQ(out, "Unexpected piece name.\n");
+    EXPECT_EQ(attacks[WHITE][s64("a2")], 0);
+    EXPECT_EQ(attacks[WHITE][s64("e2")], 1); // the pass went on with the king
+    out = capture([] { eval(0); });
+    EXPECT_NE(out.find("Bad white piece type detect in eval(): 9"), std::string::npos) << out;
+    board[A1].piece = ROOK;
+}
+
+// ---- pawn structure ------------------------------------------------------------------------------
+
+TEST_F(Eval, PassedWingPawnStopCheckOnlyWhenFarWing) {
+    engine_setup(only("passed_pawn=10\nweakness_degree=4\n").c_str());
+    // A black knight on a5 holds the stop square of the a4 pawn.
+    position("4k3/8/8/n7/P7/8/8/6K1 w - -"); // king on g1: castled short, a4 is far wing
+    EXPECT_EQ(pawnscore(WHITE), -4);
+    EXPECT_EQ(far_wing_pawns[WHITE], 1);
+    position("4k3/8/8/n7/P7/8/8/4K3 w - -"); // not castled: other wing, no check
+    EXPECT_EQ(pawnscore(WHITE), 0);
+    EXPECT_EQ(far_wing_pawns[WHITE], 0);
+    position("4k3/8/8/P7/8/8/8/6K1 w - -"); // relative rank 5 is rewarded
+    EXPECT_EQ(pawnscore(WHITE), 4 * 10);
+}
+
+TEST_F(Eval, BlackCentrePassedPawn) {
+    engine_setup(only("passed_pawn=10\npawn_in_center=9\nsuperprotection=3\n").c_str());
+    position("4k3/8/8/3p4/8/8/8/4K3 w - -");
+    EXPECT_EQ(pawnscore(BLACK), 3 * 10 + 9);
+    // A defender adds one superprotection.
+    position("4k3/8/4n3/3p4/8/8/8/4K3 w - -");
+    EXPECT_EQ(pawnscore(BLACK), 3 * 10 + 9);
+    position("4k3/2n5/8/3p4/8/8/8/4K3 w - -");
+    EXPECT_EQ(pawnscore(BLACK), 3 * 10 + 9 + 3);
+}
+
+TEST_F(Eval, PawnAboutToQueenRaisesHanging) {
+    position("4k3/6P1/8/8/8/8/8/4K3 w - -");
+    pawnscore(WHITE);
+    EXPECT_EQ(hanging[BLACK].value, cfg::queen);
+    EXPECT_EQ(hanging[BLACK].square, sq("g7"));
+    EXPECT_EQ(hanging[WHITE].value, 0);
+    // Attacked by the black king: the owner has the queen's value at stake.
+    position("5k2/6P1/8/8/8/8/8/4K3 w - -");
+    pawnscore(WHITE);
+    EXPECT_EQ(hanging[WHITE].value, cfg::queen);
+    EXPECT_EQ(hanging[WHITE].square, sq("g7"));
+    // Blocked promotion square: an attacked pawn is only worth a pawn.
+    position("6n1/5kP1/8/8/8/8/8/4K3 w - -");
+    pawnscore(WHITE);
+    EXPECT_EQ(hanging[WHITE].value, cfg::pawn);
+    EXPECT_EQ(hanging[BLACK].value, 0);
+}
+
+TEST_F(Eval, HangingKeepsTheFirstOfEqualValues) {
+    position("4k3/1P4P1/8/8/8/8/8/4K3 w - -");
+    pawnscore(WHITE);
+    const int first = board[sq("b7")].slot < board[sq("g7")].slot ? sq("b7") : sq("g7");
+    EXPECT_EQ(hanging[BLACK].value, cfg::queen);
+    EXPECT_EQ(hanging[BLACK].square, first);
+}
+
+TEST_F(Eval, DoubledPawnIsTheOneBehind) {
+    engine_setup(only("doubled_pawn=12\n").c_str());
+    // Black f5 makes e4 (not e5) a pawn that is not passed; only that one is tested, and it is
+    // the doubled one.
+    position("4k3/8/8/4Pp2/4P3/8/8/4K3 w - -");
+    EXPECT_EQ(pawnscore(WHITE), -12);
+    // White d5 stands beside e5 only, so the black e5 pawn is not passed and is the doubled one.
+    position("4k3/8/8/3Pp3/4p3/8/8/4K3 w - -");
+    EXPECT_EQ(pawnscore(BLACK), -12);
+}
+
+TEST_F(Eval, WeakPawnPaysForHeldStopAndForBeingAttacked) {
+    engine_setup(only("weakness_degree=1\n").c_str());
+    // White e4 isolated; e5 attacked by the f7 knight, e4 by the f6 knight.
+    position("4k3/5n2/5n2/8/4P3/8/8/4K3 w - -");
+    EXPECT_EQ(pawnscore(WHITE), 0); // still passed: weakness is not tested
+    position("4k3/3p1n2/5n2/8/4P3/8/8/4K3 w - -");
+    EXPECT_EQ(pawnscore(WHITE), -2);
+}
+
+TEST_F(Eval, FileRecords) {
+    position("4k3/2p5/8/2p5/2P5/8/2P5/4K3 w - -");
+    prepare_pawns();
+    evalpawns(WHITE);
+    evalpawns(BLACK);
+    EXPECT_EQ(rear_pawn_row[WHITE][2], 10);
+    EXPECT_EQ(rear_pawn_row[BLACK][2], 5);
+    EXPECT_EQ(rear_pawn_row[WHITE][3], 4);
+    EXPECT_EQ(rear_pawn_row[BLACK][3], 11);
+
+    position("4k3/8/8/8/8/8/8/4K3 w - -");
+    prepare_pawns();
+    EXPECT_EQ(evalpawns(WHITE), 0);
+    EXPECT_EQ(evalpawns(BLACK), 0);
+    for (int f = 0; f < 8; ++f) {
+        EXPECT_EQ(rear_pawn_row[WHITE][f], 4);
+        EXPECT_EQ(rear_pawn_row[BLACK][f], 11);
+    }
+}
+
+TEST_F(Eval, BadPawnColourIsReported) {
+    position(START);
+    prepare_pawns();
+    int r = 1;
+    EXPECT_EQ(capture([&] { r = evalpawns(2); }), "Bad pawn type on board.\n");
+    EXPECT_EQ(r, 0);
+}
+
+// ---- king danger ---------------------------------------------------------------------------------
+
+TEST_F(Eval, CastledKingShelter) {
+    position("6k1/5ppp/8/8/8/8/5PPP/6K1 w - -");
+    ASSERT_GT(phase[WHITE], cfg::ending_phase);
+    phase[WHITE] = phase[BLACK] = 7;
+    EXPECT_EQ(danger(WHITE), 0);
+    position("6k1/5pp1/8/8/8/8/5PP1/6K1 w - -");
+    phase[WHITE] = phase[BLACK] = 7;
+    EXPECT_EQ(danger(WHITE), 30); // open h-file: shelter own 0, enemy 7 = 5
+    // Not castled: no shelter term, however open the files.
+    position("4k3/8/8/8/8/8/8/4K3 w - -");
+    phase[WHITE] = phase[BLACK] = 7;
+    EXPECT_EQ(danger(WHITE), 1); // king_table[e1] = 1
+}
+
+TEST_F(Eval, KingOnTheEdgeFileCountsTwoFiles) {
+    // h1: king table 2, g- and h-files sheltered (0 each); nothing for the file beyond h.
+    position("k7/6pp/8/8/8/8/6PP/7K w - -");
+    phase[WHITE] = phase[BLACK] = 7;
+    EXPECT_EQ(danger(WHITE), 2);
+    // a8 mirrored for Black, with the a- and b-files open on both sides: 2 + 5 + 5 = 12.
+    position("k7/8/8/8/8/8/8/7K w - -");
+    phase[WHITE] = phase[BLACK] = 7;
+    EXPECT_EQ(danger(BLACK), 125);
+}
+
+TEST_F(Eval, EndGameKingTable) {
+    position("4k3/8/8/8/4K3/8/8/8 w - -");
+    phase[WHITE] = 2; // ending_phase is 2
+    EXPECT_EQ(danger(WHITE), 0);
+    position("4k3/8/8/8/8/8/8/K7 w - -"); // castled long by its file
+    phase[WHITE] = 0;
+    EXPECT_EQ(danger(WHITE), 15); // danger_table[5]
+}
+
+TEST_F(Eval, AttackedSquaresAroundTheKing) {
+    // Black rook on e8 attacks e2 straight in front of the e1 king; only the king defends it.
+    position("4r1k1/8/8/8/8/8/8/4K3 w - -");
+    phase[WHITE] = 7;
+    EXPECT_EQ(danger(WHITE), 60); // danger_table[1 + 6]
+    // A white knight on e2, defended by the c1 knight: 2.
+    position("4r1k1/8/8/8/8/8/4N3/2N1K3 w - -");
+    phase[WHITE] = 7;
+    genattacks();
+    ASSERT_NE(attacks[BLACK][s64("e2")], 0);
+    EXPECT_EQ(danger(WHITE), 4); // danger_table[1 + 2]
+}
+
+TEST_F(Eval, DangerIndexAboveTheTableUsesItsLastEntry) {
+    // Castled king on e5 with no pawns: 4 + 3 x 5; every neighbour attacked and undefended: 22.
+    position("7k/8/8/4K3/8/8/8/8 w - -");
+    phase[WHITE] = 7;
+    prepare_pawns();
+    castled = 1;
+    for (int s = 0; s < 64; ++s) attacks[BLACK][s] = 2, attacks[WHITE][s] = 0;
+    EXPECT_EQ(kingdanger(sq("e5"), WHITE), 600);
+}
+
+// ---- piece terms ---------------------------------------------------------------------------------
+
+TEST_F(Eval, BadKnightThresholds) {
+    engine_setup(only("bad_knight=15\nknight_bad_mobility=50\nopening_phase=6\n").c_str());
+    // Knight on e4 (threshold 4): d2, f2, c3 and g3 blocked leaves four safe squares: bad.
+    position("7k/8/8/8/4N3/2P3P1/3P1P2/K7 w - -");
+    phase[WHITE] = 5;
+    genattacks();
+    EXPECT_EQ(evalknight(sq("e4"), WHITE), 4 - 15);
+    position("7k/8/8/8/4N3/2P5/3P1P2/K7 w - -"); // five safe squares
+    phase[WHITE] = 5;
+    genattacks();
+    EXPECT_EQ(evalknight(sq("e4"), WHITE), 4);
+    // In the opening the test is not made.
+    phase[WHITE] = 6;
+    position("7k/8/8/8/4N3/2P3P1/3P1P2/K7 w - -");
+    phase[WHITE] = 6;
+    genattacks();
+    EXPECT_EQ(evalknight(sq("e4"), WHITE), 4);
+}
+
+TEST_F(Eval, KnightWithNoEmptyTargetIsBadEvenAtThresholdZero) {
+    engine_setup(only("bad_knight=15\nknight_bad_mobility=0\nopening_phase=6\n").c_str());
+    position("k7/8/8/8/8/1P6/2P5/N6K w - -");
+    phase[WHITE] = 0;
+    genattacks();
+    EXPECT_EQ(evalknight(A1, WHITE), -5 - 15);
+}
+
+TEST_F(Eval, SquaresCoveredOnlyByEnemyPawnsCountAsSafe) {
+    engine_setup(only("bad_knight=15\nknight_bad_mobility=50\nopening_phase=6\n").c_str());
+    // d6 and f6 are covered by the e7 pawn, which records nothing on empty squares.
+    position("7k/4p3/8/8/4N3/2P3P1/3P1P2/K7 w - -");
+    phase[WHITE] = 5;
+    genattacks();
+    EXPECT_EQ(evalknight(sq("e4"), WHITE), 4 - 15); // four safe: d6 f6 c5 g5
+    // A black knight on b7 really covers c5 and d6: two safe squares left.
+    position("7k/1n6/8/8/4N3/2P3P1/3P1P2/K7 w - -");
+    phase[WHITE] = 5;
+    genattacks();
+    EXPECT_EQ(evalknight(sq("e4"), WHITE), 4 - 15);
+}
+
+TEST_F(Eval, OutpostsAndStrongSquares) {
+    engine_setup(only("outpost=12\npiece_on_strong_square=7\n").c_str());
+    // Knight d5 in front of d6, no white d-pawn, no black pawn on c6, e6, c7, e7.
+    position("4k3/8/3p4/3N4/8/8/8/4K3 w - -");
+    genattacks();
+    EXPECT_EQ(evalknight(sq("d5"), WHITE), 4 + 12 + 7);
+    position("4k3/2p5/3p4/3N4/8/8/8/4K3 w - -"); // c7 can come to c6
+    genattacks();
+    EXPECT_EQ(evalknight(sq("d5"), WHITE), 4 + 12);
+    position("4k3/8/3p4/3N4/8/8/3P4/4K3 w - -"); // own pawn on the file
+    genattacks();
+    EXPECT_EQ(evalknight(sq("d5"), WHITE), 4 + 7);
+    // b5 in front of b6: a wing file, so no outpost for a knight, but one for a rook.
+    position("4k3/8/1p6/1N6/8/8/8/4K3 w - -");
+    genattacks();
+    EXPECT_EQ(evalknight(sq("b5"), WHITE), 0 + 7);
+    position("4k3/8/1p6/1R6/8/8/8/4K3 w - -");
+    genattacks();
+    EXPECT_EQ(evalrook(sq("b5"), WHITE), 12 + 7);
+    // The same for Black: a knight on e4 in front of a white e3 pawn.
+    position("4k3/8/8/8/4n3/4P3/8/4K3 b - -");
+    genattacks();
+    EXPECT_EQ(evalknight(sq("e4"), BLACK), 4 + 12 + 7);
+}
+
+TEST_F(Eval, RookOnOpenFileNeedsExposedBackRanks) {
+    engine_setup(only("piece_on_open_file=6\n").c_str());
+    position("8/6k1/8/8/8/8/8/3RK3 w - -");
+    genattacks();
+    EXPECT_EQ(evalrook(D1, WHITE), 0); // king on g7, no pawn on rank 7
+    position("6k1/8/8/8/8/8/8/3RK3 w - -");
+    genattacks();
+    EXPECT_EQ(evalrook(D1, WHITE), 1 + 6); // open_file_bonus[WHITE][row 11]
+    position("8/6kp/8/8/8/8/8/3R1K2 w - -"); // a pawn on rank 7 exposes it too
+    genattacks();
+    EXPECT_EQ(evalrook(D1, WHITE), 1 + 6);
+    position("6k1/8/8/3R4/8/8/8/4K3 w - -");
+    genattacks();
+    EXPECT_EQ(evalrook(sq("d5"), WHITE), 3 + 6); // row 7
+    // Behind its own d-pawn, or on a half-open central file: nothing.
+    position("3p2k1/8/8/8/8/8/3P4/3RK3 w - -");
+    genattacks();
+    EXPECT_EQ(evalrook(D1, WHITE), 0);
+    position("3p2k1/8/8/8/8/8/8/3RK3 w - -");
+    genattacks();
+    EXPECT_EQ(evalrook(D1, WHITE), 0);
+}
+
+TEST_F(Eval, QueenTerms) {
+    engine_setup(only("piece_on_open_file=6\nqueen_vs_bad_king=19\nqueen=950\n").c_str());
+    position("6k1/8/8/8/8/8/8/3QK3 w - -");
+    genattacks();
+    hanging[0].value = hanging[1].value = 0;
+    EXPECT_EQ(evalqueen(D1, WHITE, 0, 0), 0 + 1 + 6);
+    EXPECT_EQ(evalqueen(D1, WHITE, 31, 30), 7 + 19); // own king in more danger
+    EXPECT_EQ(evalqueen(D1, WHITE, 30, 30), 7);      // equal: no bonus
+    EXPECT_EQ(hanging[WHITE].value, 0);
+    // An attacked queen is reported at the queen's value.
+    position("3r2k1/8/8/8/8/8/8/3QK3 w - -");
+    genattacks();
+    hanging[0].value = hanging[1].value = 0;
+    evalqueen(D1, WHITE, 0, 0);
+    EXPECT_EQ(hanging[WHITE].value, 950);
+    EXPECT_EQ(hanging[WHITE].square, D1);
+}
+
+TEST_F(Eval, BadBishopAndItsColourCheck) {
+    engine_setup(only("bad_bishop=14\nbishop_bad_mobility=50\nopening_phase=6\n").c_str());
+    // c1 bishop (threshold 4) hemmed in by b2 and d2: no safe square.
+    position("4k3/8/8/8/8/8/1P1P4/2B1K3 w - -");
+    phase[WHITE] = 0;
+    genattacks();
+    EXPECT_EQ(evalbishop(C1, WHITE), -4 - 14);
+    position("4k3/8/8/8/8/8/1P6/2B1K3 w - -"); // d2 .. h6: five safe squares
+    phase[WHITE] = 0;
+    genattacks();
+    EXPECT_EQ(evalbishop(C1, WHITE), -4);
+    int r = 0;
+    EXPECT_EQ(capture([&] { r = evalbishop(C1, 7); }), "Bishop is neither black nor white.\n");
+    EXPECT_EQ(r, -4);
+}
+
+// ---- driver ----------------------------------------------------------------------------------------
+
+TEST_F(Eval, StartingPositionIsZeroForEitherSide) {
+    position(START);
+    EXPECT_EQ(eval(0), 0);
+    EXPECT_EQ(development(WHITE), 20 + 2 * 20 + 2 * 10);
+    EXPECT_EQ(development(BLACK), 20 + 2 * 20 + 2 * 10);
+    EXPECT_EQ(centrecontrol(WHITE), 2);
+    EXPECT_EQ(centrecontrol(BLACK), 2);
+    position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1");
+    EXPECT_EQ(eval(0), 0);
+    EXPECT_GE(hanging[WHITE].value, 0);
+    EXPECT_GE(hanging[BLACK].value, 0);
+}
+
+TEST_F(Eval, QueenSquarePenaltyBeforeCastling) {
+    struct {
+        const char *fen;
+        int white, black;
+    } cases[] = {
+        // no rights left: castling + castle_impossible (+ 110 for an empty queen square)
+        {"4k3/8/8/8/8/8/8/4K3 w - -", 20 + 15 + 110, 20 + 15 + 110},
+        {"4k3/8/8/8/8/8/8/3NK3 w - -", 20 + 15, 20 + 15 + 110},
+        {"3qk3/8/8/8/8/8/8/3qK3 w - -", 20 + 15, 20 + 15},      // a queen of either colour
+        {"3Rk3/8/8/8/8/8/8/3rK3 w - -", 20 + 15 + 110, 20 + 15 + 110}, // an enemy rook does not
+        {"4k3/8/8/8/8/8/8/4K3 w KQkq -", 20 + 110, 20 + 110},
+        {"4k3/8/8/8/8/8/8/6K1 w - -", 0, 20 + 15 + 110}, // castled by its file: nothing at all
+    };
+    for (auto &c : cases) {
+        position(c.fen);
+        EXPECT_EQ(development(WHITE), c.white) << c.fen;
+        EXPECT_EQ(development(BLACK), c.black) << c.fen;
+    }
+}
+
+TEST_F(Eval, MinorPiecePartners) {
+    struct {
+        const char *fen;
+        int white, black;
+    } cases[] = {
+        {"1r2k1n1/pppppppp/8/8/8/8/PPPPPPPP/1R2KB2 w - -", 11, 0},      // R+B vs R+N
+        {"1r2kb2/pppppppp/8/8/8/8/PPPPPPPP/1R2K1N1 w - -", 0, 11},      // R+N vs R+B
+        {"1r2kb2/8/8/8/8/8/8/1R2KNN1 w - -", 0, 0},                     // third piece
+        {"3qk1n1/8/8/8/8/8/8/3QKB2 w - -", 0, 330 + 11 - 310},         // Q+B vs Q+N
+        {"3qkb2/8/8/8/8/8/8/3QK1N1 w - -", 330 + 11 - 310, 0},         // Q+N vs Q+B
+        {"3qkn2/8/8/8/8/8/8/3QK1N1 w - -", 0, 0},
+    };
+    for (auto &c : cases) {
+        position(c.fen);
+        int32_t score[2] = {0, 0};
+        minorpartners(score);
+        EXPECT_EQ(score[WHITE], c.white) << c.fen;
+        EXPECT_EQ(score[BLACK], c.black) << c.fen;
+    }
+}
+
+TEST_F(Eval, WeakSquareColours) {
+    struct {
+        const char *fen;
+        int white, black;
+    } cases[] = {
+        // White light-square bishop, Black dark-square bishop.
+        {"4kb2/8/8/8/2PPP3/8/8/4KB2 w - -", -17, 0}, // c4 d4 e4: two of three light
+        {"4kb2/8/8/4P3/2PP4/8/8/4KB2 w - -", 0, 0},  // c4 d4 e5: one of three light
+        // Bishopless White facing light bishops only: tested on light.
+        {"4kb2/8/8/8/2P1P3/8/8/4K3 w - -", 0, 0},
+        {"2b1k3/8/8/8/2P1P3/8/8/4K3 w - -", -17, 0},
+        // Bishopless Black facing dark bishops only is tested on light, the opposite colour.
+        {"4k3/8/8/2p1p3/8/8/8/2B1K3 w - -", 0, -17}, // c5 e5 are light
+        {"4k3/8/8/3p4/4p3/8/8/2B1K3 w - -", 0, 0},   // d5 e4 are dark
+        // Bishopless Black facing light bishops only is tested on dark.
+        {"4k3/8/8/3p4/4p3/8/8/4KB2 w - -", 0, -17},
+        // Bishop pair.
+        {"4k3/8/8/8/8/8/8/2B1KB2 w - -", 30, 0},
+        {"2b1kb2/8/8/8/8/8/8/2B1KB2 w - -", 30, 30},
+    };
+    for (auto &c : cases) {
+        position(c.fen);
+        genattacks();
+        int32_t score[2] = {0, 0};
+        bishopsandcolours(score);
+        EXPECT_EQ(score[WHITE], c.white) << c.fen;
+        EXPECT_EQ(score[BLACK], c.black) << c.fen;
+    }
+    double_bishop[WHITE] = 4;
+    int32_t score[2] = {0, 0};
+    EXPECT_EQ(capture([&] { bishopsandcolours(score); }),
+              "Unexpected double_bishop[WHITE] contents.\n");
+    EXPECT_EQ(score[WHITE], 0);
+}
+
+TEST_F(Eval, MorePawnsThanEightNeverReadPastTheMassTable) {
+    position("4k3/pppppppp/8/8/PPPP4/8/PPPPPPPP/4KB2 w - -");
+    genattacks();
+    int32_t score[2] = {0, 0};
+    bishopsandcolours(score); // 12 white pawns, 7 on light squares: not more than 6
+    EXPECT_EQ(score[WHITE], 0);
+    eval(0);
+}
+
+TEST_F(Eval, PawnMajorityAndCentreControlInTheDriver) {
+    engine_setup(only("pawn_majority=13\ncenter_control=21\n").c_str());
+    // Both kings castled short; White has a queenside pawn more. The evaluation is White's
+    // point of view from both sides, and turning the side round negates it.
+    position("6k1/pp6/8/8/8/8/PPP5/6K1 w - -");
+    const int w = eval(0);
+    EXPECT_EQ(far_wing_pawns[WHITE], 3);
+    EXPECT_EQ(far_wing_pawns[BLACK], 2);
+    position("6k1/pp6/8/8/8/8/PPP5/6K1 b - -");
+    EXPECT_EQ(eval(0), -w);
+    // Without the majority term the score drops by exactly pawn_majority.
+    cfg::pawn_majority = 0;
+    position("6k1/pp6/8/8/8/8/PPP5/6K1 w - -");
+    EXPECT_EQ(eval(0), w - 13);
+}
+
+TEST_F(Eval, MisplacedKingCodeInAPieceSlotIsReported) {
+    position("4k3/8/8/8/8/8/8/R3K3 w - -");
+    const int slot = board[A1].slot;
+    board[A1].piece = KING;
+    std::string out = capture([] { eval(0); });
+    board[A1].piece = ROOK;
+    EXPECT_EQ(out, "Bad white king detect in eval(): 7 in " + std::to_string(slot));
+}
+
+// ---- cache -----------------------------------------------------------------------------------------
+
+class EvalCache : public Eval {
+  protected:
+    std::vector<eval_cache_entry> table;
+    void allocate(uint32_t entries) {
+        table.assign(entries, eval_cache_entry{0xDEADBEEF, 12345});
+        eval_cache = table.data();
+        eval_cache_mask = entries - 1;
+        cfg::use_evaluation_cache = 1;
+    }
+    eval_cache_entry &slot() { return table[uint32_t(hash_key) & eval_cache_mask]; }
+};
+
+TEST_F(EvalCache, HitAnswersWithoutRebuildingAndMarksHanging) {
+    allocate(1u << 20);
+    evalcacheclear();
+    position(SUITE[4]);
+    const int full = eval(1);
+    EXPECT_GE(hanging[WHITE].value, 0);
+    // The index is the lower 20 bits of the key, the check word its upper 32.
+    EXPECT_EQ(slot().check, uint32_t(hash_key >> 32));
+    EXPECT_EQ(slot().score, full);
+    memset(attacks, 0, sizeof attacks);
+    EXPECT_EQ(eval(1), full);
+    EXPECT_EQ(hanging[WHITE].value, -1);
+    EXPECT_EQ(hanging[BLACK].value, -1);
+    for (int s = 0; s < 64; ++s) ASSERT_EQ(attacks[WHITE][s], 0);
+    // eval(0) ignores the cache: a planted score is neither read nor overwritten.
+    slot().score = full + 1000;
+    EXPECT_EQ(eval(0), full);
+    EXPECT_EQ(slot().score, full + 1000);
+}
+
+TEST_F(EvalCache, ClearedEntryIsAHitForAZeroCheckWord) {
+    allocate(1024);
+    evalcacheclear();
+    for (auto &e : table) ASSERT_EQ(e.check, 0u);
+    position(SUITE[0]);
+    const uint64_t key = hash_key;
+    hash_key &= 0xFFFFFFFFull;
+    EXPECT_EQ(eval(1), 0);
+    hash_key = key;
+}
+
+TEST_F(EvalCache, SwitchedOffCacheIsNeverTouched) {
+    allocate(1024);
+    cfg::use_evaluation_cache = 0;
+    position(SUITE[1]);
+    slot() = {uint32_t(hash_key >> 32), 777};
+    const int full = eval(1);
+    EXPECT_NE(full, 777);
+    EXPECT_GE(hanging[WHITE].value, 0);
+    evalcacheclear();
+    EXPECT_EQ(slot().score, 777);
+    for (size_t i = 0; i < table.size(); ++i)
+        if (&table[i] != &slot()) ASSERT_EQ(table[i].score, 12345);
+}
+
+TEST_F(EvalCache, MissingTableIsNeverTouched) {
+    cfg::use_evaluation_cache = 1;
+    eval_cache = nullptr;
+    eval_cache_mask = 0xFFFF;
+    evalcacheclear();
+    position(SUITE[2]);
+    const int a = eval(1), b = eval(1);
+    EXPECT_EQ(a, b);
+    EXPECT_GE(hanging[WHITE].value, 0);
+}
+
+// ---- symmetry ----------------------------------------------------------------------------------------
+
+// The deliberate asymmetries: a black pawn with a white pawn beside it on its rank (the Black
+// passed mask covers those squares, the White one does not), and a side without bishops facing
+// bishops of one square colour only.
+bool asymmetric() {
+    const uint64_t w = pawns[WHITE], b = pawns[BLACK];
+    const uint64_t not_a = ~0x8080808080808080ull, not_h = ~0x0101010101010101ull;
+    if ((((w << 1) & not_h) | ((w >> 1) & not_a)) & b) return true;
+    genattacks();
+    const int W = double_bishop[WHITE], B = double_bishop[BLACK];
+    return (W == 0 && (B == 1 || B == 2)) || (B == 0 && (W == 1 || W == 2));
+}
+
+TEST_F(Eval, MirroredPositionsEvaluateTheSame) {
+    std::vector<std::string> fens(SUITE, SUITE + 24);
+    fens.push_back(START);
+    // Random legal walks from the suite, with a fixed seed.
+    srand(4242);
+    const int walks = getenv("ORVAN_SANITIZED") ? 4 : 24;
+    for (int i = 0; i < walks; ++i) {
+        position(SUITE[i % 24]);
+        for (int n = 0; n < 40; ++n) {
+            checkcondition();
+            genmoves();
+            std::vector<move> legal;
+            for (int k = first_move[ply]; k < first_move[ply + 1]; ++k) {
+                if (makemove(move_stack[k].m)) {
+                    legal.push_back(move_stack[k].m);
+                    unmakemove();
+                }
+            }
+            if (legal.empty()) break;
+            checkcondition();
+            ASSERT_EQ(makemove(legal[rand() % legal.size()]), 1);
+            if (n % 8 == 7) fens.push_back(currentfen());
+        }
+    }
+    int checked = 0;
+    for (const std::string &fen : fens) {
+        position(fen.c_str());
+        if (asymmetric()) continue;
+        const int original = eval(0);
+        const std::string mirrored = mirrorfen(fen);
+        position(mirrored.c_str());
+        ASSERT_FALSE(asymmetric()) << mirrored;
+        EXPECT_EQ(eval(0), original) << fen << "  vs  " << mirrored;
+        ++checked;
+    }
+    EXPECT_GT(checked, int(fens.size()) / 2);
+}
+
+} // namespace
