@@ -268,13 +268,17 @@ TEST(XboardSession, GameEndsAreAnnouncedAndStopTheEngine) {
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(session("nopost\nsd 2\nst 100\n" + c.input), "\n" + c.result + "\n");
+        // The depth limit goes after the new game or position, which would reset it.
+        size_t first = c.input.find('\n') + 1;
+        std::string input =
+            c.input.substr(0, first) + "nopost\nsd 2\nst 100\n" + c.input.substr(first);
+        EXPECT_EQ(session(input), "\n" + c.result + "\n");
     }
 }
 
 TEST(XboardSession, RepetitionNeedsAThirdOccurrence) {
     // After one round trip the engine, playing White, is to move and moves.
-    std::string out = session("nopost\nsd 2\nst 100\nnew\nforce\ng1f3\ng8f6\nf3g1\nblack\nf6g8\n");
+    std::string out = session("new\nnopost\nsd 2\nst 100\nforce\ng1f3\ng8f6\nf3g1\nblack\nf6g8\n");
     EXPECT_EQ(move_lines(out).size(), 1u) << out;
 }
 
@@ -582,6 +586,7 @@ TEST(XboardPonder, ResumptionDoesNotOutliveTheGame) {
     engine_send(p.e, "force");
     engine_send(p.e, line[1]);
     engine_send(p.e, "new");
+    engine_send(p.e, "sd 3");
     engine_send(p.e, "go");
     std::string second;
     std::vector<std::string> fresh = p.thinking(&second);
