@@ -10,6 +10,8 @@ uint64_t zobrist[2][8][64];
 uint64_t zobrist_ep[64];
 uint64_t zobrist_castle[16];
 uint64_t zobrist_side;
+uint64_t zobrist_sq[2][8][256];
+uint64_t zobrist_ep_sq[256];
 
 static const char KEY_FILE[] = "zobrist.dat";
 
@@ -23,6 +25,13 @@ void copykeys() {
     for (int i = 0; i < 64; ++i) zobrist_ep[i] = zobrist[0][0][i];
     for (int i = 0; i < 16; ++i) zobrist_castle[i] = zobrist[1][0][i];
     zobrist_side = zobrist[1][0][20];
+    for (int k = 0; k < 64; ++k) {
+        const int sq = square_of[k];
+        zobrist_ep_sq[sq] = zobrist_ep[k];
+        for (int c = 0; c < 2; ++c)
+            for (int p = 0; p < 8; ++p) zobrist_sq[c][p][sq] = zobrist[c][p][k];
+    }
+    zobrist_ep_sq[0] = zobrist_ep[0];
 }
 
 static uint64_t *keyat(int n) { return &zobrist[n / 512][(n / 64) % 8][n % 64]; }

@@ -20,140 +20,191 @@ inline bool castlerook(int to, int &from, int &dest) {
     }
 }
 
+
+// The rook's part of a castle word: refuses a castle out of, through or into check (or one whose
+// rook is not at home); otherwise moves the rook and hands back the key and occupancy changes.
+struct rook_shift {
+    int ok;
+    uint64_t key, occ;
+};
+[[gnu::noinline]] rook_shift castlerookmove(int to, int s, int x, int pl) {
+    if (in_check[s][pl]) return {0, 0, 0};
+    int a, b, bit, rfrom = 0, rto = 0;
+    switch (to) {
+    case G8: a = F8, b = G8, bit = 4; break;
+    case C8: a = C8, b = D8, bit = 8; break;
+    case G1: a = F1, b = G1, bit = 1; break;
+    case C1: a = C1, b = D1, bit = 2; break;
+    default: printf("Bad castle request.\n"); return {0, 0, 0};
+    }
+    if (attacked(a, x) || attacked(b, x)) return {0, 0, 0};
+    // A castle word whose rook is missing cannot come from the generator; refuse it whole.
+    castlerook(to, rfrom, rto);
+    const cell rook = board[rfrom];
+    if (rook.piece != ROOK || rook.color != s) return {0, 0, 0};
+    castled |= uint8_t(bit);
+    board[rto] = rook;
+    clearcell(rfrom);
+    piece_list[s][rook.slot].square = uint8_t(rto);
+    return {1, zobrist_sq[s][ROOK][rfrom] ^ zobrist_sq[s][ROOK][rto],
+            square_bit[rto] ^ square_bit[rfrom]};
+}
+
+// Puts back what makemove changed before its king-safety test refused the move.
+[[gnu::noinline]] void takeback(int from, int to, int flags, int p, int i, int s, int capsq,
+                                const hist_rec &h) {
+    const int x = s ^ 1;
+    board[from] = cell{uint8_t(p), uint8_t(i), uint8_t(s)};
+    clearcell(to);
+    piece_list[s][i].square = uint8_t(from);
+    occupied[s] = h.occupied[s];
+    if (flags & MF_CAPTURE) {
+        board[capsq] = cell{h.cap_piece, h.cap_slot, uint8_t(x)};
+        piece_list[x][h.cap_slot] = plist_entry{uint8_t(capsq), 1};
+        occupied[x] = h.occupied[x];
+    }
+}
+
 } // namespace
 
+// Byte stores into cells and lists may alias any global, so the hot paths below keep the
+// game-state scalars they need in locals and write them back once.
 int makemove(move m) {
     const int from = move_from(m), to = move_to(m), flags = move_flags(m), to_piece = move_piece(m);
     if (board[to].piece == KING) return 0;
+    const int s = side, x = s ^ 1, pl = ply;
     hist_rec &h = game_history[hply];
-    h.hash = hash_key;
+    uint64_t key = hash_key;
+    uint64_t occ_s = occupied[s];
+    h.hash = key;
     h.castled = castled;
-    h.occupied[side] = occupied[side];
+    h.occupied[s] = occ_s;
 
     if (flags & (MF_CASTLE_SHORT | MF_CASTLE_LONG)) {
-        if (in_check[side][ply]) return 0;
-        int a, b, bit, rfrom = 0, rto = 0;
-        switch (to) {
-        case G8: a = F8, b = G8, bit = 4; break;
-        case C8: a = C8, b = D8, bit = 8; break;
-        case G1: a = F1, b = G1, bit = 1; break;
-        case C1: a = C1, b = D1, bit = 2; break;
-        default: printf("Bad castle request.\n"); return 0;
-        }
-        if (attacked(a, xside) || attacked(b, xside)) return 0;
-        // A castle word whose rook is missing cannot come from the generator; refuse it whole.
-        castlerook(to, rfrom, rto);
-        if (board[rfrom].piece != ROOK || board[rfrom].color != side) return 0;
-        castled |= uint8_t(bit);
-        const int c = board[rfrom].color, t = board[rfrom].piece;
-        hash_key ^= zobrist[c][t][sq64[rfrom]] ^ zobrist[c][t][sq64[rto]];
-        board[rto] = board[rfrom];
-        clearcell(rfrom);
-        piece_list[side][board[rto].slot].square = uint8_t(rto);
-        occupied[side] = (occupied[side] | square_bit[rto]) ^ square_bit[rfrom];
+        const rook_shift r = castlerookmove(to, s, x, pl);
+        if (!r.ok) return 0;
+        key ^= r.key;
+        occ_s ^= r.occ;
     }
 
     const int p = board[from].piece, i = board[from].slot;
     int capsq = to;
+    uint8_t cap_piece = 0;
     if (flags & MF_CAPTURE) {
-        if (flags & MF_ENPASSANT) capsq = side == BLACK ? to - 16 : to + 16;
-        h.cap_piece = board[capsq].piece;
-        h.cap_slot = board[capsq].slot;
-        h.cap_color = uint8_t(xside);
-        h.occupied[xside] = occupied[xside];
+        if (flags & MF_ENPASSANT) capsq = s == BLACK ? to - 16 : to + 16;
+        cap_piece = board[capsq].piece;
+        const uint8_t cap_slot = board[capsq].slot;
+        const uint64_t occ_x = occupied[x];
+        h.cap_piece = cap_piece;
+        h.cap_slot = cap_slot;
+        h.cap_color = uint8_t(x);
+        h.occupied[x] = occ_x;
         clearcell(capsq);
-        piece_list[xside][h.cap_slot].alive = 0;
-        occupied[xside] ^= square_bit[capsq];
+        piece_list[x][cap_slot].alive = 0;
+        occupied[x] = occ_x ^ square_bit[capsq];
     }
-    board[to] = cell{uint8_t(to_piece), uint8_t(i), uint8_t(side)};
-    piece_list[side][i].square = uint8_t(to);
+    board[to] = cell{uint8_t(to_piece), uint8_t(i), uint8_t(s)};
+    piece_list[s][i].square = uint8_t(to);
     clearcell(from);
-    occupied[side] = (occupied[side] | square_bit[to]) ^ square_bit[from];
+    occupied[s] = (occ_s | square_bit[to]) ^ square_bit[from];
 
-    if ((x_attacks[ply] | in_check[side][ply] | (flags & (MF_KING | MF_ENPASSANT))) &&
-        attacked(piece_list[side][0].square, xside)) {
-        board[from] = cell{uint8_t(p), uint8_t(i), uint8_t(side)};
-        clearcell(to);
-        piece_list[side][i].square = uint8_t(from);
-        occupied[side] = h.occupied[side];
-        if (flags & MF_CAPTURE) {
-            board[capsq] = cell{h.cap_piece, h.cap_slot, h.cap_color};
-            piece_list[xside][h.cap_slot] = plist_entry{uint8_t(capsq), 1};
-            occupied[xside] = h.occupied[xside];
-        }
+    // x_attacks counts the check too, so it alone says whether a pin or check can matter.
+    if ((x_attacks[pl] | (flags & (MF_KING | MF_ENPASSANT))) &&
+        attacked(piece_list[s][0].square, x)) {
+        takeback(from, to, flags, p, i, s, capsq, h);
         return 0;
     }
 
-    h.castle = castle;
+    const uint8_t old_castle = castle, old_ep = ep;
+    const int old_fifty = fifty;
+    h.castle = old_castle;
     h.moved_piece = uint8_t(p);
     h.move = m;
-    h.ep = ep;
-    h.fifty = fifty;
-    h.material[side] = material[side];
-    h.material[xside] = material[xside];
-    h.pawns[side] = pawns[side];
-    h.pawns[xside] = pawns[xside];
-    const uint8_t old_castle = castle;
-    castle &= castle_mask[sq64[from]] & castle_mask[sq64[to]];
-    hash_key ^= zobrist_castle[old_castle] ^ zobrist_ep[sq64[ep]] ^ zobrist_castle[castle];
-    ep = 0;
-    ++fifty;
+    h.ep = old_ep;
+    h.fifty = old_fifty;
+    h.material[s] = material[s];
+    h.material[x] = material[x];
+    const uint64_t pawns_s = pawns[s];
+    h.pawns[s] = pawns_s;
+    h.pawns[x] = pawns[x];
+    const uint8_t new_castle = old_castle & castle_mask_sq[from] & castle_mask_sq[to];
+    if (new_castle != old_castle) {
+        castle = new_castle;
+        key ^= zobrist_castle[old_castle] ^ zobrist_castle[new_castle];
+    }
+    // With no en-passant square the key holds zobrist_ep[0], so only a real square changes it.
+    if (old_ep) {
+        key ^= zobrist_ep_sq[old_ep] ^ zobrist_ep_sq[0];
+        ep = 0;
+    }
 
     if (flags & (MF_CAPTURE | MF_PAWN)) {
         fifty = 0;
-        if (flags & MF_DOUBLE) ep = uint8_t(side == WHITE ? to + 16 : to - 16);
+        if (flags & MF_DOUBLE) {
+            const int e = s == WHITE ? to + 16 : to - 16;
+            ep = uint8_t(e);
+            key ^= zobrist_ep_sq[e] ^ zobrist_ep_sq[0];
+        }
         if (flags & MF_PAWN) {
-            pawns[side] ^= square_bit[from];
-            if (!(flags & MF_PROMOTE)) pawns[side] |= square_bit[to];
+            uint64_t ps = pawns_s ^ square_bit[from];
+            if (!(flags & MF_PROMOTE)) ps |= square_bit[to];
+            pawns[s] = ps;
         }
         if (flags & MF_CAPTURE) {
-            const int cp = h.cap_piece;
             h.cap_square = uint8_t(capsq);
-            --piece_count[xside][cp];
-            hash_key ^= zobrist[xside][cp][sq64[capsq]];
-            material[xside] -= piece_value[cp];
-            pawns[xside] &= ~square_bit[capsq];
+            --piece_count[x][cap_piece];
+            key ^= zobrist_sq[x][cap_piece][capsq];
+            material[x] -= piece_value[cap_piece];
+            pawns[x] &= ~square_bit[capsq];
         }
-        material[side] += piece_value[to_piece] - piece_value[p];
-        --piece_count[side][p];
-        ++piece_count[side][to_piece];
+        if (to_piece != p) {
+            material[s] += piece_value[to_piece] - piece_value[p];
+            --piece_count[s][p];
+            ++piece_count[s][to_piece];
+        }
+    } else {
+        fifty = old_fifty + 1;
     }
-    hash_key ^= zobrist_side ^ zobrist[side][p][sq64[from]] ^ zobrist[side][to_piece][sq64[to]] ^
-                zobrist_ep[sq64[ep]];
-    ++ply;
+    hash_key = key ^ zobrist_side ^ zobrist_sq[s][p][from] ^ zobrist_sq[s][to_piece][to];
+    ply = pl + 1;
     ++hply;
-    side ^= 1;
-    xside ^= 1;
+    side = x;
+    xside = s;
     return 1;
 }
 
 void unmakemove() {
-    --ply;
-    --hply;
-    side ^= 1;
-    xside ^= 1;
-    const hist_rec &h = game_history[hply];
-    const int from = move_from(h.move), to = move_to(h.move), flags = move_flags(h.move);
+    const int hp = hply - 1, pl = ply - 1;
+    const int x = side, s = x ^ 1; // the mover becomes the side to move again
+    ply = pl;
+    hply = hp;
+    side = s;
+    xside = x;
+    const hist_rec &h = game_history[hp];
+    const move m = h.move;
+    const int from = move_from(m), to = move_to(m), flags = move_flags(m);
     hash_key = h.hash;
     castled = h.castled;
     castle = h.castle;
     ep = h.ep;
     fifty = h.fifty;
-    material[side] = h.material[side];
-    material[xside] = h.material[xside];
-    ++piece_count[side][h.moved_piece];
-    --piece_count[side][board[to].piece];
-    board[from] = cell{h.moved_piece, board[to].slot, board[to].color};
+    material[s] = h.material[s];
+    material[x] = h.material[x];
+    const cell moved = board[to];
+    ++piece_count[s][h.moved_piece];
+    --piece_count[s][moved.piece];
+    board[from] = cell{h.moved_piece, moved.slot, moved.color};
     clearcell(to);
-    piece_list[side][board[from].slot].square = uint8_t(from);
-    occupied[side] = h.occupied[side];
-    pawns[side] = h.pawns[side];
-    pawns[xside] = h.pawns[xside];
+    piece_list[s][moved.slot].square = uint8_t(from);
+    occupied[s] = h.occupied[s];
+    pawns[s] = h.pawns[s];
+    pawns[x] = h.pawns[x];
     if (flags & MF_CAPTURE) {
-        board[h.cap_square] = cell{h.cap_piece, h.cap_slot, h.cap_color};
-        piece_list[xside][h.cap_slot] = plist_entry{h.cap_square, 1};
-        ++piece_count[xside][h.cap_piece];
-        occupied[xside] = h.occupied[xside];
+        const uint8_t cs = h.cap_square, cp = h.cap_piece, slot = h.cap_slot;
+        board[cs] = cell{cp, slot, h.cap_color};
+        piece_list[x][slot] = plist_entry{cs, 1};
+        ++piece_count[x][cp];
+        occupied[x] = h.occupied[x];
     }
     if (flags & (MF_CASTLE_SHORT | MF_CASTLE_LONG)) {
         int home, now;
@@ -162,9 +213,9 @@ void unmakemove() {
             return;
         }
         const uint8_t slot = board[now].slot;
-        board[home] = cell{ROOK, slot, uint8_t(side)};
+        board[home] = cell{ROOK, slot, uint8_t(s)};
         clearcell(now);
-        piece_list[side][slot].square = uint8_t(home);
+        piece_list[s][slot].square = uint8_t(home);
     }
 }
 
@@ -231,10 +282,10 @@ int validmove(move m) {
         if (bool(flags & MF_PROMOTE) != on_seventh) return 0;
         if ((flags & MF_PROMOTE) && (to_piece < KNIGHT || to_piece > QUEEN)) return 0;
         if (flags & MF_ENPASSANT) {
-            const int behind = to - fwd;
-            const cell &v = board[behind];
             if (to != ep || (from >> 4) != (white ? 7 : 8)) return 0;
             if (to != from + fwd + 1 && to != from + fwd - 1) return 0;
+            const int behind = to - fwd;
+            const cell &v = board[behind];
             if (v.piece != (white ? BLACK_PAWN : WHITE_PAWN) || v.slot == 0 || v.slot > 15) return 0;
             const plist_entry &pe = piece_list[xside][v.slot];
             return pe.alive && pe.square == behind;

@@ -112,6 +112,9 @@ extern uint64_t zobrist[2][8][64];
 extern uint64_t zobrist_ep[64];
 extern uint64_t zobrist_castle[16];
 extern uint64_t zobrist_side;
+// The same keys indexed by board square (0 outside the board), for the per-move updates.
+extern uint64_t zobrist_sq[2][8][256];
+extern uint64_t zobrist_ep_sq[256];
 
 // Loads zobrist.dat from the working directory or creates it; exits with status 1 when the
 // file can neither be read nor created.
@@ -219,6 +222,13 @@ inline constexpr std::array<uint8_t, 64> castle_mask = [] {
     std::array<uint8_t, 64> t{};
     for (auto &v : t) v = 15;
     t[0] = 7, t[4] = 3, t[7] = 11, t[56] = 13, t[60] = 12, t[63] = 14;
+    return t;
+}();
+
+// castle_mask indexed by board square.
+inline constexpr std::array<uint8_t, 256> castle_mask_sq = [] {
+    std::array<uint8_t, 256> t{};
+    for (int k = 0; k < 64; ++k) t[square_of[k]] = castle_mask[k];
     return t;
 }();
 

@@ -10,8 +10,8 @@
 // Runs start-up and the console menu; returns the process exit status.
 int orvanmain();
 
-// Start-up step 3: prints "Load option file...", reads path into the configuration variables
-// and, when it has an Evaluation section, fills piece_value and queen_knight_tandem. 1 when read.
+// Prints "Load option file...", reads path into the configuration variables and, when it has
+// an Evaluation section, fills piece_value and queen_knight_tandem. 1 when the file was read.
 int loadoptionfile(const char *path);
 
 // Power-of-two rounding of a requested evaluation-cache size (halfway cases go down, 2^31 at

@@ -45,7 +45,7 @@ uint32_t cachesizepowerof2(uint32_t n, int *changed) {
     return chosen;
 }
 
-// Step 8: the transposition table, or running without it when it cannot be had.
+// Allocates the transposition table, or running without it when it cannot be had.
 static void alloctranspositiontable() {
     if (!cfg::use_transposition) return;
     uint32_t megabytes = uint32_t(cfg::transposition_tables_size);
@@ -68,7 +68,7 @@ static void alloctranspositiontable() {
                tt_buckets, TT_BUCKET_BYTES, tt_buckets * uint32_t(TT_BUCKET_BYTES));
 }
 
-// Step 9: the evaluation cache, a power of two of entries, or running without it.
+// Allocates the evaluation cache, a power of two of entries, or running without it.
 static void allocevalcache() {
     if (!cfg::use_evaluation_cache) return;
     int changed;

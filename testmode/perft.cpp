@@ -4,7 +4,7 @@
 
 static bool depthok(int depth) { return depth >= 1 && depth <= MAX_PLY - ply; }
 
-static void walk(int depth) {
+[[gnu::flatten]] static void walk(int depth) {
     genmoves();
     checkcondition();
     for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
@@ -20,7 +20,7 @@ void perft(int depth) {
     if (depthok(depth)) walk(depth);
 }
 
-static uint64_t leaves(int depth) {
+[[gnu::flatten]] static uint64_t leaves(int depth) {
     genmoves();
     checkcondition();
     uint64_t n = 0;

@@ -31,12 +31,12 @@ bool sanitized() {
     return getenv("ORVAN_SANITIZED") != nullptr;
 }
 
-// Runs the engine in a fresh directory holding the shipped keys and, unless ini is null, an
-// option.ini with that text.
+// Runs the engine in a fresh directory holding the shipped keys (unless keys is false) and,
+// unless ini is null, an option.ini with that text.
 run_result runengine(const char *ini, const std::string &input, const std::string &bin = ORVAN_BIN,
-                     const std::vector<std::string> &args = {}) {
+                     const std::vector<std::string> &args = {}, bool keys = true) {
     std::string dir = make_tempdir();
-    copy_shipped("zobrist.dat", dir);
+    if (keys) copy_shipped("zobrist.dat", dir);
     if (ini) write_file(dir + "/option.ini", ini);
     run_result r = run_binary(bin, args, dir, input, 60);
     std::string cleanup = "rm -rf '" + dir + "'";
@@ -175,6 +175,24 @@ TEST(Menu, ComesBackAfterTestingMode) {
     EXPECT_EQ(r.status, 0);
 }
 
+// End of input inside the testing mode ends the program like "quit" at the menu.
+TEST(Menu, EndOfInputInTestingModeEndsTheProgram) {
+    run_result r = runengine(nullptr, "test\n");
+    ASSERT_GE(r.out.size(), BYE.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - BYE.size()), BYE);
+    EXPECT_EQ(r.status, 0);
+}
+
+// Without a key file start-up builds one, says so when verbose, and carries on.
+TEST(Startup, BuildsMissingKeyFile) {
+    run_result r = runengine("[General]\nverbose=1\n", "quit\n", ORVAN_BIN, {}, false);
+    EXPECT_EQ(r.out, INIT + LOADED +
+                         "Init Zobrist number...building...done\n"
+                         "Init Data and Bitboard stuff...done\n" +
+                         BANNER + MENU + BYE);
+    EXPECT_EQ(r.status, 0);
+}
+
 // When the xboard driver returns, the program ends at once, without another menu or "Bye!!".
 TEST(Menu, EndsWhenXboardReturns) {
     run_result r = runengine(nullptr, "xboard\n");
@@ -185,8 +203,8 @@ TEST(Menu, EndsWhenXboardReturns) {
     EXPECT_EQ(r.status, 0);
 }
 
-// Step 3 in-process: without an Evaluation section neither the piece values nor the tandem
-// value are touched; with one they are filled from the file.
+// Loading the option file in-process: without an Evaluation section neither the piece values nor
+// the tandem value are touched; with one they are filled from the file.
 TEST(LoadOptionFile, FillsPieceValuesOnlyWithEvaluationSection) {
     std::string dir = make_tempdir();
     std::string path = dir + "/option.ini";

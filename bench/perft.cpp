@@ -1,0 +1,71 @@
+// Speed of the rules: perft moves made per second, and generator calls per second.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "position/position.h"
+#include "search/search.h"
+#include "testmode/testmode.h"
+
+namespace {
+
+const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const char *const KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+const char *const PERF = "r2qk2r/ppp2ppp/2np1n2/2b1p1B1/2B1P1b1/2NP1N2/PPP2PPP/R2QK2R w KQkq - 0 1";
+
+void setup(const char *fen) {
+    static bool ready = false;
+    if (!ready) {
+        srand(1);
+        for (auto &c : zobrist)
+            for (auto &p : c)
+                for (auto &k : p) k = makekey();
+        copykeys();
+        inittables();
+        setpiecevalues(100, 325, 325, 500, 950);
+        ready = true;
+    }
+    setboard(fen);
+    ply = hply = fifty = 0;
+    first_move[0] = 0;
+}
+
+// Moves made per second by perft (the running total counts every move played).
+void BM_Perft(benchmark::State &state, const char *fen, int depth) {
+    setup(fen);
+    uint64_t made = 0;
+    for (auto _ : state) {
+        nodes = 0;
+        perft(depth);
+        made += nodes;
+    }
+    state.SetItemsProcessed(int64_t(made));
+    state.counters["moves_made_per_s"] = benchmark::Counter(double(made), benchmark::Counter::kIsRate);
+}
+
+void BM_GenMoves(benchmark::State &state) {
+    setup(PERF);
+    for (auto _ : state) {
+        genmoves();
+        benchmark::DoNotOptimize(first_move[1]);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+void BM_GenCaptures(benchmark::State &state) {
+    setup(PERF);
+    for (auto _ : state) {
+        gencaptures();
+        benchmark::DoNotOptimize(first_move[1]);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_Perft, start_depth5, START, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Perft, start_depth6, START, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Perft, kiwipete_depth4, KIWIPETE, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenMoves);
+BENCHMARK(BM_GenCaptures);
+BENCHMARK_MAIN();
