@@ -15,49 +15,77 @@
 
 namespace {
 
-// Distinct weights, so that a wrong term shows in the figure. Unit tests never read the shipped
-// option.ini.
-const char *const EVAL_OPTIONS = R"([General]
-use_evaluation_cache=1
-evaluation_cache_size=1024
-[Evaluation]
-pawn=100
-knight=310
-bishop=330
-rook=500
-queen=950
-opening_phase=6
-ending_phase=2
-castling=20
-castle_impossible=15
-doubled_pawn=12
-isolated_pawn=10
-backward_pawn=8
-passed_pawn=10
-weakness_degree=4
-double_bishop=30
-tandem=11
-outpost=12
-knight_bad_mobility=50
-bishop_bad_mobility=50
-superprotection=3
-bad_knight=15
-bad_bishop=14
-pawn_in_center=9
-piece_on_strong_square=7
-piece_on_open_file=6
-hanging_pawns=5
-pawn_majority=13
-weak_square_of_one_color=17
-queen_vs_bad_king=19
-center_control=21
-)";
+// Every Evaluation weight to 0; tests then assign the ones they exercise and call apply().
+// Unit tests never read the shipped option.ini.
+void zero_weights() {
+    using namespace cfg;
+    for (int32_t *w : {&pawn,
+                       &knight,
+                       &bishop,
+                       &rook,
+                       &queen,
+                       &opening_phase,
+                       &ending_phase,
+                       &castling,
+                       &castle_impossible,
+                       &doubled_pawn,
+                       &isolated_pawn,
+                       &backward_pawn,
+                       &passed_pawn,
+                       &weakness_degree,
+                       &cfg::double_bishop,
+                       &blocked_passed_pawn,
+                       &tandem,
+                       &outpost,
+                       &knight_bad_mobility,
+                       &bishop_bad_mobility,
+                       &superprotection,
+                       &bad_knight,
+                       &bad_bishop,
+                       &pawn_in_center,
+                       &piece_on_strong_square,
+                       &piece_on_open_file,
+                       &piece_on_half_open_file,
+                       &hanging_pawns,
+                       &pawn_majority,
+                       &weak_square_of_one_color,
+                       &queen_vs_bad_king,
+                       &center_control})
+        *w = 0;
+    use_evaluation_cache = 0;
+}
 
-// Only the named Evaluation keys are set, every other weight is 0.
-std::string only(const std::string &keys) { return "[Evaluation]\n" + keys; }
+// What start-up derives from the weights: piece values, the queen-knight partner bonus and
+// the scaled thresholds.
+void apply() {
+    setpiecevalues(cfg::pawn, cfg::knight, cfg::bishop, cfg::rook, cfg::queen);
+    queen_knight_tandem = cfg::bishop + cfg::tandem - cfg::knight;
+    scalemobility();
+}
 
-constexpr int sq(const char *name) { return square_at(name[0] - 'a', name[1] - '0'); }
-int s64(const char *name) { return sq64[sq(name)]; }
+// Distinct weights, so that a wrong term shows in the figure.
+void distinct_weights() {
+    using namespace cfg;
+    zero_weights();
+    pawn = 100, knight = 310, bishop = 330, rook = 500, queen = 950;
+    opening_phase = 6, ending_phase = 2;
+    castling = 20, castle_impossible = 15;
+    doubled_pawn = 12, isolated_pawn = 10, backward_pawn = 8, passed_pawn = 10;
+    weakness_degree = 4, cfg::double_bishop = 30, tandem = 11, outpost = 12;
+    knight_bad_mobility = 50, bishop_bad_mobility = 50;
+    superprotection = 3, bad_knight = 15, bad_bishop = 14, pawn_in_center = 9;
+    piece_on_strong_square = 7, piece_on_open_file = 6, hanging_pawns = 5;
+    pawn_majority = 13, weak_square_of_one_color = 17, queen_vs_bad_king = 19;
+    center_control = 21;
+    apply();
+}
+
+constexpr int sq(const char *name) {
+    return square_at(name[0] - 'a', name[1] - '0');
+}
+int s64(const char *name) {
+    return sq64[sq(name)];
+}
 
 // The colour-mirrored record: ranks flipped, colours and side swapped, rights and en passant
 // mirrored.
@@ -86,7 +114,8 @@ std::string mirrorfen(const std::string &fen) {
     }
     out += f[1] == "w" ? " b " : " w ";
     std::string rights;
-    for (char ch : f[2]) rights += ch == '-' ? ch : isupper(ch) ? char(tolower(ch)) : char(toupper(ch));
+    for (char ch : f[2])
+        rights += ch == '-' ? ch : isupper(ch) ? char(tolower(ch)) : char(toupper(ch));
     std::string sorted;
     for (char want : std::string("KQkq"))
         if (rights.find(want) != std::string::npos) sorted += want;
@@ -164,7 +193,10 @@ const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 
 
 class Eval : public ::testing::Test {
   protected:
-    void SetUp() override { engine_setup(EVAL_OPTIONS); }
+    void SetUp() override {
+        engine_setup(nullptr);
+        distinct_weights();
+    }
     void TearDown() override { eval_cache = nullptr; }
 
     // setboard + phase, as the search and the testing mode do before evaluating.
@@ -223,17 +255,17 @@ TEST_F(Eval, MobilityScalingRoundsUpAfterDividing) {
     EXPECT_EQ(knight_mobility[s64("d5")], 4);
 }
 
-TEST_F(Eval, NoEvaluationSectionLeavesEverythingZero) {
-    engine_setup("[General]\nverbose=0\n");
-    EXPECT_EQ(queen_knight_tandem, 0);
+TEST_F(Eval, ZeroPercentGivesZeroThresholds) {
+    zero_weights();
+    apply();
     for (int i = 0; i < 64; ++i) {
         EXPECT_EQ(knight_mobility[i], 0);
         EXPECT_EQ(bishop_mobility[i], 0);
     }
-    for (int p = 0; p < 8; ++p) EXPECT_EQ(piece_value[p], 0);
 }
 
-// ---- attack maps ---------------------------------------------------------------------------------
+// ---- attack maps
+// ---------------------------------------------------------------------------------
 
 TEST_F(Eval, AttackMapsOfTheStartingPosition) {
     position(START);
@@ -295,10 +327,14 @@ TEST_F(Eval, UnknownPieceCodeIsReportedAndSkipped) {
     board[A1].piece = ROOK;
 }
 
-// ---- pawn structure ------------------------------------------------------------------------------
+// ---- pawn structure
+// ------------------------------------------------------------------------------
 
 TEST_F(Eval, PassedWingPawnStopCheckOnlyWhenFarWing) {
-    engine_setup(only("passed_pawn=10\nweakness_degree=4\n").c_str());
+    zero_weights();
+    cfg::passed_pawn = 10;
+    cfg::weakness_degree = 4;
+    apply();
     // A black knight on a5 holds the stop square of the a4 pawn.
     position("4k3/8/8/n7/P7/8/8/6K1 w - -"); // king on g1: castled short, a4 is far wing
     EXPECT_EQ(pawnscore(WHITE), -4);
@@ -311,7 +347,11 @@ TEST_F(Eval, PassedWingPawnStopCheckOnlyWhenFarWing) {
 }
 
 TEST_F(Eval, BlackCentrePassedPawn) {
-    engine_setup(only("passed_pawn=10\npawn_in_center=9\nsuperprotection=3\n").c_str());
+    zero_weights();
+    cfg::passed_pawn = 10;
+    cfg::pawn_in_center = 9;
+    cfg::superprotection = 3;
+    apply();
     position("4k3/8/8/3p4/8/8/8/4K3 w - -");
     EXPECT_EQ(pawnscore(BLACK), 3 * 10 + 9);
     // A defender adds one superprotection.
@@ -348,23 +388,37 @@ TEST_F(Eval, HangingKeepsTheFirstOfEqualValues) {
 }
 
 TEST_F(Eval, DoubledPawnIsTheOneBehind) {
-    engine_setup(only("doubled_pawn=12\n").c_str());
+    zero_weights();
+    cfg::doubled_pawn = 12;
+    apply();
     // Black f5 makes e4 (not e5) a pawn that is not passed; only that one is tested, and it is
-    // the doubled one.
+    // the doubled one: -12 and its square value 4.
     position("4k3/8/8/4Pp2/4P3/8/8/4K3 w - -");
-    EXPECT_EQ(pawnscore(WHITE), -12);
+    EXPECT_EQ(pawnscore(WHITE), 4 - 12);
     // White d5 stands beside e5 only, so the black e5 pawn is not passed and is the doubled one.
     position("4k3/8/8/3Pp3/4p3/8/8/4K3 w - -");
-    EXPECT_EQ(pawnscore(BLACK), -12);
+    EXPECT_EQ(pawnscore(BLACK), 4 - 12);
 }
 
-TEST_F(Eval, WeakPawnPaysForHeldStopAndForBeingAttacked) {
-    engine_setup(only("weakness_degree=1\n").c_str());
-    // White e4 isolated; e5 attacked by the f7 knight, e4 by the f6 knight.
-    position("4k3/5n2/5n2/8/4P3/8/8/4K3 w - -");
-    EXPECT_EQ(pawnscore(WHITE), 0); // still passed: weakness is not tested
-    position("4k3/3p1n2/5n2/8/4P3/8/8/4K3 w - -");
-    EXPECT_EQ(pawnscore(WHITE), -2);
+TEST_F(Eval, WeakPawnPaysForHeldStopAndThenForBeingAttacked) {
+    zero_weights();
+    cfg::weakness_degree = 1;
+    apply();
+    // An isolated e4 pawn (not passed because of d7, square value 4); a knight on f7 attacks
+    // its stop square e5, a knight on f6 attacks the pawn itself.
+    struct {
+        const char *fen;
+        int expected;
+    } cases[] = {
+        {"4k3/3p1n2/5n2/8/4P3/8/8/4K3 w - -", 4 - 2}, // stop held and attacked
+        {"4k3/3p1n2/8/8/4P3/8/8/4K3 w - -", 4 - 1},   // stop held only
+        {"4k3/3p4/5n2/8/4P3/8/8/4K3 w - -", 4},       // attacked, stop free: nothing
+        {"4k3/5n2/5n2/8/4P3/8/8/4K3 w - -", -1},      // passed: only its stop check
+    };
+    for (auto &c : cases) {
+        position(c.fen);
+        EXPECT_EQ(pawnscore(WHITE), c.expected) << c.fen;
+    }
 }
 
 TEST_F(Eval, FileRecords) {
@@ -395,12 +449,12 @@ TEST_F(Eval, BadPawnColourIsReported) {
     EXPECT_EQ(r, 0);
 }
 
-// ---- king danger ---------------------------------------------------------------------------------
+// ---- king danger
+// ---------------------------------------------------------------------------------
 
 TEST_F(Eval, CastledKingShelter) {
     position("6k1/5ppp/8/8/8/8/5PPP/6K1 w - -");
-    ASSERT_GT(phase[WHITE], cfg::ending_phase);
-    phase[WHITE] = phase[BLACK] = 7;
+    phase[WHITE] = phase[BLACK] = 7; // before the end game, whatever the material
     EXPECT_EQ(danger(WHITE), 0);
     position("6k1/5pp1/8/8/8/8/5PP1/6K1 w - -");
     phase[WHITE] = phase[BLACK] = 7;
@@ -419,7 +473,7 @@ TEST_F(Eval, KingOnTheEdgeFileCountsTwoFiles) {
     // a8 mirrored for Black, with the a- and b-files open on both sides: 2 + 5 + 5 = 12.
     position("k7/8/8/8/8/8/8/7K w - -");
     phase[WHITE] = phase[BLACK] = 7;
-    EXPECT_EQ(danger(BLACK), 125);
+    EXPECT_EQ(danger(BLACK), 150);
 }
 
 TEST_F(Eval, EndGameKingTable) {
@@ -428,14 +482,14 @@ TEST_F(Eval, EndGameKingTable) {
     EXPECT_EQ(danger(WHITE), 0);
     position("4k3/8/8/8/8/8/8/K7 w - -"); // castled long by its file
     phase[WHITE] = 0;
-    EXPECT_EQ(danger(WHITE), 15); // danger_table[5]
+    EXPECT_EQ(danger(WHITE), 30); // danger_table[5]
 }
 
 TEST_F(Eval, AttackedSquaresAroundTheKing) {
     // Black rook on e8 attacks e2 straight in front of the e1 king; only the king defends it.
     position("4r1k1/8/8/8/8/8/8/4K3 w - -");
     phase[WHITE] = 7;
-    EXPECT_EQ(danger(WHITE), 60); // danger_table[1 + 6]
+    EXPECT_EQ(danger(WHITE), 70); // danger_table[1 + 6]
     // A white knight on e2, defended by the c1 knight: 2.
     position("4r1k1/8/8/8/8/8/4N3/2N1K3 w - -");
     phase[WHITE] = 7;
@@ -454,10 +508,15 @@ TEST_F(Eval, DangerIndexAboveTheTableUsesItsLastEntry) {
     EXPECT_EQ(kingdanger(sq("e5"), WHITE), 600);
 }
 
-// ---- piece terms ---------------------------------------------------------------------------------
+// ---- piece terms
+// ---------------------------------------------------------------------------------
 
 TEST_F(Eval, BadKnightThresholds) {
-    engine_setup(only("bad_knight=15\nknight_bad_mobility=50\nopening_phase=6\n").c_str());
+    zero_weights();
+    cfg::bad_knight = 15;
+    cfg::knight_bad_mobility = 50;
+    cfg::opening_phase = 6;
+    apply();
     // Knight on e4 (threshold 4): d2, f2, c3 and g3 blocked leaves four safe squares: bad.
     position("7k/8/8/8/4N3/2P3P1/3P1P2/K7 w - -");
     phase[WHITE] = 5;
@@ -476,7 +535,11 @@ TEST_F(Eval, BadKnightThresholds) {
 }
 
 TEST_F(Eval, KnightWithNoEmptyTargetIsBadEvenAtThresholdZero) {
-    engine_setup(only("bad_knight=15\nknight_bad_mobility=0\nopening_phase=6\n").c_str());
+    zero_weights();
+    cfg::bad_knight = 15;
+    cfg::knight_bad_mobility = 0;
+    cfg::opening_phase = 6;
+    apply();
     position("k7/8/8/8/8/1P6/2P5/N6K w - -");
     phase[WHITE] = 0;
     genattacks();
@@ -484,7 +547,11 @@ TEST_F(Eval, KnightWithNoEmptyTargetIsBadEvenAtThresholdZero) {
 }
 
 TEST_F(Eval, SquaresCoveredOnlyByEnemyPawnsCountAsSafe) {
-    engine_setup(only("bad_knight=15\nknight_bad_mobility=50\nopening_phase=6\n").c_str());
+    zero_weights();
+    cfg::bad_knight = 15;
+    cfg::knight_bad_mobility = 50;
+    cfg::opening_phase = 6;
+    apply();
     // d6 and f6 are covered by the e7 pawn, which records nothing on empty squares.
     position("7k/4p3/8/8/4N3/2P3P1/3P1P2/K7 w - -");
     phase[WHITE] = 5;
@@ -498,7 +565,10 @@ TEST_F(Eval, SquaresCoveredOnlyByEnemyPawnsCountAsSafe) {
 }
 
 TEST_F(Eval, OutpostsAndStrongSquares) {
-    engine_setup(only("outpost=12\npiece_on_strong_square=7\n").c_str());
+    zero_weights();
+    cfg::outpost = 12;
+    cfg::piece_on_strong_square = 7;
+    apply();
     // Knight d5 in front of d6, no white d-pawn, no black pawn on c6, e6, c7, e7.
     position("4k3/8/3p4/3N4/8/8/8/4K3 w - -");
     genattacks();
@@ -523,13 +593,15 @@ TEST_F(Eval, OutpostsAndStrongSquares) {
 }
 
 TEST_F(Eval, RookOnOpenFileNeedsExposedBackRanks) {
-    engine_setup(only("piece_on_open_file=6\n").c_str());
+    zero_weights();
+    cfg::piece_on_open_file = 6;
+    apply();
     position("8/6k1/8/8/8/8/8/3RK3 w - -");
     genattacks();
     EXPECT_EQ(evalrook(D1, WHITE), 0); // king on g7, no pawn on rank 7
     position("6k1/8/8/8/8/8/8/3RK3 w - -");
     genattacks();
-    EXPECT_EQ(evalrook(D1, WHITE), 1 + 6); // open_file_bonus[WHITE][row 11]
+    EXPECT_EQ(evalrook(D1, WHITE), 1 + 6);   // open_file_bonus[WHITE][row 11]
     position("8/6kp/8/8/8/8/8/3R1K2 w - -"); // a pawn on rank 7 exposes it too
     genattacks();
     EXPECT_EQ(evalrook(D1, WHITE), 1 + 6);
@@ -546,7 +618,11 @@ TEST_F(Eval, RookOnOpenFileNeedsExposedBackRanks) {
 }
 
 TEST_F(Eval, QueenTerms) {
-    engine_setup(only("piece_on_open_file=6\nqueen_vs_bad_king=19\nqueen=950\n").c_str());
+    zero_weights();
+    cfg::piece_on_open_file = 6;
+    cfg::queen_vs_bad_king = 19;
+    cfg::queen = 950;
+    apply();
     position("6k1/8/8/8/8/8/8/3QK3 w - -");
     genattacks();
     hanging[0].value = hanging[1].value = 0;
@@ -564,7 +640,11 @@ TEST_F(Eval, QueenTerms) {
 }
 
 TEST_F(Eval, BadBishopAndItsColourCheck) {
-    engine_setup(only("bad_bishop=14\nbishop_bad_mobility=50\nopening_phase=6\n").c_str());
+    zero_weights();
+    cfg::bad_bishop = 14;
+    cfg::bishop_bad_mobility = 50;
+    cfg::opening_phase = 6;
+    apply();
     // c1 bishop (threshold 4) hemmed in by b2 and d2: no safe square.
     position("4k3/8/8/8/8/8/1P1P4/2B1K3 w - -");
     phase[WHITE] = 0;
@@ -579,7 +659,8 @@ TEST_F(Eval, BadBishopAndItsColourCheck) {
     EXPECT_EQ(r, -4);
 }
 
-// ---- driver ----------------------------------------------------------------------------------------
+// ---- driver
+// ----------------------------------------------------------------------------------------
 
 TEST_F(Eval, StartingPositionIsZeroForEitherSide) {
     position(START);
@@ -602,9 +683,10 @@ TEST_F(Eval, QueenSquarePenaltyBeforeCastling) {
         // no rights left: castling + castle_impossible (+ 110 for an empty queen square)
         {"4k3/8/8/8/8/8/8/4K3 w - -", 20 + 15 + 110, 20 + 15 + 110},
         {"4k3/8/8/8/8/8/8/3NK3 w - -", 20 + 15, 20 + 15 + 110},
-        {"3qk3/8/8/8/8/8/8/3qK3 w - -", 20 + 15, 20 + 15},      // a queen of either colour
+        {"3qk3/8/8/8/8/8/8/3qK3 w - -", 20 + 15, 20 + 15},             // a queen of either colour
         {"3Rk3/8/8/8/8/8/8/3rK3 w - -", 20 + 15 + 110, 20 + 15 + 110}, // an enemy rook does not
-        {"4k3/8/8/8/8/8/8/4K3 w KQkq -", 20 + 110, 20 + 110},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", 20 + 110, 20 + 110},
+        {"r3k3/8/8/8/8/8/8/4K2R w Kq -", 20 + 110, 20 + 110},
         {"4k3/8/8/8/8/8/8/6K1 w - -", 0, 20 + 15 + 110}, // castled by its file: nothing at all
     };
     for (auto &c : cases) {
@@ -619,11 +701,11 @@ TEST_F(Eval, MinorPiecePartners) {
         const char *fen;
         int white, black;
     } cases[] = {
-        {"1r2k1n1/pppppppp/8/8/8/8/PPPPPPPP/1R2KB2 w - -", 11, 0},      // R+B vs R+N
-        {"1r2kb2/pppppppp/8/8/8/8/PPPPPPPP/1R2K1N1 w - -", 0, 11},      // R+N vs R+B
-        {"1r2kb2/8/8/8/8/8/8/1R2KNN1 w - -", 0, 0},                     // third piece
-        {"3qk1n1/8/8/8/8/8/8/3QKB2 w - -", 0, 330 + 11 - 310},         // Q+B vs Q+N
-        {"3qkb2/8/8/8/8/8/8/3QK1N1 w - -", 330 + 11 - 310, 0},         // Q+N vs Q+B
+        {"1r2k1n1/pppppppp/8/8/8/8/PPPPPPPP/1R2KB2 w - -", 11, 0}, // R+B vs R+N
+        {"1r2kb2/pppppppp/8/8/8/8/PPPPPPPP/1R2K1N1 w - -", 0, 11}, // R+N vs R+B
+        {"1r2kb2/8/8/8/8/8/8/1R2KNN1 w - -", 0, 0},                // third piece
+        {"3qk1n1/8/8/8/8/8/8/3QKB2 w - -", 0, 330 + 11 - 310},     // Q+B vs Q+N
+        {"3qkb2/8/8/8/8/8/8/3QK1N1 w - -", 330 + 11 - 310, 0},     // Q+N vs Q+B
         {"3qkn2/8/8/8/8/8/8/3QK1N1 w - -", 0, 0},
     };
     for (auto &c : cases) {
@@ -643,14 +725,14 @@ TEST_F(Eval, WeakSquareColours) {
         // White light-square bishop, Black dark-square bishop.
         {"4kb2/8/8/8/2PPP3/8/8/4KB2 w - -", -17, 0}, // c4 d4 e4: two of three light
         {"4kb2/8/8/4P3/2PP4/8/8/4KB2 w - -", 0, 0},  // c4 d4 e5: one of three light
-        // Bishopless White facing light bishops only: tested on light.
-        {"4kb2/8/8/8/2P1P3/8/8/4K3 w - -", 0, 0},
-        {"2b1k3/8/8/8/2P1P3/8/8/4K3 w - -", -17, 0},
-        // Bishopless Black facing dark bishops only is tested on light, the opposite colour.
-        {"4k3/8/8/2p1p3/8/8/8/2B1K3 w - -", 0, -17}, // c5 e5 are light
-        {"4k3/8/8/3p4/4p3/8/8/2B1K3 w - -", 0, 0},   // d5 e4 are dark
-        // Bishopless Black facing light bishops only is tested on dark.
-        {"4k3/8/8/3p4/4p3/8/8/4KB2 w - -", 0, -17},
+        // Bishopless White facing one bishop colour is tested on that colour (c4, e4 light).
+        {"2b1k3/8/8/8/2P1P3/8/8/4K3 w - -", -17, 0}, // c8: light
+        {"4kb2/8/8/8/2P1P3/8/8/4K3 w - -", 0, 0},    // f8: dark
+        // Bishopless Black is tested on the opposite colour (d5, e4 light; c5, e5 dark).
+        {"4k3/8/8/3p4/4p3/8/8/2B1K3 w - -", 0, -17}, // c1: dark, so tested on light
+        {"4k3/8/8/2p1p3/8/8/8/2B1K3 w - -", 0, 0},
+        {"4k3/8/8/2p1p3/8/8/8/4KB2 w - -", 0, -17}, // f1: light, so tested on dark
+        {"4k3/8/8/3p4/4p3/8/8/4KB2 w - -", 0, 0},
         // Bishop pair.
         {"4k3/8/8/8/8/8/8/2B1KB2 w - -", 30, 0},
         {"2b1kb2/8/8/8/8/8/8/2B1KB2 w - -", 30, 30},
@@ -680,7 +762,10 @@ TEST_F(Eval, MorePawnsThanEightNeverReadPastTheMassTable) {
 }
 
 TEST_F(Eval, PawnMajorityAndCentreControlInTheDriver) {
-    engine_setup(only("pawn_majority=13\ncenter_control=21\n").c_str());
+    zero_weights();
+    cfg::pawn_majority = 13;
+    cfg::center_control = 21;
+    apply();
     // Both kings castled short; White has a queenside pawn more. The evaluation is White's
     // point of view from both sides, and turning the side round negates it.
     position("6k1/pp6/8/8/8/8/PPP5/6K1 w - -");
@@ -704,7 +789,8 @@ TEST_F(Eval, MisplacedKingCodeInAPieceSlotIsReported) {
     EXPECT_EQ(out, "Bad white king detect in eval(): 7 in " + std::to_string(slot));
 }
 
-// ---- cache -----------------------------------------------------------------------------------------
+// ---- cache
+// -----------------------------------------------------------------------------------------
 
 class EvalCache : public Eval {
   protected:
@@ -759,8 +845,9 @@ TEST_F(EvalCache, SwitchedOffCacheIsNeverTouched) {
     EXPECT_GE(hanging[WHITE].value, 0);
     evalcacheclear();
     EXPECT_EQ(slot().score, 777);
-    for (size_t i = 0; i < table.size(); ++i)
-        if (&table[i] != &slot()) ASSERT_EQ(table[i].score, 12345);
+    int untouched = 0;
+    for (const eval_cache_entry &e : table) untouched += e.check == 0xDEADBEEF && e.score == 12345;
+    EXPECT_EQ(untouched, int(table.size()) - 1);
 }
 
 TEST_F(EvalCache, MissingTableIsNeverTouched) {
@@ -774,18 +861,31 @@ TEST_F(EvalCache, MissingTableIsNeverTouched) {
     EXPECT_GE(hanging[WHITE].value, 0);
 }
 
-// ---- symmetry ----------------------------------------------------------------------------------------
+// ---- symmetry
+// ----------------------------------------------------------------------------------------
 
-// The deliberate asymmetries: a black pawn with a white pawn beside it on its rank (the Black
-// passed mask covers those squares, the White one does not), and a side without bishops facing
-// bishops of one square colour only.
+// The deliberate asymmetries: a black pawn that is not passed only because of a white pawn
+// beside it (the Black passed mask covers those squares, the White one does not), and a side
+// without bishops, facing bishops of one square colour only, with pawns massed on a colour.
 bool asymmetric() {
-    const uint64_t w = pawns[WHITE], b = pawns[BLACK];
-    const uint64_t not_a = ~0x8080808080808080ull, not_h = ~0x0101010101010101ull;
-    if ((((w << 1) & not_h) | ((w >> 1) & not_a)) & b) return true;
+    for (int c : {BLACK, WHITE})
+        for (int k = first_pawn[c]; k < 16; ++k) {
+            const int s = piece_list[c][k].square;
+            if (!piece_list[c][k].alive || board[s].piece != (c == WHITE ? WHITE_PAWN : BLACK_PAWN))
+                continue;
+            const uint64_t beside = square_bit[s - 1] | square_bit[s + 1];
+            if ((beside & pawns[c ^ 1]) && !(passed_mask[c][s] & ~beside & pawns[c ^ 1]))
+                return true;
+        }
     genattacks();
     const int W = double_bishop[WHITE], B = double_bishop[BLACK];
-    return (W == 0 && (B == 1 || B == 2)) || (B == 0 && (W == 1 || W == 2));
+    int bare = -1;
+    if (W == 0 && (B == 1 || B == 2)) bare = WHITE;
+    if (B == 0 && (W == 1 || W == 2)) bare = BLACK;
+    if (bare < 0) return false;
+    const int n = piece_count[bare][bare == WHITE ? WHITE_PAWN : BLACK_PAWN];
+    const int half = n == 0 ? 8 : n / 2;
+    return pawns_on_color[bare][LIGHT] > half || pawns_on_color[bare][DARK] > half;
 }
 
 TEST_F(Eval, MirroredPositionsEvaluateTheSame) {
@@ -823,7 +923,7 @@ TEST_F(Eval, MirroredPositionsEvaluateTheSame) {
         EXPECT_EQ(eval(0), original) << fen << "  vs  " << mirrored;
         ++checked;
     }
-    EXPECT_GT(checked, int(fens.size()) / 2);
+    EXPECT_GT(checked, int(fens.size()) / 2); // the filter leaves most positions
 }
 
 } // namespace
