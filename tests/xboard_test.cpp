@@ -76,6 +76,13 @@ std::vector<std::string> move_lines(const std::string &out) {
 
 const std::regex MOVE_LINE("move [a-h][1-8][a-h][1-8][nbrq]?");
 
+// The depth of a thinking line ("d score time nodes ..."), or -1 for other lines.
+int thinkingdepth(const std::string &line) {
+    static const std::regex THINKING("([0-9]+) -?[0-9]+ [0-9]+ [0-9]+ .*");
+    std::smatch m;
+    return std::regex_match(line, m, THINKING) ? std::stoi(m[1]) : -1;
+}
+
 // Plays the moves from fen in the test's own copy of the rules; false at the first move that
 // is not legal there.
 bool playable(const char *fen, const std::vector<std::string> &moves) {
@@ -121,11 +128,13 @@ TEST(XboardSession, PostPrintsThinkingLinesUpToTheDepthLimit) {
     std::string out = session("new\nsd 3\nst 100\nd2d4\n");
     std::vector<std::string> l = lines_of(out);
     ASSERT_EQ(l.size(), 5u) << out;
-    for (int d = 1; d <= 3; ++d)
-        EXPECT_TRUE(std::regex_match(l[d], std::regex(std::to_string(d) +
-                                                      " -?[0-9]+ [0-9]+ [0-9]+ Phs:[0-7] Phx:[0-7]"
-                                                      "( [a-h][1-8][a-h][1-8][nbrq]?)+")))
-            << l[d];
+    const std::regex thinking(" -?[0-9]+ [0-9]+ [0-9]+ Phs:[0-7] Phx:[0-7]"
+                              "( [a-h][1-8][a-h][1-8][nbrq]?)+");
+    for (int d = 1; d <= 3; ++d) {
+        EXPECT_EQ(thinkingdepth(l[size_t(d)]), d) << l[size_t(d)];
+        EXPECT_TRUE(std::regex_match(l[size_t(d)].substr(l[size_t(d)].find(' ')), thinking))
+            << l[size_t(d)];
+    }
     EXPECT_TRUE(std::regex_match(l[4], MOVE_LINE)) << out;
 }
 
@@ -451,13 +460,6 @@ TEST_F(XboardCommands, GameLengthIsBounded) {
 // ---- pondering --------------------------------------------------------------------------------
 
 const std::string PONDER_OPTIONS = options_with("thinking_on_opponent_time", "1");
-
-// The depth of a thinking line ("d score time nodes ..."), or -1 for other lines.
-int thinkingdepth(const std::string &line) {
-    static const std::regex THINKING("([0-9]+) -?[0-9]+ [0-9]+ [0-9]+ .*");
-    std::smatch m;
-    return std::regex_match(line, m, THINKING) ? std::stoi(m[1]) : -1;
-}
 
 // The moves of a thinking line's principal variation.
 std::vector<std::string> pvof(const std::string &line) {
