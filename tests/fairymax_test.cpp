@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <regex>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,6 +36,13 @@ std::string movelist(const game_record &g) {
         text += g.moves[i] + " ";
     }
     return text + g.result;
+}
+
+// "1-0 {...}", "0-1 {...}" or "1/2-1/2 {...}".
+bool isresult(const std::string &line) {
+    for (const char *r : {"1-0 {", "0-1 {", "1/2-1/2 {"})
+        if (line.compare(0, strlen(r), r) == 0 && line.back() == '}') return true;
+    return false;
 }
 
 bool waitfor_features(engine_proc &e) {
@@ -77,7 +84,6 @@ game_record playgame(bool orvan_white, const std::string &level, long long base_
     engine_setup();
     setup_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
 
-    const std::regex result_line("(1-0|0-1|1/2-1/2) \\{.*\\}");
     int mover = 0;
     auto sendclocks = [&](int who) {
         engine_send(*players[who], "time " + std::to_string(std::max(clock_cs[who], 1LL)));
@@ -105,7 +111,7 @@ game_record playgame(bool orvan_white, const std::string &level, long long base_
             g.ending = line;
             break;
         }
-        if (std::regex_match(line, result_line)) {
+        if (isresult(line)) {
             g.result = line.substr(0, line.find(' '));
             g.ending = from.name + ": " + line;
             break;

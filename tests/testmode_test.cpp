@@ -1,12 +1,12 @@
 // The testing mode, run from the console menu of the built engine.
 #include <cstdlib>
-#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "position/position.h"
 #include "support/support.h"
+#include "support/text.h"
 
 namespace {
 
@@ -70,15 +70,23 @@ std::string session(const std::string &input, const char *ini = TEST_OPTIONS, in
     return prompt == std::string::npos ? r.out : r.out.substr(prompt + 7);
 }
 
-// Timings differ from run to run; they become T.
+// Timings differ from run to run; "in 0.123 sec." becomes "in T sec.".
 std::string notimes(const std::string &out) {
-    return std::regex_replace(out, std::regex("in [0-9]+\\.[0-9]{3} sec\\."), "in T sec.");
+    std::string text = out;
+    for (size_t at = text.find("in "); at != std::string::npos; at = text.find("in ", at + 1)) {
+        size_t end = text.find(" sec.", at + 3);
+        if (end != std::string::npos && isfixed3(text.substr(at + 3, end - at - 3)))
+            text.replace(at + 3, end - at - 3, "T");
+    }
+    return text;
 }
 
-int count(const std::string &text, const std::string &what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
+// The rest of the first line that begins with label; "" when there is none.
+std::string valueafter(const std::string &out, const std::string &label) {
+    size_t at = out.find("\n" + label);
+    if (at == std::string::npos) return "";
+    at += 1 + label.size();
+    return out.substr(at, out.find('\n', at) - at);
 }
 
 std::string withoption(const char *key, const char *value) {
@@ -147,16 +155,14 @@ TEST(TestMode, EvalPrintsOneValueWhateverTheCache) {
     for (int i = 0; i < 2; ++i) {
         std::string out =
             session("eval\neval\nquit\n", withoption("use_evaluation_cache", cache[i]).c_str());
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(out, m, std::regex("\neval (-?[0-9]+)\n"))) << out;
-        values[i] = m[1];
-        const std::string line = "eval " + values[i] + "\n";
+        values[i] = valueafter(out, "eval ");
+        ASSERT_TRUE(iswhole(values[i], true)) << out;
+        const std::string line = "\neval " + values[i] + "\n";
         EXPECT_EQ(count(out, "\neval "), 2) << out;
         EXPECT_EQ(count(out, line), 2) << out;
         // The board and the two bitboard diagrams come before the value.
-        size_t at = out.find(line);
-        std::string before =
-            out.substr(BANNER.size() + OPTIONS.size(), at - BANNER.size() - OPTIONS.size());
+        size_t start = BANNER.size() + OPTIONS.size();
+        std::string before = out.substr(start, out.find(line) + 1 - start);
         EXPECT_EQ(count(before, FILES), 3) << before;
         EXPECT_EQ(before.compare(0, 20, "\n8  . . r q . r k .\n"), 0) << before;
     }
@@ -165,27 +171,29 @@ TEST(TestMode, EvalPrintsOneValueWhateverTheCache) {
 
 TEST(TestMode, PerfPrintsFourFiniteFigures) {
     std::string out = session("perf\nquit\n");
-    const char *shapes[4] = {
-        "generated [0-9]+ moves in [0-9]+\\.[0-9]{3} sec\\.\n",
-        "move generator speed: [0-9]+\\.[0-9]{3} mov/sec\n",
-        "generated [0-9]+ captures in [0-9]+\\.[0-9]{3} sec\\.\n",
-        "capture generator speed: [0-9]+\\.[0-9]{3} mov/sec\n",
-    };
-    size_t at = 0;
-    for (const char *shape : shapes) {
-        std::smatch m;
-        std::string rest = out.substr(at);
-        ASSERT_TRUE(std::regex_search(rest, m, std::regex(shape))) << shape << "\n" << out;
-        at += size_t(m.position(0) + m.length(0));
-        printf("%s", m.str(0).c_str());
+    // "generated N moves in S sec." and "move generator speed: F mov/sec", then the same for
+    // the captures.
+    std::vector<std::string> figures;
+    for (auto &l : lines_of(out)) {
+        std::vector<std::string> w = words_of(l);
+        if (w.size() == 6 && w[0] == "generated") {
+            EXPECT_TRUE(iswhole(w[1]) && w[3] == "in" && isfixed3(w[4]) && w[5] == "sec.") << l;
+            // Each of the 2000001 (4000001) calls lists the same moves (captures).
+            EXPECT_EQ(std::stoll(w[1]) % (w[2] == "moves" ? 2000001 : 4000001), 0) << l;
+            figures.push_back(l);
+        } else if (w.size() == 5 && w[1] == "generator" && w[2] == "speed:") {
+            EXPECT_TRUE(isfixed3(w[3]) && w[4] == "mov/sec") << l;
+            figures.push_back(l);
+        }
     }
+    ASSERT_EQ(figures.size(), 4u) << out;
+    EXPECT_EQ(figures[0].compare(0, 10, "generated "), 0);
+    EXPECT_NE(figures[0].find(" moves in "), std::string::npos);
+    EXPECT_EQ(figures[1].compare(0, 22, "move generator speed: "), 0);
+    EXPECT_NE(figures[2].find(" captures in "), std::string::npos);
+    EXPECT_EQ(figures[3].compare(0, 25, "capture generator speed: "), 0);
+    for (auto &f : figures) printf("%s\n", f.c_str());
     EXPECT_EQ(count(out, FILES), 2);
-    // Every one of the 2000001 calls lists the same moves, and so do the 4000001 capture calls.
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(out, m, std::regex("generated ([0-9]+) moves")));
-    EXPECT_EQ(std::stoll(m[1]) % 2000001, 0);
-    ASSERT_TRUE(std::regex_search(out, m, std::regex("generated ([0-9]+) captures")));
-    EXPECT_EQ(std::stoll(m[1]) % 4000001, 0);
 }
 
 // The searches of "bench" and "order" take a while; they run in the optimised build only.
@@ -194,12 +202,12 @@ TEST(TestModeSlow, BenchPrintsFiveTablesAndASpeed) {
     std::string out = session("bench\nquit\n", nullptr, 600);
     EXPECT_EQ(count(out, "ply  score      time      nodes pv\n"), 5) << out;
     EXPECT_EQ(count(out, FILES), 5);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(out, m, std::regex("\nNodes per second: ([0-9]+)\n"))) << out;
+    std::string speed = valueafter(out, "Nodes per second: ");
+    ASSERT_TRUE(iswhole(speed)) << out;
     EXPECT_EQ(count(out, "Nodes per second: "), 1);
-    EXPECT_GT(std::stoll(m[1]), 0);
-    printf("bench with the shipped option.ini: Nodes per second: %s\n", m.str(1).c_str());
-    RecordProperty("nodes_per_second", m.str(1));
+    EXPECT_GT(std::stoll(speed), 0);
+    printf("bench with the shipped option.ini: Nodes per second: %s\n", speed.c_str());
+    RecordProperty("nodes_per_second", speed);
 }
 
 TEST(TestModeSlow, OrderCountsTheSameNodesEveryRun) {
@@ -209,10 +217,9 @@ TEST(TestModeSlow, OrderCountsTheSameNodesEveryRun) {
         std::string out = session("order\nquit\n", nullptr, 900);
         EXPECT_EQ(count(out, "ply  score      time      nodes pv\n"), 24) << out;
         EXPECT_EQ(count(out, FILES), 24);
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(out, m, std::regex("\nNodes : ([0-9]+)\n"))) << out;
+        total = valueafter(out, "Nodes : ");
+        ASSERT_TRUE(iswhole(total)) << out;
         EXPECT_EQ(count(out, "Nodes : "), 1);
-        total = m[1];
     }
     EXPECT_EQ(totals[0], totals[1]);
     printf("order with the shipped option.ini and zobrist.dat: Nodes : %s\n", totals[0].c_str());

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "shell/xboard.h"
 #include "support/relay.h"
 #include "support/support.h"
+#include "support/text.h"
 
 namespace {
 
@@ -56,17 +56,6 @@ std::string session(const std::string &input, const std::string &ini = TEST_OPTI
     return prompt == std::string::npos ? r.out : r.out.substr(prompt + 7);
 }
 
-std::vector<std::string> lines_of(const std::string &text) {
-    std::vector<std::string> lines;
-    size_t at = 0, nl;
-    while ((nl = text.find('\n', at)) != std::string::npos) {
-        lines.push_back(text.substr(at, nl - at));
-        at = nl + 1;
-    }
-    if (at < text.size()) lines.push_back(text.substr(at));
-    return lines;
-}
-
 std::vector<std::string> move_lines(const std::string &out) {
     std::vector<std::string> moves;
     for (auto &l : lines_of(out))
@@ -74,13 +63,16 @@ std::vector<std::string> move_lines(const std::string &out) {
     return moves;
 }
 
-const std::regex MOVE_LINE("move [a-h][1-8][a-h][1-8][nbrq]?");
+bool ismoveline(const std::string &line) {
+    return line.compare(0, 5, "move ") == 0 && ismovetext(line.substr(5));
+}
 
-// The depth of a thinking line ("d score time nodes ..."), or -1 for other lines.
+// The depth of a thinking line ("depth score time nodes ..."), or -1 for other lines.
 int thinkingdepth(const std::string &line) {
-    static const std::regex THINKING("([0-9]+) -?[0-9]+ [0-9]+ [0-9]+ .*");
-    std::smatch m;
-    return std::regex_match(line, m, THINKING) ? std::stoi(m[1]) : -1;
+    std::vector<std::string> w = words_of(line);
+    if (w.size() < 4 || !iswhole(w[0]) || !iswhole(w[1], true) || !iswhole(w[2]) || !iswhole(w[3]))
+        return -1;
+    return std::stoi(w[0]);
 }
 
 // Plays the moves from fen in the test's own copy of the rules; false at the first move that
@@ -120,7 +112,7 @@ TEST(XboardSession, NewThenOpponentMoveGetsAReply) {
     std::vector<std::string> l = lines_of(out);
     ASSERT_EQ(l.size(), 2u) << out;
     EXPECT_EQ(l[0], "");
-    EXPECT_TRUE(std::regex_match(l[1], MOVE_LINE)) << out;
+    EXPECT_TRUE(ismoveline(l[1])) << out;
     EXPECT_TRUE(playable(START_FEN, {"e2e4", l[1].substr(5)})) << out;
 }
 
@@ -128,14 +120,20 @@ TEST(XboardSession, PostPrintsThinkingLinesUpToTheDepthLimit) {
     std::string out = session("new\nsd 3\nst 100\nd2d4\n");
     std::vector<std::string> l = lines_of(out);
     ASSERT_EQ(l.size(), 5u) << out;
-    const std::regex thinking(" -?[0-9]+ [0-9]+ [0-9]+ Phs:[0-7] Phx:[0-7]"
-                              "( [a-h][1-8][a-h][1-8][nbrq]?)+");
     for (int d = 1; d <= 3; ++d) {
+        // depth score time nodes Phs:p Phx:p and the line's moves
+        std::vector<std::string> w = words_of(l[size_t(d)]);
+        ASSERT_GE(w.size(), 7u) << l[size_t(d)];
         EXPECT_EQ(thinkingdepth(l[size_t(d)]), d) << l[size_t(d)];
-        EXPECT_TRUE(std::regex_match(l[size_t(d)].substr(l[size_t(d)].find(' ')), thinking))
+        EXPECT_TRUE(w[4].size() == 5 && w[4].compare(0, 4, "Phs:") == 0 && w[4][4] >= '0' &&
+                    w[4][4] <= '7')
             << l[size_t(d)];
+        EXPECT_TRUE(w[5].size() == 5 && w[5].compare(0, 4, "Phx:") == 0 && w[5][4] >= '0' &&
+                    w[5][4] <= '7')
+            << l[size_t(d)];
+        for (size_t k = 6; k < w.size(); ++k) EXPECT_TRUE(ismovetext(w[k])) << l[size_t(d)];
     }
-    EXPECT_TRUE(std::regex_match(l[4], MOVE_LINE)) << out;
+    EXPECT_TRUE(ismoveline(l[4])) << out;
 }
 
 TEST(XboardSession, ForceModeTakesMovesWithoutReply) {
@@ -464,15 +462,8 @@ const std::string PONDER_OPTIONS = options_with("thinking_on_opponent_time", "1"
 // The moves of a thinking line's principal variation.
 std::vector<std::string> pvof(const std::string &line) {
     std::vector<std::string> pv;
-    static const std::regex MOVE("[a-h][1-8][a-h][1-8][nbrq]?");
-    size_t at = 0;
-    std::string rest = line + " ";
-    while (at < rest.size()) {
-        size_t sp = rest.find(' ', at);
-        std::string w = rest.substr(at, sp - at);
-        if (std::regex_match(w, MOVE)) pv.push_back(w);
-        at = sp + 1;
-    }
+    for (auto &w : words_of(line))
+        if (ismovetext(w)) pv.push_back(w);
     return pv;
 }
 
