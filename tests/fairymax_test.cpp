@@ -196,4 +196,9 @@ TEST(Fairymax, DISABLED_OverrunAtTwentySecondsPerForty) {
     playmatch("level 40 0:20 0", 2000, 40, 487, 2);
 }
 
+TEST(Fairymax, DISABLED_OverrunAtOneSecondPerMove) {
+    // "st 1" gives 950 ms; the clocks the relay reports then gain a second per move.
+    playmatch("st 1", 100, 1, 950, 2);
+}
+
 } // namespace

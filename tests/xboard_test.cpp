@@ -1,4 +1,6 @@
 // The xboard driver: scripted sessions of the built engine, time controls, sides, pondering.
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -195,6 +197,21 @@ TEST(XboardSession, LongLineIsOneLine) {
     // A command word past the buffer is named as far as it was read.
     EXPECT_EQ(session(spaces + "quit\n" + word + "\nnew\nforce\n" + move + "\ne7e5\n"),
               "\nError (unknown command): " + std::string(255, 'x') + "\n");
+}
+
+TEST(XboardSession, InterruptSignalIsIgnored) {
+    std::string dir = newdir(TEST_OPTIONS);
+    engine_proc e;
+    ASSERT_TRUE(engine_start(e, "orvan", ORVAN_BIN, {}, dir));
+    engine_send(e, "xboard");
+    engine_send(e, "protover 2");
+    ASSERT_TRUE(engine_expect(e, "feature myname=", 10000, nullptr));
+    kill(e.pid, SIGINT);
+    engine_send(e, "protover 2");
+    std::string line;
+    EXPECT_TRUE(engine_expect(e, "feature myname=", 10000, &line));
+    EXPECT_EQ(engine_stop(e), 0);
+    removedir(dir);
 }
 
 // ---- game ends -------------------------------------------------------------------------------
@@ -563,6 +580,32 @@ TEST(XboardPonder, OtherReplyStartsAfresh) {
     ASSERT_EQ(fresh.size(), 3u) << p.log;
     EXPECT_EQ(thinkingdepth(fresh[0]), 1) << p.log;
     EXPECT_TRUE(playable(START_FEN, {"e2e4", reply, other, second})) << p.log;
+}
+
+TEST(XboardPonder, ResumptionServesOneThinking) {
+    ponder_engine p;
+    engine_send(p.e, "e2e4");
+    std::string reply;
+    std::vector<std::string> first = p.thinking(&reply);
+    ASSERT_FALSE(first.empty()) << p.log;
+    std::vector<std::string> line = pvof(first.back());
+    ASSERT_GE(line.size(), 2u) << p.log;
+    p.ponder(3);
+    engine_send(p.e, line[1]);
+    std::string second;
+    std::vector<std::string> resumed = p.thinking(&second);
+    ASSERT_FALSE(resumed.empty()) << p.log;
+    EXPECT_EQ(thinkingdepth(resumed[0]), 2) << p.log;
+    p.ponder(3);
+    // The engine is told to move for the other side in the position on the board, which no
+    // ponder search has looked at.
+    engine_send(p.e, "force");
+    engine_send(p.e, "go");
+    std::string third;
+    std::vector<std::string> fresh = p.thinking(&third);
+    ASSERT_EQ(fresh.size(), 3u) << p.log;
+    EXPECT_EQ(thinkingdepth(fresh[0]), 1) << p.log;
+    EXPECT_TRUE(playable(START_FEN, {"e2e4", reply, line[1], second, third})) << p.log;
 }
 
 TEST(XboardPonder, ResumptionDoesNotOutliveTheGame) {
