@@ -133,14 +133,14 @@ void ponderstep() {
     ply = 0;
     checkcondition();
     if (!validmove(ponder_move) || !makemove(ponder_move)) return;
-    if (gameover(1)) {
-        unmakemove();
-        return;
+    if (!gameover(1)) {
+        pondering = 1;
+        think(post_mode, 0);
+        pondering = 0;
     }
-    pondering = 1;
-    think(post_mode, 0);
-    pondering = 0;
     unmakemove();
+    // gameover() counted the reply's ply from 0 again, so the take-back left ply at -1.
+    ply = 0;
 }
 
 static void opponentmove(const char *line, const char *word) {

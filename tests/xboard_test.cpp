@@ -472,6 +472,43 @@ TEST_F(XboardCommands, GameLengthIsBounded) {
     EXPECT_EQ(hply, 1);
 }
 
+TEST(XboardPonderStep, PlaysThePredictionAndTakesItBack) {
+    std::string ini = options_with("thinking_on_opponent_time", "1");
+    engine_setup(ini.c_str());
+    // An input that stays silent, so that only the depth limit ends the ponder search.
+    int quiet[2];
+    ASSERT_EQ(pipe(quiet), 0);
+    int saved_stdin = dup(0);
+    dup2(quiet[0], 0);
+    std::string out = capture([] {
+        xboardstart();
+        for (const char *l : {"new", "nopost", "sd 2", "st 100", "e2e4"}) xboardcommand(l);
+        enginemove();
+    });
+    const int after_reply = hply;
+    const uint64_t key = hash_key;
+    EXPECT_EQ(engine_side, -2);
+    EXPECT_EQ(saved_engine_side, BLACK);
+    EXPECT_NE(ponder_move, 0u) << out;
+    EXPECT_EQ(ponder_move, last_pv[1]);
+    out += capture([] { ponderstep(); });
+    dup2(saved_stdin, 0);
+    close(saved_stdin);
+    close(quiet[0]);
+    close(quiet[1]);
+    EXPECT_EQ(engine_side, BLACK);
+    EXPECT_EQ(pondering, 0);
+    EXPECT_EQ(ply, 0);
+    EXPECT_EQ(hply, after_reply);
+    EXPECT_EQ(hash_key, key);
+    EXPECT_EQ(hash_key, fullkey());
+    EXPECT_EQ(side, WHITE);
+    EXPECT_TRUE(positionconsistent());
+    // The ponder search went to the depth limit on the predicted reply.
+    EXPECT_EQ(last_depth, 2);
+    EXPECT_EQ(lines_of(out).size(), 2u) << out; // the empty line and the move
+}
+
 // ---- pondering --------------------------------------------------------------------------------
 
 const std::string PONDER_OPTIONS = options_with("thinking_on_opponent_time", "1");
