@@ -1,11 +1,20 @@
 // Attack maps of both colours, the square colours of bishops and the pawn census.
+//
+// Each slot's attack set is built as a bitboard (slides stop at the first occupied square,
+// pawns count only on occupied squares); the per-square maps are their bit transpose.
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
+#include "eval/bitboards.h"
 #include "eval/eval.h"
 #include "position/position.h"
 
 uint16_t attacks[2][64];
+uint64_t attacked_by[2];
+uint64_t defended_by[2];
 int32_t double_bishop[2];
 int32_t pawns_on_color[2][2];
 
@@ -21,81 +30,154 @@ const int32_t square_color[64] = {
     0, 1, 0, 1, 0, 1, 0, 1, //
 };
 
+namespace evalbits {
+uint64_t piece_sets[2][8];
+uint16_t odd_slots[2];
+} // namespace evalbits
+
 namespace {
 
-constexpr int knight_jumps[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
-constexpr int king_steps[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
+using namespace evalbits;
 
-// Marks every empty square along the step and the first occupied one; the border stops it.
-inline void slide(uint16_t *map, int sq, int step, uint16_t bit) {
-    int t = sq + step;
-    while (board[t].piece == EMPTY) {
-        map[sq64[t]] |= bit;
-        t += step;
+constexpr uint8_t bitrev4[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+
+// Writes map[s] so that its bit k is bit 63 - s of set[k]. The sets arrive in bit-reversed
+// slot order (set[bitrev4(k)] is slot k's), which is what four rounds of unpacking turn into
+// slot order.
+void transpose(const uint64_t set[16], uint16_t map[64]) {
+#if defined(__SSE2__)
+    __m128i v[8], a[8], b[8];
+    for (int i = 0; i < 8; ++i)
+        v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(set + 2 * i));
+    for (int i = 0; i < 4; ++i) {
+        a[2 * i] = _mm_unpacklo_epi8(v[i], v[i + 4]);
+        a[2 * i + 1] = _mm_unpackhi_epi8(v[i], v[i + 4]);
     }
-    if (board[t].piece != OFFBOARD) map[sq64[t]] |= bit;
-}
-
-// A pawn's diagonal counts only where something stands, so empty squares covered by pawns
-// alone read as unattacked.
-inline void pawnmark(uint16_t *map, int t, uint16_t bit) {
-    if (uint8_t(board[t].piece - 1) < KING) map[sq64[t]] |= bit;
-}
-
-void colorattacks(int c) {
-    uint16_t *map = attacks[c];
-    for (int k = 0; k < 16; ++k) {
-        const plist_entry &e = piece_list[c][k];
-        if (e.alive != 1) continue;
-        int sq = e.square;
-        uint16_t bit = uint16_t(1u << k);
-        switch (board[sq].piece) {
-        case WHITE_PAWN:
-            pawnmark(map, sq - 15, bit);
-            pawnmark(map, sq - 17, bit);
-            ++pawns_on_color[WHITE][square_color[sq64[sq]]];
-            break;
-        case BLACK_PAWN:
-            pawnmark(map, sq + 15, bit);
-            pawnmark(map, sq + 17, bit);
-            ++pawns_on_color[BLACK][square_color[sq64[sq]]];
-            break;
-        case KNIGHT:
-            for (int j : knight_jumps)
-                if (on_board[sq + j]) map[sq64[sq + j]] |= bit;
-            break;
-        case BISHOP:
-            slide(map, sq, -15, bit);
-            slide(map, sq, -17, bit);
-            slide(map, sq, 17, bit);
-            slide(map, sq, 15, bit);
-            double_bishop[c] |= square_color[sq64[sq]] == LIGHT ? 1 : 2;
-            break;
-        case ROOK:
-            slide(map, sq, -16, bit);
-            slide(map, sq, -1, bit);
-            slide(map, sq, 16, bit);
-            slide(map, sq, 1, bit);
-            break;
-        case QUEEN:
-            for (int j : king_steps) slide(map, sq, j, bit);
-            break;
-        case KING:
-            for (int j : king_steps)
-                if (on_board[sq + j]) map[sq64[sq + j]] |= bit;
-            break;
-        case EMPTY: break;
-        default: puts("Unexpected piece name."); break;
+    for (int i = 0; i < 4; ++i) {
+        b[2 * i] = _mm_unpacklo_epi16(a[i], a[i + 4]);
+        b[2 * i + 1] = _mm_unpackhi_epi16(a[i], a[i + 4]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        a[2 * i] = _mm_unpacklo_epi32(b[i], b[i + 4]);
+        a[2 * i + 1] = _mm_unpackhi_epi32(b[i], b[i + 4]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        b[2 * i] = _mm_unpacklo_epi64(a[i], a[i + 4]);
+        b[2 * i + 1] = _mm_unpackhi_epi64(a[i], a[i + 4]);
+    }
+    // b[j] holds byte j (rank j + 1) of every slot's set, slot k in lane k; its bit 7 is file a.
+    for (int j = 0; j < 8; ++j) {
+        __m128i x = b[j];
+        uint16_t *row = map + 8 * (7 - j);
+        for (int col = 0; col < 8; ++col) {
+            row[col] = uint16_t(_mm_movemask_epi8(x));
+            x = _mm_add_epi8(x, x);
         }
     }
+#else
+    for (int s = 0; s < 64; ++s) {
+        unsigned m = 0;
+        for (int k = 0; k < 16; ++k) m |= unsigned((set[bitrev4[k]] >> (63 - s)) & 1) << k;
+        map[s] = uint16_t(m);
+    }
+#endif
+}
+
+constexpr uint64_t LIGHT_SQUARES = [] {
+    uint64_t light = 0;
+    for (int s = 0; s < 64; ++s)
+        if (((s >> 3) + (s & 7)) % 2 == 0) light |= 1ull << (63 - s); // as square_color
+    return light;
+}();
+
+// The per-type squares of one colour, gathered in registers while its slots are walked.
+struct gathered {
+    uint64_t set[8] = {};
+};
+
+// The attack set of the piece on sq (codes that are not pieces attack nothing).
+inline uint64_t pieceattack(int sq, uint64_t occ, gathered &g) {
+    const int b = bitindex(sq);
+    const uint8_t piece = board[sq].piece;
+    g.set[piece & 7] |= 1ull << b;
+    switch (piece) {
+    case WHITE_PAWN: return tables.pawn[WHITE][b] & occ;
+    case BLACK_PAWN: return tables.pawn[BLACK][b] & occ;
+    case KNIGHT: return tables.knight[b];
+    case BISHOP: return bishopattack(b, occ);
+    case ROOK: return rookattack(b, occ);
+    case QUEEN: return bishopattack(b, occ) | rookattack(b, occ);
+    case KING: return tables.king[b];
+    case EMPTY: return 0;
+    default: puts("Unexpected piece name."); return 0;
+    }
+}
+
+// A pawn slot whose pawn has promoted, or anything unexpected there: rare, so out of line.
+[[gnu::noinline]] uint64_t otherattack(int sq, uint64_t occ, gathered &g) {
+    return pieceattack(sq, occ, g);
+}
+
+template <int C> EVAL_INLINE void colorattacks(uint64_t occ) {
+    constexpr uint8_t PAWN = C == WHITE ? WHITE_PAWN : BLACK_PAWN;
+    alignas(16) uint64_t set[16];
+    const plist_entry *list = piece_list[C];
+    gathered g;
+    const uint64_t king = list[0].alive == 1 ? pieceattack(list[0].square, occ, g) : 0;
+    set[0] = king;
+    uint64_t others = 0;
+    unsigned odd = 0;
+    const int pawns_from = first_pawn[C] < 16 ? first_pawn[C] : 16;
+    for (int k = 1; k < pawns_from; ++k) {
+        uint64_t a = 0;
+        if (list[k].alive == 1) {
+            const int sq = list[k].square;
+            if (board[sq].piece >= KING) odd |= 1u << k;
+            a = pieceattack(sq, occ, g);
+        }
+        set[bitrev4[k]] = a;
+        others |= a;
+    }
+    for (int k = pawns_from; k < 16; ++k) {
+        uint64_t a = 0;
+        if (list[k].alive == 1) {
+            const int sq = list[k].square;
+            if (board[sq].piece == PAWN) {
+                a = tables.pawn[C][bitindex(sq)] & occ;
+            } else {
+                if (board[sq].piece >= KING && k) odd |= 1u << k;
+                a = otherattack(sq, occ, g);
+            }
+        }
+        set[bitrev4[k]] = a;
+        others |= a;
+    }
+    for (int p = 0; p < 8; ++p) piece_sets[C][p] = g.set[p];
+    piece_sets[C][PAWN] |= pawns[C];
+    odd_slots[C] = uint16_t(odd);
+    defended_by[C] = others;
+    attacked_by[C] = king | others;
+    double_bishop[C] =
+        (g.set[BISHOP] & LIGHT_SQUARES ? 1 : 0) | (g.set[BISHOP] & ~LIGHT_SQUARES ? 2 : 0);
+    transpose(set, attacks[C]);
 }
 
 } // namespace
 
-void genattacks() {
-    memset(attacks, 0, sizeof attacks);
-    memset(double_bishop, 0, sizeof double_bishop);
-    memset(pawns_on_color, 0, sizeof pawns_on_color);
-    colorattacks(xside);
-    colorattacks(side);
+EVAL_HOT void genattacks() {
+    const uint64_t occ = occupied[BLACK] | occupied[WHITE];
+    if (xside == WHITE) {
+        colorattacks<WHITE>(occ);
+        colorattacks<BLACK>(occ);
+    } else {
+        colorattacks<BLACK>(occ);
+        colorattacks<WHITE>(occ);
+    }
+    // Pawns by square colour, from the pawn codes found in either list.
+    const uint64_t wp = piece_sets[WHITE][WHITE_PAWN] | piece_sets[BLACK][WHITE_PAWN];
+    const uint64_t bp = piece_sets[WHITE][BLACK_PAWN] | piece_sets[BLACK][BLACK_PAWN];
+    pawns_on_color[WHITE][LIGHT] = popcount(wp & LIGHT_SQUARES);
+    pawns_on_color[WHITE][DARK] = popcount(wp & ~LIGHT_SQUARES);
+    pawns_on_color[BLACK][LIGHT] = popcount(bp & LIGHT_SQUARES);
+    pawns_on_color[BLACK][DARK] = popcount(bp & ~LIGHT_SQUARES);
 }

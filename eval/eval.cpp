@@ -1,7 +1,9 @@
 // The static evaluation driver: material, whole-position terms and the terms of pawns, kings
 // and pieces, answered from the evaluation cache when allowed.
 #include <cstdio>
+#include <cstring>
 
+#include "eval/bitboards.h"
 #include "eval/eval.h"
 #include "position/position.h"
 #include "shell/config.h"
@@ -30,10 +32,6 @@ constexpr uint8_t bishop_rules[4][4] = {
     {B_WEAK_LIGHT, W_WEAK_DARK | B_WEAK_LIGHT, 0, B_PAIR | W_WEAK_DARK},
     {W_PAIR, W_PAIR | B_WEAK_LIGHT, W_PAIR | B_WEAK_DARK, W_PAIR | B_PAIR},
 };
-
-inline int popcount16(uint16_t v) {
-    return bit_count[v & 0xFF] + bit_count[v >> 8];
-}
 
 inline bool massed(int c, int square_colour) {
     const int count = piece_count[c][c == WHITE ? WHITE_PAWN : BLACK_PAWN];
@@ -95,48 +93,24 @@ int development(int c) {
     return penalty;
 }
 
-namespace {
-
-void evalpieces(int c, int own_danger, int enemy_danger, int32_t score[2]) {
-    for (int k = 1; k < 16; ++k) {
-        const plist_entry &slot = piece_list[c][k];
-        if (slot.alive != 1) continue;
-        const int sq = slot.square;
-        switch (board[sq].piece) {
-        case KNIGHT: score[c] += evalknight(sq, c); break;
-        case BISHOP: score[c] += evalbishop(sq, c); break;
-        case ROOK: score[c] += evalrook(sq, c); break;
-        case QUEEN: score[c] += evalqueen(sq, c, own_danger, enemy_danger); break;
-        case KING:
-            printf(c == WHITE ? "Bad white king detect in eval(): %d in %d"
-                              : "Bad black king detect in eval(): %d in %d",
-                   KING, k);
-            break;
-        default:
-            if (board[sq].piece > KING)
-                printf(c == WHITE ? "Bad white piece type detect in eval(): %d"
-                                  : "Bad Black piece type detect in eval(): %d",
-                       board[sq].piece);
-            break;
-        }
-    }
-}
-
-} // namespace
-
-int centrecontrol(int c) {
-    const uint16_t *m = attacks[c];
-    auto n = [m](int sq) { return popcount16(m[sq64[sq]]); };
-    constexpr int c3 = square_at(2, 3), d3 = square_at(3, 3), e3 = square_at(4, 3),
-                  f3 = square_at(5, 3), c4 = square_at(2, 4), d4 = square_at(3, 4),
-                  e4 = square_at(4, 4), f4 = square_at(5, 4), c5 = square_at(2, 5),
-                  d5 = square_at(3, 5), e5 = square_at(4, 5), f5 = square_at(5, 5),
-                  c6 = square_at(2, 6), d6 = square_at(3, 6), e6 = square_at(4, 6),
-                  f6 = square_at(5, 6);
-    const int near_ring = n(c5) + n(c6) + n(d6) + n(e6) + n(f6) + n(f5);
-    const int far_ring = n(c4) + n(c3) + n(d3) + n(e3) + n(f3) + n(f4);
-    if (c == WHITE) return 4 * (n(d5) + n(e5)) + 3 * (n(d4) + n(e4)) + 2 * near_ring + far_ring;
-    return 4 * (n(d4) + n(e4)) + 3 * (n(d5) + n(e5)) + 2 * far_ring + near_ring;
+EVAL_HOT int centrecontrol(int c) {
+    if (c != WHITE && c != BLACK) return 0;
+    // Files c to f of one rank as four 16-bit attack masks, so that one count gives the number
+    // of attacks on the four squares, and a second one on d and e adds their extra weight.
+    auto row = [c](int rank) {
+        uint64_t r;
+        memcpy(&r, &attacks[c][8 * (8 - rank) + 2], sizeof r);
+        return r;
+    };
+    constexpr uint64_t DE = 0x0000FFFFFFFF0000ull;
+    using evalbits::popcount;
+    const uint64_t r3 = row(3), r4 = row(4), r5 = row(5), r6 = row(6);
+    // White: d5 e5 4, d4 e4 3, the rest of ranks 5 and 6 2, of ranks 3 and 4 1; Black mirrored.
+    if (c == WHITE)
+        return 2 * popcount(r6) + 2 * popcount(r5) + 2 * popcount(r5 & DE) + popcount(r4) +
+               2 * popcount(r4 & DE) + popcount(r3);
+    return 2 * popcount(r3) + 2 * popcount(r4) + 2 * popcount(r4 & DE) + popcount(r5) +
+           2 * popcount(r5 & DE) + popcount(r6);
 }
 
 int eval(int use_cache) {
@@ -172,8 +146,8 @@ int eval(int use_cache) {
     score[WHITE] += pw - kw;
     score[BLACK] += pb - kb;
 
-    evalpieces(WHITE, kw, kb, score);
-    evalpieces(BLACK, kb, kw, score);
+    score[WHITE] += evalpieces(WHITE, kw, kb);
+    score[BLACK] += evalpieces(BLACK, kb, kw);
 
     if (far_wing_pawns[WHITE] > far_wing_pawns[BLACK])
         score[WHITE] += cfg::pawn_majority;

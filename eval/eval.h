@@ -26,10 +26,14 @@ void scalemobility();
 // Bit k of attacks[c][sq64] is set when slot k of c's list attacks the square (bit 0 = king).
 // A pawn's diagonal is recorded only on an occupied square.
 extern uint16_t attacks[2][64];
+// The same in bitboards: the squares colour c attacks, and those it attacks with a piece other
+// than its king.
+extern uint64_t attacked_by[2];
+extern uint64_t defended_by[2];
 extern int32_t double_bishop[2];     // 1 light-square bishop(s), 2 dark, 3 both
 extern int32_t pawns_on_color[2][2]; // [pawn colour][DARK or LIGHT]
 extern const int32_t square_color[64];
-// Rebuilds attacks, double_bishop and pawns_on_color from the position.
+// Rebuilds attacks, attacked_by, defended_by, double_bishop and pawns_on_color from the position.
 void genattacks();
 
 // ---- pawns, king, pieces ------------------------------------------------------------------------
@@ -57,6 +61,8 @@ int evalbishop(int square, int color);
 int evalrook(int square, int color);
 // own_danger and enemy_danger are the two kingdanger() results of the same evaluation.
 int evalqueen(int square, int color, int own_danger, int enemy_danger);
+// Sum of the terms of colour c's knights, bishops, rooks and queens, by slot (slots 1 to 15).
+int evalpieces(int color, int own_danger, int enemy_danger);
 
 // ---- driver and cache ---------------------------------------------------------------------------
 // Whole-position terms of eval, in its order; they read the position and the attack maps.

@@ -1,4 +1,5 @@
 // King danger: king placement, pawn shelter once castled, and the attacked squares around it.
+#include "eval/bitboards.h"
 #include "eval/eval.h"
 #include "position/position.h"
 #include "shell/config.h"
@@ -61,45 +62,45 @@ constexpr king_tables make_king_tables() {
 }
 constexpr king_tables tables = make_king_tables();
 
-} // namespace
-
-int kingdanger(int sq, int c) {
-    if (c != WHITE && c != BLACK) return 0;
-    const int e = c ^ 1, forward = c == WHITE ? -16 : 16;
+template <int C> EVAL_INLINE int dangerof(int sq) {
+    constexpr int E = C ^ 1;
     const int s = sq64[sq];
 
     int pos;
-    if (phase[c] <= cfg::ending_phase) {
+    if (phase[C] <= cfg::ending_phase) {
         pos = king_end_table[s];
     } else {
-        pos = tables.place[c][s];
-        if (castled & (c == WHITE ? 3 : 12)) {
+        pos = tables.place[C][s];
+        if (castled & (C == WHITE ? 3 : 12)) {
             // A file beyond the edge of the board adds nothing.
             const int file = file_of(sq);
             const int lo = file > 0 ? file - 1 : 0, hi = file < 7 ? file + 1 : 7;
             for (int f = lo; f <= hi; ++f)
-                pos += tables.shelter[c][rear_pawn_row[c][f] - 4][rear_pawn_row[e][f] - 4];
+                pos += tables.shelter[C][rear_pawn_row[C][f] - 4][rear_pawn_row[E][f] - 4];
         }
     }
 
-    int sum = 0;
-    const uint16_t *own_map = attacks[c], *enemy_map = attacks[e];
-    static constexpr int steps[8] = {-17, -16, -15, -1, 1, 15, 16, 17};
-    for (int step : steps) {
-        const int n = sq + step;
-        if (!on_board[n]) continue;
-        const int ns = sq64[n];
-        if (enemy_map[ns] == 0) continue;
-        const int undefended = (own_map[ns] & 0xFFFE) == 0; // the king alone does not defend
-        const int not_own = board[n].color != c;
-        if (step == forward)
-            sum += 2 + 2 * not_own + 2 * undefended;
-        else if (step == forward - 1 || step == forward + 1)
-            sum += 1 + not_own + undefended;
-        else
-            sum += 1 + undefended;
-    }
+    // Of the attacked squares around the king, straight in front weighs 2 + 2 + 2, the two
+    // front diagonals 1 + 1 + 1 and the other five 1 + 0 + 1: the first part for the attack,
+    // the second when no own piece stands there, the third when only the king defends it.
+    const int b = evalbits::bitindex(sq);
+    const uint64_t king = 1ull << b, rank = 0xFFull << (b & 56);
+    const uint64_t front = C == WHITE ? king << 8 : king >> 8;
+    const uint64_t ahead = C == WHITE ? rank << 8 : rank >> 8;
+    const uint64_t attacked = evalbits::tables.king[b] & attacked_by[E];
+    const uint64_t open = attacked & ~occupied[C], undefended = attacked & ~defended_by[C];
+    const int sum = evalbits::popcount(attacked) + ((attacked & front) != 0) +
+                    evalbits::popcount(open & ahead) + ((open & front) != 0) +
+                    evalbits::popcount(undefended) + ((undefended & front) != 0);
     // Before the end game pos + sum can reach 41; the table's last entry stands for them all.
     const int index = pos + sum;
     return danger_table[index < 31 ? index : 31];
+}
+
+} // namespace
+
+EVAL_HOT int kingdanger(int sq, int c) {
+    if (c == WHITE) return dangerof<WHITE>(sq);
+    if (c == BLACK) return dangerof<BLACK>(sq);
+    return 0;
 }

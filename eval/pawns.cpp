@@ -1,7 +1,11 @@
 // Pawn structure: passed, doubled, isolated, backward, weak and centre pawns, with the file
 // records, the far-wing count and the hanging records the other terms read.
+//
+// All pawns of a colour are valued at once as bitboards; only the hanging records, where the
+// order of the pawn slots decides between equal values, walk the slots.
 #include <cstdio>
 
+#include "eval/bitboards.h"
 #include "eval/eval.h"
 #include "position/position.h"
 #include "shell/config.h"
@@ -11,6 +15,8 @@ int32_t rear_pawn_row[2][8] = {{11, 11, 11, 11, 11, 11, 11, 11}, {4, 4, 4, 4, 4,
 int32_t far_wing_pawns[2];
 
 namespace {
+
+using evalbits::popcount;
 
 // Value of a pawn that is not passed, for White, rank 8 first; Black reads it mirrored.
 constexpr int32_t white_pawn_table[64] = {
@@ -23,109 +29,142 @@ constexpr int32_t white_pawn_table[64] = {
     0, 0, 0, 0, 0, 0, 0, 0, //
     0, 0, 0, 0, 0, 0, 0, 0, //
 };
-struct pawn_tables {
-    int32_t value[2][64];
-    int32_t center[64];
-};
-constexpr pawn_tables make_pawn_tables() {
-    pawn_tables t{};
-    for (int s = 0; s < 64; ++s) {
-        t.value[WHITE][s] = white_pawn_table[s];
-        t.value[BLACK][s] = white_pawn_table[s ^ 56];
-    }
-    t.center[27] = t.center[28] = t.center[35] = t.center[36] = 1; // d5 e5 d4 e4
-    return t;
-}
-constexpr pawn_tables tables = make_pawn_tables();
 
-inline int popcount16(uint16_t v) {
-    return bit_count[v & 0xFF] + bit_count[v >> 8];
+constexpr uint64_t FILE_A = 0x8080808080808080ull, FILE_H = 0x0101010101010101ull;
+constexpr uint64_t FILES_DE = (FILE_A >> 3) | (FILE_A >> 4);
+constexpr uint64_t rank(int r) {
+    return 0xFFull << (8 * (r - 1));
+}
+constexpr uint64_t CENTER = 0x0000001818000000ull; // d4 e4 d5 e5
+
+// The table as three bit planes per colour (values 0..4), so that a sum over a set of pawns is
+// three counts.
+struct planes {
+    uint64_t bit[2][3];
+};
+constexpr planes make_planes() {
+    planes p{};
+    for (int s = 0; s < 64; ++s)
+        for (int i = 0; i < 3; ++i) {
+            if ((white_pawn_table[s] >> i) & 1) p.bit[WHITE][i] |= 1ull << (63 - s);
+            if ((white_pawn_table[s ^ 56] >> i) & 1) p.bit[BLACK][i] |= 1ull << (63 - s);
+        }
+    return p;
+}
+constexpr planes table = make_planes();
+
+constexpr uint64_t fillnorth(uint64_t x) { // x and every square toward rank 8 of it
+    x |= x << 8;
+    x |= x << 16;
+    return x | x << 32;
+}
+constexpr uint64_t fillsouth(uint64_t x) {
+    x |= x >> 8;
+    x |= x >> 16;
+    return x | x >> 32;
+}
+constexpr uint64_t sideways(uint64_t x) { // the squares beside x on its rank
+    return ((x << 1) & ~FILE_H) | ((x >> 1) & ~FILE_A);
+}
+
+template <int C> EVAL_INLINE int pawnsof() {
+    constexpr int E = C ^ 1;
+    constexpr bool W = C == WHITE;
+    const uint64_t own = pawns[C], enemy = pawns[E];
+    if (own == 0) return 0;
+    const uint64_t occ = occupied[BLACK] | occupied[WHITE];
+    const uint64_t attacked = own & attacked_by[E];
+    // Pawns whose stop square holds an enemy piece or is attacked by the enemy.
+    const uint64_t held_squares = occupied[E] | attacked_by[E];
+    const uint64_t held = own & (W ? held_squares >> 8 : held_squares << 8);
+    // The far wing lies away from the castled king: files a-c after short, f-h after long.
+    const uint64_t far = (castled & (W ? 1 : 4) ? FILE_A | FILE_A >> 1 | FILE_A >> 2 : 0) |
+                         (castled & (W ? 2 : 8) ? FILE_H | FILE_H << 1 | FILE_H << 2 : 0);
+
+    // Passed: no enemy pawn ahead on the own or a neighbouring file; for Black also none beside.
+    const uint64_t blocked =
+        W ? fillsouth(enemy >> 8) | sideways(fillsouth(enemy >> 8))
+          : fillnorth(enemy << 8) | sideways(fillnorth(enemy << 8)) | sideways(enemy);
+    const uint64_t passed = own & (~blocked | (W ? rank(1) : rank(8)));
+    const uint64_t not_passed = own & ~passed;
+
+    // Passed pawns in the centre, defended or on relative ranks 5 to 7 earn their advance.
+    const uint64_t far_ranks = W ? rank(5) | rank(6) | rank(7) : rank(4) | rank(3) | rank(2);
+    const uint64_t rewarded = passed & (FILES_DE | attacked_by[C] | far_ranks);
+    int advance = 0;
+    for (uint64_t x = rewarded; x; x &= x - 1) {
+        const int r = __builtin_ctzll(x) >> 3; // rank - 1
+        advance += W ? r : 7 - r;
+    }
+    int score = cfg::passed_pawn * advance;
+    int stop_checks = popcount(rewarded & held) + popcount(passed & ~rewarded & far & held);
+
+    // Pawns that are not passed.
+    score += popcount(not_passed & (FILES_DE | far) & table.bit[C][0]) +
+             2 * popcount(not_passed & (FILES_DE | far) & table.bit[C][1]) +
+             4 * popcount(not_passed & (FILES_DE | far) & table.bit[C][2]);
+    const uint64_t doubled = not_passed & (W ? fillsouth(own >> 8) : fillnorth(own << 8));
+    const uint64_t files = fillsouth(own) & 0xFF;
+    const uint64_t lonely_files = ~(files << 1 | files >> 1) & 0xFF;
+    const uint64_t isolated = not_passed & (lonely_files * FILE_H);
+    // Supported: an own pawn beside on a neighbouring file, or behind on one; from the second
+    // rank only beside, from the first never.
+    const uint64_t supported =
+        W ? (sideways(fillnorth(own)) & ~(rank(1) | rank(2))) | (sideways(own) & rank(2))
+          : (sideways(fillsouth(own)) & ~(rank(8) | rank(7))) | (sideways(own) & rank(7));
+    const uint64_t backward = not_passed & ~isolated & ~supported;
+    const uint64_t weak = doubled | isolated | backward;
+    score -= cfg::doubled_pawn * popcount(doubled) + cfg::isolated_pawn * popcount(isolated) +
+             cfg::backward_pawn * popcount(backward);
+    // A weak pawn pays for a held stop square, and again when it is attacked itself; a sound
+    // centre pawn and every far-wing pawn pay for it once.
+    stop_checks += popcount(weak & held) + popcount(weak & held & attacked) +
+                   popcount(not_passed & held & ((FILES_DE & ~weak) | far));
+    score -= cfg::weakness_degree * stop_checks;
+
+    for (uint64_t x = own & CENTER; x; x &= x - 1) {
+        const int s = 63 - __builtin_ctzll(x);
+        score += cfg::pawn_in_center + cfg::superprotection * popcount(attacks[C][s]);
+    }
+    score -= cfg::hanging_pawns * popcount(attacked);
+
+    // About to queen with a free square: the queen's value is at stake, for the owner when
+    // the pawn is attacked, for the enemy when it is not. Pawns are visited in slot order.
+    const uint64_t promoting = passed & (W ? rank(7) : rank(2)) & ~(W ? occ >> 8 : occ << 8);
+    unsigned slots = 0; // the candidates' slots, so that they are met in slot order
+    for (uint64_t x = attacked | promoting; x; x &= x - 1)
+        slots |= 1u << board[evalbits::squareofbit(__builtin_ctzll(x))].slot;
+    for (; slots; slots &= slots - 1) {
+        const uint8_t sq = piece_list[C][__builtin_ctz(slots)].square;
+        const uint64_t bit = square_bit[sq];
+        if (attacked & bit) {
+            if ((promoting & bit) && cfg::queen > hanging[C].value)
+                hanging[C] = {cfg::queen, sq};
+            else if (cfg::pawn > hanging[C].value)
+                hanging[C] = {cfg::pawn, sq};
+        } else if (cfg::queen > hanging[E].value) {
+            hanging[E] = {cfg::queen, sq};
+        }
+    }
+
+    far_wing_pawns[C] += popcount(own & far) - popcount(doubled & far);
+    for (int f = 0; f < 8; ++f) {
+        const uint64_t on_file = own & (FILE_A >> f);
+        if (!on_file) continue;
+        // White's least advanced pawn is its lowest bit, Black's its highest.
+        const int b = W ? __builtin_ctzll(on_file) : 63 - __builtin_clzll(on_file);
+        const int row = 11 - (b >> 3);
+        int32_t &rear = rear_pawn_row[C][f];
+        if (W ? row > rear : row < rear) rear = row;
+    }
+    return score;
 }
 
 } // namespace
 
-int evalpawns(int c) {
-    if (c != WHITE && c != BLACK) {
-        puts("Bad pawn type on board.");
-        return 0;
-    }
-    if (first_pawn[c] >= 16) return 0;
-
-    const int e = c ^ 1;
-    const int forward = c == WHITE ? -16 : 16;
-    const uint8_t pawn_code = c == WHITE ? WHITE_PAWN : BLACK_PAWN;
-    // Far wing: the files away from the king's castled side.
-    const bool short_castled = castled & (c == WHITE ? 1 : 4);
-    const bool long_castled = castled & (c == WHITE ? 2 : 8);
-    const uint64_t own = pawns[c], enemy = pawns[e];
-    const uint16_t *own_map = attacks[c], *enemy_map = attacks[e];
-    int32_t *rear = rear_pawn_row[c];
-    int score = 0;
-
-    for (int k = first_pawn[c]; k < 16; ++k) {
-        const plist_entry &slot = piece_list[c][k];
-        if (slot.alive != 1) continue;
-        const int sq = slot.square;
-        if (board[sq].piece != pawn_code) continue; // promoted
-        const int s = sq64[sq], file = file_of(sq), row = row_of(sq);
-        const int rel_rank = c == WHITE ? rank_of(sq) : 9 - rank_of(sq);
-        const int stop = sq + forward;
-
-        if (c == WHITE ? row > rear[file] : row < rear[file]) rear[file] = row;
-
-        const bool center = file == 3 || file == 4;
-        const bool far_wing = (file <= 2 && short_castled) || (file >= 5 && long_castled);
-        if (far_wing) ++far_wing_pawns[c];
-
-        const bool passed = (passed_mask[c][sq] & enemy) == 0;
-        const bool defended = own_map[s] != 0;
-        const bool attacked = enemy_map[s] != 0;
-        const bool stop_held = board[stop].color == e || enemy_map[sq64[stop]] != 0;
-
-        if (passed) {
-            if (center || defended || (rel_rank >= 5 && rel_rank <= 7)) {
-                score += cfg::passed_pawn * (rel_rank - 1);
-                if (stop_held) score -= cfg::weakness_degree;
-            } else if (far_wing && stop_held) {
-                score -= cfg::weakness_degree;
-            }
-        } else {
-            if (center || far_wing) score += tables.value[c][s];
-            const bool doubled = (ray[sq][e] & own) != 0; // ray 0 is White's forward, 1 Black's
-            if (doubled) {
-                score -= cfg::doubled_pawn;
-                if (far_wing) --far_wing_pawns[c];
-            }
-            bool weak = doubled;
-            if ((adjacent_files[sq] & own) == 0) {
-                score -= cfg::isolated_pawn;
-                weak = true;
-            } else if ((support_mask[c][sq] & own) == 0) {
-                score -= cfg::backward_pawn;
-                weak = true;
-            }
-            if (weak && stop_held) {
-                score -= cfg::weakness_degree;
-                if (attacked) score -= cfg::weakness_degree;
-            }
-            if (((center && !weak) || far_wing) && stop_held) score -= cfg::weakness_degree;
-        }
-
-        if (center && tables.center[s])
-            score += cfg::pawn_in_center + cfg::superprotection * popcount16(own_map[s]);
-
-        // About to queen with a free square: the queen's value is at stake, for the owner when
-        // the pawn is attacked, for the enemy when it is not.
-        const bool promotes = passed && rel_rank == 7 && board[stop].piece == EMPTY;
-        if (attacked) {
-            score -= cfg::hanging_pawns;
-            if (promotes && cfg::queen > hanging[c].value)
-                hanging[c] = {cfg::queen, uint8_t(sq)};
-            else if (cfg::pawn > hanging[c].value)
-                hanging[c] = {cfg::pawn, uint8_t(sq)};
-        } else if (promotes && cfg::queen > hanging[e].value) {
-            hanging[e] = {cfg::queen, uint8_t(sq)};
-        }
-    }
-    return score;
+EVAL_HOT int evalpawns(int c) {
+    if (c == WHITE) return first_pawn[WHITE] < 16 ? pawnsof<WHITE>() : 0;
+    if (c == BLACK) return first_pawn[BLACK] < 16 ? pawnsof<BLACK>() : 0;
+    puts("Bad pawn type on board.");
+    return 0;
 }

@@ -2,6 +2,7 @@
 // strong squares and the hanging report.
 #include <cstdio>
 
+#include "eval/bitboards.h"
 #include "eval/eval.h"
 #include "position/position.h"
 #include "shell/config.h"
@@ -35,115 +36,187 @@ constexpr int32_t open_file_bonus[2][16] = {
     {0, 0, 0, 0, 5, 5, 4, 3, 2, 2, 1, 1, 0, 0, 0, 0},
 };
 
-constexpr int forward_of(int c) {
-    return c == WHITE ? -16 : 16;
-}
-constexpr uint8_t enemy_pawn(int c) {
-    return c == WHITE ? BLACK_PAWN : WHITE_PAWN;
-}
-constexpr bool in_enemy_half(int sq, int c) {
-    return c == WHITE ? row_of(sq) <= 7 : row_of(sq) >= 8;
-}
+template <int C> struct side_of {
+    static constexpr int E = C ^ 1;
+    static constexpr int FORWARD = C == WHITE ? -16 : 16;
+    static constexpr int FORWARD_RAY = C == WHITE ? 0 : 1;
+    static constexpr uint8_t ENEMY_PAWN = C == WHITE ? BLACK_PAWN : WHITE_PAWN;
+    static constexpr int ENEMY_BACK_ROW = C == WHITE ? 4 : 11;
+    static constexpr int ENEMY_SECOND_RANK = C == WHITE ? A8 + 16 : A1 - 16;
+    static constexpr bool in_enemy_half(int sq) { return C == WHITE ? sq < 128 : sq >= 128; }
+};
+
 constexpr bool central_file(int sq) {
     return unsigned(file_of(sq) - 2) < 4;
 }
 
 // Knight or bishop on c..f in the enemy half, in front of an enemy pawn, no own pawn on the file.
-inline bool outpost(int sq, int c) {
-    return central_file(sq) && in_enemy_half(sq, c) && (file_mask[sq] & pawns[c]) == 0 &&
-           board[sq + forward_of(c)].piece == enemy_pawn(c);
+template <int C> EVAL_INLINE bool outpost(int sq) {
+    using S = side_of<C>;
+    return central_file(sq) && S::in_enemy_half(sq) && (file_mask[sq] & pawns[C]) == 0 &&
+           board[sq + S::FORWARD].piece == S::ENEMY_PAWN;
 }
 
 // No enemy pawn can attack the square now or after one step (fifth and sixth ranks only).
-inline bool strong_square(int sq, int c) {
-    const uint64_t m = strong_square_mask[c ^ 1][sq];
-    return m != 0 && (m & pawns[c ^ 1]) == 0;
+template <int C> EVAL_INLINE bool strong_square(int sq) {
+    const uint64_t m = strong_square_mask[C ^ 1][sq];
+    return m != 0 && (m & pawns[C ^ 1]) == 0;
 }
 
 // The file is free of pawns (own ahead, enemy anywhere) and the enemy's back ranks are exposed:
 // its king on its back rank or a pawn still on its second rank.
-inline bool open_file(int sq, int c) {
-    const int e = c ^ 1;
-    if ((ray[sq][e] & pawns[c]) != 0 || (file_mask[sq] & pawns[e]) != 0) return false;
-    const int king_row = row_of(piece_list[e][0].square);
-    const bool king_back = c == WHITE ? king_row == 4 : king_row == 11;
-    return king_back || (pawns[e] & rank_mask[c == WHITE ? A8 + 16 : A1 - 16]) != 0;
+template <int C> EVAL_INLINE bool open_file(int sq) {
+    using S = side_of<C>;
+    if ((ray[sq][S::FORWARD_RAY] & pawns[C]) != 0 || (file_mask[sq] & pawns[S::E]) != 0)
+        return false;
+    return row_of(piece_list[S::E][0].square) == S::ENEMY_BACK_ROW ||
+           (pawns[S::E] & rank_mask[S::ENEMY_SECOND_RANK]) != 0;
 }
 
-inline void report_hanging(int sq, int c, int32_t value) {
-    if (attacks[c ^ 1][sq64[sq]] != 0 && value > hanging[c].value)
-        hanging[c] = {value, uint8_t(sq)};
+template <int C> void report_hanging(int sq, int32_t value) {
+    if ((attacked_by[C ^ 1] & square_bit[sq]) != 0 && value > hanging[C].value)
+        hanging[C] = {value, uint8_t(sq)};
 }
 
-inline bool valid_color(int c) {
-    return c == WHITE || c == BLACK;
+template <int C> EVAL_INLINE int knightterm(int sq) {
+    const int s = sq64[sq];
+    int v = minor_table[s];
+    if (outpost<C>(sq)) v += cfg::outpost;
+    if (phase[C] < cfg::opening_phase) {
+        // Safe: an empty target that no enemy piece attacks.
+        const uint64_t free = ~(occupied[BLACK] | occupied[WHITE] | attacked_by[C ^ 1]);
+        const int safe = evalbits::popcount(evalbits::tables.knight[63 - s] & free);
+        if (knight_mobility[s] >= safe) v -= cfg::bad_knight;
+    }
+    if (strong_square<C>(sq)) v += cfg::piece_on_strong_square;
+    return v;
+}
+
+template <int C> EVAL_INLINE int bishopterm(int sq) {
+    const int s = sq64[sq];
+    int v = minor_table[s];
+    if (outpost<C>(sq)) v += cfg::outpost;
+    if (phase[C] < cfg::opening_phase) {
+        // Safe: an empty square on its diagonals before the first piece, not attacked.
+        const uint64_t occ = occupied[BLACK] | occupied[WHITE];
+        const int safe =
+            evalbits::popcount(evalbits::bishopattack(63 - s, occ) & ~(occ | attacked_by[C ^ 1]));
+        if (bishop_mobility[s] >= safe) v -= cfg::bad_bishop;
+    }
+    if (strong_square<C>(sq)) v += cfg::piece_on_strong_square;
+    return v;
+}
+
+template <int C> EVAL_INLINE int rookterm(int sq) {
+    using S = side_of<C>;
+    int v = 0;
+    if ((ray[sq][S::FORWARD_RAY] & pawns[C]) == 0) {
+        if ((file_mask[sq] & pawns[S::E]) == 0) {
+            if (open_file<C>(sq)) v = open_file_bonus[C][row_of(sq)] + cfg::piece_on_open_file;
+        } else if (!central_file(sq) && S::in_enemy_half(sq) &&
+                   board[sq + S::FORWARD].piece == S::ENEMY_PAWN) {
+            v = cfg::outpost;
+        }
+    }
+    if (strong_square<C>(sq)) v += cfg::piece_on_strong_square;
+    return v;
+}
+
+template <int C> EVAL_INLINE int queenterm(int sq, int own_danger, int enemy_danger) {
+    int v = queen_table[sq64[sq]];
+    if (open_file<C>(sq)) v += open_file_bonus[C][row_of(sq)] + cfg::piece_on_open_file;
+    if (strong_square<C>(sq)) v += cfg::piece_on_strong_square;
+    if (own_danger > enemy_danger) v += cfg::queen_vs_bad_king;
+    return v;
+}
+
+template <int C> EVAL_INLINE int piecesof(int own_danger, int enemy_danger) {
+    using namespace evalbits;
+    const uint64_t *sets = piece_sets[C];
+    int score = 0;
+    for (uint64_t x = sets[KNIGHT]; x; x &= x - 1)
+        score += knightterm<C>(squareofbit(__builtin_ctzll(x)));
+    for (uint64_t x = sets[BISHOP]; x; x &= x - 1)
+        score += bishopterm<C>(squareofbit(__builtin_ctzll(x)));
+    for (uint64_t x = sets[ROOK]; x; x &= x - 1)
+        score += rookterm<C>(squareofbit(__builtin_ctzll(x)));
+    for (uint64_t x = sets[QUEEN]; x; x &= x - 1)
+        score += queenterm<C>(squareofbit(__builtin_ctzll(x)), own_danger, enemy_danger);
+
+    for (unsigned odd = odd_slots[C]; odd; odd &= odd - 1) {
+        const int k = __builtin_ctz(odd), piece = board[piece_list[C][k].square].piece;
+        if (piece == KING)
+            printf(C == WHITE ? "Bad white king detect in eval(): %d in %d"
+                              : "Bad black king detect in eval(): %d in %d",
+                   KING, k);
+        else
+            printf(C == WHITE ? "Bad white piece type detect in eval(): %d"
+                              : "Bad Black piece type detect in eval(): %d",
+                   piece);
+    }
+
+    // Walking the slots in order and keeping only strictly greater values leaves the most
+    // valuable attacked piece, the lowest slot among equals.
+    const uint64_t attacked =
+        (sets[KNIGHT] | sets[BISHOP] | sets[ROOK] | sets[QUEEN]) & attacked_by[C ^ 1];
+    if (attacked) {
+        int32_t best = 0;
+        int best_slot = 16, best_square = 0;
+        for (uint64_t x = attacked; x; x &= x - 1) {
+            const int sq = squareofbit(__builtin_ctzll(x));
+            const int piece = board[sq].piece, slot = board[sq].slot;
+            const int32_t value = piece == KNIGHT   ? cfg::knight
+                                  : piece == BISHOP ? cfg::bishop
+                                  : piece == ROOK   ? cfg::rook
+                                                    : cfg::queen;
+            if (best_slot == 16 || value > best || (value == best && slot < best_slot))
+                best = value, best_slot = slot, best_square = sq;
+        }
+        if (best > hanging[C].value) hanging[C] = {best, uint8_t(best_square)};
+    }
+    return score;
 }
 
 } // namespace
 
-int evalknight(int sq, int c) {
-    if (!valid_color(c)) return 0;
-    const int s = sq64[sq];
-    int v = minor_table[s];
-    if (outpost(sq, c)) v += cfg::outpost;
-    if (phase[c] < cfg::opening_phase) {
-        const uint16_t *enemy_map = attacks[c ^ 1];
-        int safe = 0;
-        for (int j : {-33, -31, -18, -14, 14, 18, 31, 33}) {
-            const int t = sq + j;
-            safe += board[t].piece == EMPTY && enemy_map[sq64[t]] == 0;
-        }
-        if (knight_mobility[s] >= safe) v -= cfg::bad_knight;
-    }
-    if (strong_square(sq, c)) v += cfg::piece_on_strong_square;
-    report_hanging(sq, c, cfg::knight);
+// One piece's term with its hanging report, as the piece walk would give it.
+template <int C, class Term> int reported(int sq, int32_t value, Term term) {
+    const int v = term();
+    report_hanging<C>(sq, value);
     return v;
+}
+
+int evalknight(int sq, int c) {
+    if (c == WHITE) return reported<WHITE>(sq, cfg::knight, [&] { return knightterm<WHITE>(sq); });
+    if (c == BLACK) return reported<BLACK>(sq, cfg::knight, [&] { return knightterm<BLACK>(sq); });
+    return 0;
 }
 
 int evalbishop(int sq, int c) {
-    const int s = sq64[sq];
-    int v = minor_table[s];
-    if (!valid_color(c)) {
-        puts("Bishop is neither black nor white.");
-        return v;
-    }
-    if (outpost(sq, c)) v += cfg::outpost;
-    if (phase[c] < cfg::opening_phase) {
-        const uint16_t *enemy_map = attacks[c ^ 1];
-        int safe = 0;
-        for (int step : {-15, -17, 17, 15})
-            for (int t = sq + step; board[t].piece == EMPTY; t += step)
-                safe += enemy_map[sq64[t]] == 0;
-        if (bishop_mobility[s] >= safe) v -= cfg::bad_bishop;
-    }
-    if (strong_square(sq, c)) v += cfg::piece_on_strong_square;
-    report_hanging(sq, c, cfg::bishop);
-    return v;
+    if (c == WHITE) return reported<WHITE>(sq, cfg::bishop, [&] { return bishopterm<WHITE>(sq); });
+    if (c == BLACK) return reported<BLACK>(sq, cfg::bishop, [&] { return bishopterm<BLACK>(sq); });
+    puts("Bishop is neither black nor white.");
+    return minor_table[sq64[sq]];
 }
 
 int evalrook(int sq, int c) {
-    if (!valid_color(c)) return 0;
-    const int e = c ^ 1;
-    int v = 0;
-    if ((ray[sq][e] & pawns[c]) == 0) {
-        if ((file_mask[sq] & pawns[e]) == 0) {
-            if (open_file(sq, c)) v = open_file_bonus[c][row_of(sq)] + cfg::piece_on_open_file;
-        } else if (!central_file(sq) && in_enemy_half(sq, c) &&
-                   board[sq + forward_of(c)].piece == enemy_pawn(c)) {
-            v = cfg::outpost;
-        }
-    }
-    if (strong_square(sq, c)) v += cfg::piece_on_strong_square;
-    report_hanging(sq, c, cfg::rook);
-    return v;
+    if (c == WHITE) return reported<WHITE>(sq, cfg::rook, [&] { return rookterm<WHITE>(sq); });
+    if (c == BLACK) return reported<BLACK>(sq, cfg::rook, [&] { return rookterm<BLACK>(sq); });
+    return 0;
 }
 
 int evalqueen(int sq, int c, int own_danger, int enemy_danger) {
-    if (!valid_color(c)) return 0;
-    int v = queen_table[sq64[sq]];
-    if (open_file(sq, c)) v += open_file_bonus[c][row_of(sq)] + cfg::piece_on_open_file;
-    if (strong_square(sq, c)) v += cfg::piece_on_strong_square;
-    if (own_danger > enemy_danger) v += cfg::queen_vs_bad_king;
-    report_hanging(sq, c, cfg::queen);
-    return v;
+    if (c == WHITE)
+        return reported<WHITE>(sq, cfg::queen,
+                               [&] { return queenterm<WHITE>(sq, own_danger, enemy_danger); });
+    if (c == BLACK)
+        return reported<BLACK>(sq, cfg::queen,
+                               [&] { return queenterm<BLACK>(sq, own_danger, enemy_danger); });
+    return 0;
+}
+
+EVAL_HOT int evalpieces(int c, int own_danger, int enemy_danger) {
+    if (c == WHITE) return piecesof<WHITE>(own_danger, enemy_danger);
+    if (c == BLACK) return piecesof<BLACK>(own_danger, enemy_danger);
+    return 0;
 }

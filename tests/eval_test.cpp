@@ -504,7 +504,7 @@ TEST_F(Eval, DangerIndexAboveTheTableUsesItsLastEntry) {
     phase[WHITE] = 7;
     prepare_pawns();
     castled = 1;
-    for (int s = 0; s < 64; ++s) attacks[BLACK][s] = 2, attacks[WHITE][s] = 0;
+    attacked_by[BLACK] = ~0ull, defended_by[WHITE] = 0;
     EXPECT_EQ(kingdanger(sq("e5"), WHITE), 600);
 }
 
