@@ -214,7 +214,7 @@ TEST(TestModeSlow, OrderCountsTheSameNodesEveryRun) {
     if (sanitized()) GTEST_SKIP() << "too slow under the sanitizers";
     std::string totals[2];
     for (auto &total : totals) {
-        std::string out = session("order\nquit\n", nullptr, 900);
+        std::string out = session("order\nquit\n", nullptr, 420);
         EXPECT_EQ(count(out, "ply  score      time      nodes pv\n"), 24) << out;
         EXPECT_EQ(count(out, FILES), 24);
         total = valueafter(out, "Nodes : ");
