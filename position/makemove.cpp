@@ -273,7 +273,12 @@ int validmove(move m) {
                    board[D8].piece == EMPTY;
         return 0;
     default: { // pawns
-        if (!(flags & MF_PAWN)) return 0;
+        // Only the generator's own combinations: step, double step, capture, en passant,
+        // promotion and promotion with capture.
+        switch (flags) {
+        case 0x20: case 0x30: case 0x21: case 0x29: case 0x60: case 0x61: break;
+        default: return 0;
+        }
         const bool white = code == WHITE_PAWN;
         const int fwd = white ? -16 : 16;
         const int seventh = white ? 5 : 10, second = white ? 10 : 5;

@@ -1,0 +1,192 @@
+// Zobrist keys: the terms of a position's key and the key file with its rebuilds and retries.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "position/position.h"
+#include "shell/config.h"
+#include "support/support.h"
+
+namespace {
+
+const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const char *const MISSING_LINE = "I/O error reading zobrist data file.\n";
+
+int sq(const char *name) {
+    return square_at(name[0] - 'a', name[1] - '0');
+}
+
+uint64_t key_of(const char *fen) {
+    EXPECT_EQ(setboard(fen), 1) << fen;
+    return hash_key;
+}
+
+class Keys : public ::testing::Test {
+  protected:
+    void SetUp() override { engine_setup(TEST_OPTIONS); }
+    void TearDown() override {
+        cfg::verbose = 0;
+        engine_setup(TEST_OPTIONS); // the shipped keys again for whatever runs next
+    }
+};
+
+TEST_F(Keys, PositionKeyTerms) {
+    ASSERT_EQ(setboard(START), 1);
+    uint64_t pieces = 0;
+    for (int k = 0; k < 64; ++k) {
+        const cell &c = board[square_of[k]];
+        if (c.piece != EMPTY) pieces ^= zobrist[c.color][c.piece][k];
+    }
+    EXPECT_EQ(hash_key, pieces ^ zobrist_side ^ zobrist_castle[15] ^ zobrist_ep[0]);
+    EXPECT_EQ(hash_key, fullkey());
+
+    const uint64_t white = hash_key;
+    EXPECT_EQ(key_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1") ^ white,
+              zobrist_side);
+    EXPECT_EQ(key_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1") ^ white,
+              zobrist_castle[15] ^ zobrist_castle[0]);
+    EXPECT_EQ(key_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w Kq - 0 1") ^ white,
+              zobrist_castle[15] ^ zobrist_castle[9]);
+    EXPECT_EQ(key_of("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1") ^
+                  key_of("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"),
+              zobrist_ep[sq64[sq("e3")]] ^ zobrist_ep[0]);
+
+    // The three small tables are rows of the big one.
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(zobrist_ep[i], zobrist[0][0][i]);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(zobrist_castle[i], zobrist[1][0][i]);
+    EXPECT_EQ(zobrist_side, zobrist[1][0][20]);
+}
+
+// ---- the key file
+// ------------------------------------------------------------------------------------
+
+// Runs in a fresh directory and comes back to the previous one.
+class KeyFile : public Keys {
+  protected:
+    std::string dir;
+    char previous[PATH_MAX] = {};
+    void SetUp() override {
+        Keys::SetUp();
+        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+        dir = make_tempdir();
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+    }
+    void TearDown() override {
+        unlink((dir + "/zobrist.dat").c_str());
+        EXPECT_EQ(chdir(previous), 0);
+        rmdir(dir.c_str());
+        Keys::TearDown();
+    }
+    static std::string load() {
+        return capture([] { initkeys(); });
+    }
+    static long size_of(const char *path) {
+        struct stat st;
+        return stat(path, &st) == 0 ? long(st.st_size) : -1;
+    }
+    // The keys in memory, in file order and byte order.
+    static std::string keys_as_file() {
+        std::string bytes;
+        for (auto &c : zobrist)
+            for (auto &p : c)
+                for (uint64_t k : p)
+                    for (int j = 0; j < 8; ++j) bytes += char(k >> (8 * j));
+        return bytes;
+    }
+    static void expect_copies_made() {
+        EXPECT_EQ(zobrist_ep[5], zobrist[0][0][5]);
+        EXPECT_EQ(zobrist_castle[15], zobrist[1][0][15]);
+        EXPECT_EQ(zobrist_side, zobrist[1][0][20]);
+    }
+};
+
+TEST_F(KeyFile, MissingFileIsBuiltThenRead) {
+    cfg::verbose = 1;
+    EXPECT_EQ(load(), "Init Zobrist number...building...done\n");
+    ASSERT_EQ(size_of("zobrist.dat"), 8192);
+    const std::string built = keys_as_file();
+    EXPECT_EQ(read_file("zobrist.dat"), built);
+    expect_copies_made();
+    const uint64_t key = key_of(START);
+
+    memset(zobrist, 0, sizeof zobrist);
+    EXPECT_EQ(load(), "Init Zobrist number...done\n");
+    EXPECT_EQ(keys_as_file(), built);
+    EXPECT_EQ(key_of(START), key);
+    EXPECT_EQ(read_file("zobrist.dat"), built); // a readable file is never rewritten
+}
+
+TEST_F(KeyFile, SilentWithoutVerbose) {
+    cfg::verbose = 0;
+    EXPECT_EQ(load(), "");
+    EXPECT_EQ(size_of("zobrist.dat"), 8192);
+    EXPECT_EQ(load(), "");
+}
+
+TEST_F(KeyFile, ShortFileIsReplaced) {
+    for (size_t length : {size_t(8191), size_t(0), size_t(4000)}) {
+        SCOPED_TRACE(length);
+        write_file("zobrist.dat", std::string(length, '\x5a'));
+        cfg::verbose = 0;
+        EXPECT_EQ(load(), MISSING_LINE);
+        ASSERT_EQ(size_of("zobrist.dat"), 8192);
+        EXPECT_EQ(read_file("zobrist.dat"), keys_as_file());
+        expect_copies_made();
+    }
+    write_file("zobrist.dat", std::string(8191, '\x5a'));
+    cfg::verbose = 1;
+    EXPECT_EQ(load(), std::string("Init Zobrist number...") + MISSING_LINE +
+                          "Init Zobrist number...building...done\n");
+    EXPECT_EQ(size_of("zobrist.dat"), 8192);
+}
+
+TEST_F(KeyFile, LongerFileIsReadUpTo8192Bytes) {
+    std::string bytes;
+    for (int i = 0; i < 8192; ++i) bytes += char((i * 131 + 7) & 0xFF);
+    write_file("zobrist.dat", bytes + std::string(100, '\xff'));
+    cfg::verbose = 0;
+    EXPECT_EQ(load(), "");
+    EXPECT_EQ(keys_as_file(), bytes);
+    EXPECT_EQ(size_of("zobrist.dat"), 8292);
+    expect_copies_made();
+    // Little-endian: the first key's lowest byte comes first.
+    EXPECT_EQ(zobrist[0][0][0] & 0xFF, uint64_t(uint8_t(bytes[0])));
+    EXPECT_EQ(zobrist[0][0][0] >> 56, uint64_t(uint8_t(bytes[7])));
+}
+
+TEST_F(KeyFile, UnreadableFileFallsBackToKeysInMemory) {
+    // A directory of that name opens but reads nothing, and a non-empty one cannot be removed.
+    ASSERT_EQ(mkdir("zobrist.dat", 0755), 0);
+    write_file("zobrist.dat/keep", "x");
+    memset(zobrist, 0, sizeof zobrist);
+    cfg::verbose = 0;
+    std::string expected;
+    for (int i = 0; i < 5; ++i) expected += MISSING_LINE;
+    expected += "Error recreating zobrist random number data file.  Recreating memory version.\n";
+    EXPECT_EQ(load(), expected);
+    EXPECT_NE(keys_as_file(), std::string(8192, '\0'));
+    expect_copies_made();
+    unlink("zobrist.dat/keep");
+    rmdir("zobrist.dat");
+}
+
+TEST_F(KeyFile, UncreatableFileEndsTheProcess) {
+    // A link into a directory that does not exist: neither readable nor creatable, even for root.
+    ASSERT_EQ(symlink("no-such-directory/zobrist.dat", "zobrist.dat"), 0);
+    EXPECT_EXIT(
+        {
+            fflush(stdout);
+            dup2(2, 1);
+            initkeys();
+        },
+        ::testing::ExitedWithCode(1),
+        "Fatal error opening zobrist.dat data file.\nCheck permissions in this directory.\n");
+    unlink("zobrist.dat");
+}
+
+} // namespace

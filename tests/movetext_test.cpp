@@ -1,0 +1,173 @@
+// Coordinate move text: writing move words and reading input lines back into generated moves.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "position/position.h"
+#include "shell/shell.h"
+#include "support/support.h"
+
+namespace {
+
+const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+int sq(const char *name) {
+    return square_at(name[0] - 'a', name[1] - '0');
+}
+
+class MoveText : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        engine_setup(TEST_OPTIONS);
+        setpiecevalues(100, 325, 325, 500, 950);
+    }
+};
+
+TEST_F(MoveText, SquareNumbering) {
+    EXPECT_EQ(sq("e2"), 168);
+    EXPECT_EQ(sq("e4"), 136);
+    EXPECT_EQ(sq("a8"), 68);
+    EXPECT_EQ(sq("h1"), 187);
+}
+
+TEST_F(MoveText, WritesMoveWords) {
+    struct row {
+        const char *from, *to;
+        int flags, piece;
+        const char *text;
+    } rows[] = {
+        {"e2", "e4", 0x30, WHITE_PAWN, "e2e4"},
+        {"g1", "f3", 0x00, KNIGHT, "g1f3"},
+        {"e1", "g1", 0x02, KING, "e1g1"},
+        {"e8", "c8", 0x04, KING, "e8c8"},
+        {"e5", "d6", 0x29, WHITE_PAWN, "e5d6"},
+        {"a1", "h8", 0x01, BISHOP, "a1h8"},
+        {"b7", "a8", 0x61, KNIGHT, "b7a8n"},
+        {"b7", "b8", 0x60, BISHOP, "b7b8b"},
+        {"b7", "b8", 0x60, ROOK, "b7b8r"},
+        {"g2", "h1", 0x61, QUEEN, "g2h1q"},
+        {"b7", "a8", 0x61, KING, "b7a8"}, // no letter for that code: nothing follows
+        {"b7", "a8", 0x61, EMPTY, "b7a8"},
+        {"b7", "a8", 0x21, QUEEN, "b7a8"}, // no promotion flag, no letter
+    };
+    for (const row &r : rows)
+        EXPECT_STREQ(movetext(makemoveword(sq(r.from), sq(r.to), r.flags, r.piece)), r.text)
+            << r.text;
+}
+
+TEST_F(MoveText, AnyWordStaysInsideTheBuffer) {
+    std::mt19937 rng(12345);
+    for (int i = 0; i < 20000; ++i) {
+        const move m = rng();
+        const char *t = movetext(m);
+        ASSERT_LE(strlen(t), 7u) << std::hex << m;
+    }
+}
+
+TEST_F(MoveText, ReadsInputLines) {
+    struct row {
+        const char *fen, *line;
+        const char *from, *to; // null when nothing matches
+        int flags, piece;
+    } rows[] = {
+        {START, "e2e4", "e2", "e4", 0x30, WHITE_PAWN},
+        {START, "e2e4\n", "e2", "e4", 0x30, WHITE_PAWN},
+        {START, "e2e4 and more", "e2", "e4", 0x30, WHITE_PAWN},
+        {START, "e2e4q", "e2", "e4", 0x30, WHITE_PAWN}, // a letter means nothing here
+        {START, "e2e3", "e2", "e3", 0x20, WHITE_PAWN},
+        {START, "g1f3", "g1", "f3", 0x00, KNIGHT},
+        {START, "e2e5", nullptr, nullptr, 0, 0}, // not generated
+        {START, "e7e5", nullptr, nullptr, 0, 0}, // Black's move
+        {START, "g1e2", nullptr, nullptr, 0, 0}, // own piece there
+        {START, "a0a1", nullptr, nullptr, 0, 0},
+        {START, "h9h1", nullptr, nullptr, 0, 0},
+        {START, "i2i4", nullptr, nullptr, 0, 0},
+        {START, "E2E4", nullptr, nullptr, 0, 0},
+        {START, "O-O", nullptr, nullptr, 0, 0},
+        {START, "e1g1", nullptr, nullptr, 0, 0}, // f1 and g1 occupied
+        {START, "e2", nullptr, nullptr, 0, 0},
+        {START, "e2e", nullptr, nullptr, 0, 0},
+        {START, "", nullptr, nullptr, 0, 0},
+        {START, "quit", nullptr, nullptr, 0, 0},
+        {"k7/4P3/8/8/8/8/8/K7 w - - 0 1", "e7e8q", "e7", "e8", 0x60, QUEEN},
+        {"k7/4P3/8/8/8/8/8/K7 w - - 0 1", "e7e8r", "e7", "e8", 0x60, ROOK},
+        {"k7/4P3/8/8/8/8/8/K7 w - - 0 1", "e7e8b", "e7", "e8", 0x60, BISHOP},
+        {"k7/4P3/8/8/8/8/8/K7 w - - 0 1", "e7e8n", "e7", "e8", 0x60, KNIGHT},
+        {"k7/4P3/8/8/8/8/8/K7 w - - 0 1", "e7e8", nullptr, nullptr, 0, 0},
+        {"k7/4P3/8/8/8/8/8/K7 w - - 0 1", "e7e8Q", nullptr, nullptr, 0, 0},
+        {"k7/4P3/8/8/8/8/8/K7 w - - 0 1", "e7e8k", nullptr, nullptr, 0, 0},
+        {"k7/4P3/8/8/8/8/8/K7 w - - 0 1", "e7e8 q", nullptr, nullptr, 0, 0},
+        {"k2r4/4P3/8/8/8/8/8/K7 w - - 0 1", "e7d8n", "e7", "d8", 0x61, KNIGHT},
+        {"k7/8/8/8/8/8/4p3/K7 b - - 0 1", "e2e1q", "e2", "e1", 0x60, QUEEN},
+        {"k7/8/8/8/8/8/4p3/K7 b - - 0 1", "e2e1", nullptr, nullptr, 0, 0},
+        {"k7/8/8/8/8/8/4p3/K7 w - - 0 1", "e2e1q", nullptr, nullptr, 0, 0}, // not White's pawn
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", "e1", "g1", 0x02, KING},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1c1", "e1", "c1", 0x04, KING},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1f1", "e1", "f1", 0x80, KING},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", "e1g1", nullptr, nullptr, 0, 0},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8", "e8", "c8", 0x04, KING},
+        {"r3k2r/8/8/2PpP3/8/8/8/R3K2R w KQkq d6 0 1", "c5d6", "c5", "d6", 0x29, WHITE_PAWN},
+        {"r3k2r/8/8/2PpP3/8/8/8/R3K2R w KQkq - 0 1", "c5d6", nullptr, nullptr, 0, 0},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(std::string(r.fen) + " [" + r.line + "]");
+        ASSERT_EQ(setboard(r.fen), 1);
+        hply = fifty = 0;
+        ply = 3; // parsemove works at the root whatever the ply was
+        first_move[0] = 0;
+        const move expected = r.from ? makemoveword(sq(r.from), sq(r.to), r.flags, r.piece) : 0;
+        EXPECT_EQ(parsemove(r.line), expected);
+        if (expected) { EXPECT_EQ(ply, 0); }
+    }
+}
+
+TEST_F(MoveText, EveryLegalMoveReadsBackAsItself) {
+    const char *fens[] = {
+        START,
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+        "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 1",
+    };
+    for (const char *fen : fens) {
+        SCOPED_TRACE(fen);
+        ASSERT_EQ(setboard(fen), 1);
+        ply = hply = fifty = 0;
+        first_move[0] = 0;
+        genmoves();
+        checkcondition();
+        std::vector<move> legal;
+        for (int i = first_move[0]; i < first_move[1]; ++i)
+            if (makemove(move_stack[i].m)) {
+                legal.push_back(move_stack[i].m);
+                unmakemove();
+            }
+        ASSERT_FALSE(legal.empty());
+        for (move m : legal) {
+            const std::string text = movetext(m);
+            EXPECT_EQ(text.size(), (move_flags(m) & MF_PROMOTE) ? 5u : 4u) << text;
+            EXPECT_EQ(parsemove(text.c_str()), m) << text;
+        }
+    }
+}
+
+TEST_F(MoveText, ArbitraryLinesAreSafe) {
+    ASSERT_EQ(setboard("k7/4P3/8/8/8/8/8/K7 w - - 0 1"), 1);
+    ply = hply = fifty = 0;
+    first_move[0] = 0;
+    std::mt19937 rng(777);
+    const char alphabet[] = "abcdefghi0123456789qrbnkQ -\n";
+    for (int i = 0; i < 20000; ++i) {
+        char line[8] = {};
+        const int n = int(rng() % 7);
+        for (int k = 0; k < n; ++k) line[k] = alphabet[rng() % (sizeof alphabet - 1)];
+        const move m = parsemove(line);
+        if (!m) continue;
+        // Whatever matched is a generated move whose text starts the line.
+        ASSERT_EQ(strncmp(movetext(m), line, 4), 0) << line;
+    }
+}
+
+} // namespace

@@ -1,0 +1,1132 @@
+// Rules of chess on the engine's one position: set-up, display, masks, attacks, generation,
+// make/unmake.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "position/position.h"
+#include "support/support.h"
+
+namespace {
+
+const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const char *const KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+
+int sq(const char *name) {
+    return square_at(name[0] - 'a', name[1] - '0');
+}
+
+uint64_t bits(std::initializer_list<const char *> names) {
+    uint64_t b = 0;
+    for (const char *n : names) b |= square_bit[sq(n)];
+    return b;
+}
+
+// Everything set-up and make/unmake own, copied so that two states can be compared exactly.
+struct snapshot {
+    cell board[256];
+    plist_entry list[2][16];
+    int32_t side, xside, ply, hply, fifty;
+    uint8_t ep, castle, castled, first_pawn[2];
+    uint64_t hash, occupied[2], pawns[2];
+    int32_t material[2];
+    int8_t piece_count[2][8];
+};
+
+snapshot take() {
+    snapshot s;
+    memcpy(s.board, board, sizeof board);
+    memcpy(s.list, piece_list, sizeof piece_list);
+    s.side = side, s.xside = xside, s.ply = ply, s.hply = hply, s.fifty = fifty;
+    s.ep = ep, s.castle = castle, s.castled = castled;
+    memcpy(s.first_pawn, first_pawn, sizeof first_pawn);
+    s.hash = hash_key;
+    memcpy(s.occupied, occupied, sizeof occupied);
+    memcpy(s.pawns, pawns, sizeof pawns);
+    memcpy(s.material, material, sizeof material);
+    memcpy(s.piece_count, piece_count, sizeof piece_count);
+    return s;
+}
+
+// Names of the fields in which two snapshots differ; empty when they are the same.
+std::string differences(const snapshot &a, const snapshot &b) {
+    std::string d;
+    auto field = [&](const char *name, const void *x, const void *y, size_t n) {
+        if (memcmp(x, y, n) != 0) d += std::string(" ") + name;
+    };
+    field("board", a.board, b.board, sizeof a.board);
+    field("piece_list", a.list, b.list, sizeof a.list);
+    field("side", &a.side, &b.side, sizeof a.side);
+    field("xside", &a.xside, &b.xside, sizeof a.xside);
+    field("ply", &a.ply, &b.ply, sizeof a.ply);
+    field("hply", &a.hply, &b.hply, sizeof a.hply);
+    field("fifty", &a.fifty, &b.fifty, sizeof a.fifty);
+    field("ep", &a.ep, &b.ep, 1);
+    field("castle", &a.castle, &b.castle, 1);
+    field("castled", &a.castled, &b.castled, 1);
+    field("first_pawn", a.first_pawn, b.first_pawn, 2);
+    field("hash_key", &a.hash, &b.hash, 8);
+    field("occupied", a.occupied, b.occupied, 16);
+    field("pawns", a.pawns, b.pawns, 16);
+    field("material", a.material, b.material, 8);
+    field("piece_count", a.piece_count, b.piece_count, 16);
+    return d;
+}
+
+// The position as piece placement and summaries, without slot numbers (which depend on history).
+std::string placement() {
+    std::string s;
+    for (int k = 0; k < 64; ++k) {
+        const cell &c = board[square_of[k]];
+        const char letter = ".PpNBRQK"[c.piece & 7];
+        s += c.color == BLACK && c.piece > BLACK_PAWN ? char(letter + 32) : letter;
+    }
+    char buf[200];
+    snprintf(
+        buf, sizeof buf,
+        " side %d ep %d castle %d castled %d key %016llx occ %llx %llx pawns %llx %llx mat %d %d",
+        side, ep, castle, castled, (unsigned long long)hash_key, (unsigned long long)occupied[0],
+        (unsigned long long)occupied[1], (unsigned long long)pawns[0], (unsigned long long)pawns[1],
+        material[0], material[1]);
+    s += buf;
+    for (int c = 0; c < 2; ++c)
+        for (int p = 0; p < 8; ++p) {
+            s += ' ';
+            s += std::to_string(piece_count[c][p]);
+        }
+    return s;
+}
+
+int set_quietly(const char *fen, std::string *out = nullptr) {
+    int r = 0;
+    std::string text = capture([&] { r = setboard(fen); });
+    if (out) *out = text;
+    if (r) ply = hply = fifty = 0, first_move[0] = 0;
+    return r;
+}
+
+std::string text_of(move m) {
+    static const char letters[] = "  nbrq";
+    std::string t;
+    for (int s : {move_from(m), move_to(m)}) {
+        t += char('a' + file_of(s));
+        t += char('0' + rank_of(s));
+    }
+    if ((move_flags(m) & MF_PROMOTE) && move_piece(m) >= KNIGHT && move_piece(m) <= QUEEN)
+        t += letters[move_piece(m) - 1];
+    return t;
+}
+
+// The generated move of the current position named by coordinate text, or 0.
+move generated(const char *text) {
+    genmoves();
+    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i)
+        if (text_of(move_stack[i].m) == text) return move_stack[i].m;
+    return 0;
+}
+
+// Plays the named move with the full protocol: 1 made, 0 refused, -1 not generated.
+int play(const char *text) {
+    const move m = generated(text);
+    if (!m) return -1;
+    checkcondition();
+    return makemove(m);
+}
+
+std::vector<move_entry> moves_at_ply() {
+    return std::vector<move_entry>(move_stack + first_move[ply], move_stack + first_move[ply + 1]);
+}
+
+class Rules : public ::testing::Test {
+  protected:
+    // The rules tests fix their own piece values: orders and totals below are written for them.
+    static void SetUpTestSuite() {
+        engine_setup(TEST_OPTIONS);
+        setpiecevalues(100, 325, 325, 500, 950);
+    }
+};
+
+// ---- set-up
+// ---------------------------------------------------------------------------------------
+
+TEST_F(Rules, StartPositionLayout) {
+    std::string out;
+    ASSERT_EQ(set_quietly(START, &out), 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(side, WHITE);
+    EXPECT_EQ(xside, BLACK);
+    EXPECT_EQ(castle, 15);
+    EXPECT_EQ(castled, 0);
+    EXPECT_EQ(ep, 0);
+
+    const cell e1 = board[E1], e4 = board[sq("e4")], outside = board[0];
+    EXPECT_EQ(e1.piece, KING);
+    EXPECT_EQ(e1.slot, 0);
+    EXPECT_EQ(e1.color, WHITE);
+    EXPECT_EQ(e4.piece, EMPTY);
+    EXPECT_EQ(e4.slot, 16);
+    EXPECT_EQ(e4.color, NEUTRAL);
+    EXPECT_EQ(outside.piece, OFFBOARD);
+    EXPECT_EQ(outside.slot, 16);
+    EXPECT_EQ(outside.color, 255);
+
+    // King, queen, rooks, minor pieces in board order, then the pawns.
+    const char *white[16] = {"e1", "d1", "a1", "h1", "b1", "c1", "f1", "g1",
+                             "a2", "b2", "c2", "d2", "e2", "f2", "g2", "h2"};
+    const char *black[16] = {"e8", "d8", "a8", "h8", "b8", "c8", "f8", "g8",
+                             "a7", "b7", "c7", "d7", "e7", "f7", "g7", "h7"};
+    for (int k = 0; k < 16; ++k) {
+        EXPECT_EQ(piece_list[WHITE][k].square, sq(white[k])) << "white slot " << k;
+        EXPECT_EQ(piece_list[BLACK][k].square, sq(black[k])) << "black slot " << k;
+        EXPECT_EQ(piece_list[WHITE][k].alive, 1);
+        EXPECT_EQ(piece_list[BLACK][k].alive, 1);
+        EXPECT_EQ(board[sq(white[k])].slot, k);
+        EXPECT_EQ(board[sq(black[k])].slot, k);
+    }
+    EXPECT_EQ(first_pawn[WHITE], 8);
+    EXPECT_EQ(first_pawn[BLACK], 8);
+
+    EXPECT_EQ(occupied[WHITE], 0x000000000000FFFFULL);
+    EXPECT_EQ(occupied[BLACK], 0xFFFF000000000000ULL);
+    EXPECT_EQ(pawns[WHITE], 0x000000000000FF00ULL);
+    EXPECT_EQ(pawns[BLACK], 0x00FF000000000000ULL);
+
+    EXPECT_EQ(material[WHITE], 2000 + 8 * 100 + 2 * 325 + 2 * 325 + 2 * 500 + 950);
+    EXPECT_EQ(material[BLACK], material[WHITE]);
+    const int8_t wc[8] = {0, 8, 0, 2, 2, 2, 1, 1}, bc[8] = {0, 0, 8, 2, 2, 2, 1, 1};
+    EXPECT_EQ(memcmp(piece_count[WHITE], wc, 8), 0);
+    EXPECT_EQ(memcmp(piece_count[BLACK], bc, 8), 0);
+    computephase();
+    EXPECT_EQ(phase[WHITE], 7);
+    EXPECT_EQ(phase[BLACK], 7);
+    EXPECT_TRUE(positionconsistent());
+}
+
+TEST_F(Rules, ZeroPieceValuesKeepBoardOrder) {
+    setpiecevalues(0, 0, 0, 0, 0);
+    piece_value[KING] = 0;
+    ASSERT_EQ(set_quietly(START), 1);
+    const char *white[16] = {"e1", "a2", "b2", "c2", "d2", "e2", "f2", "g2",
+                             "h2", "a1", "b1", "c1", "d1", "f1", "g1", "h1"};
+    const char *black[16] = {"e8", "a8", "b8", "c8", "d8", "f8", "g8", "h8",
+                             "a7", "b7", "c7", "d7", "e7", "f7", "g7", "h7"};
+    for (int k = 0; k < 16; ++k) {
+        EXPECT_EQ(piece_list[WHITE][k].square, sq(white[k])) << "white slot " << k;
+        EXPECT_EQ(piece_list[BLACK][k].square, sq(black[k])) << "black slot " << k;
+    }
+    EXPECT_EQ(first_pawn[WHITE], 1);
+    EXPECT_EQ(first_pawn[BLACK], 8);
+    EXPECT_EQ(material[WHITE], 0);
+    EXPECT_EQ(material[BLACK], 0);
+    EXPECT_TRUE(positionconsistent());
+    setpiecevalues(100, 325, 325, 500, 950);
+}
+
+TEST_F(Rules, KingFilesGiveCastledBits) {
+    struct row {
+        const char *fen;
+        int castled;
+    } rows[] = {
+        {"8/8/8/8/8/8/8/K6k w - -", 2 + 4},
+        {"4k3/8/8/8/8/8/8/4K3 w - -", 0},
+        {"2k5/8/8/8/8/8/8/6K1 b - -", 1 + 8},
+        {"7k/8/8/8/8/8/8/3K4 w - -", 2 + 4},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.fen);
+        ASSERT_EQ(set_quietly(r.fen), 1);
+        EXPECT_EQ(castled, r.castled);
+        EXPECT_EQ(castle, 0);
+        EXPECT_EQ(first_pawn[WHITE], 16);
+        EXPECT_EQ(first_pawn[BLACK], 16);
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_EQ(piece_list[c][0].alive, 1);
+            for (int k = 1; k < 16; ++k) EXPECT_EQ(piece_list[c][k].alive, 0);
+        }
+        EXPECT_TRUE(positionconsistent());
+    }
+}
+
+TEST_F(Rules, SetupMessages) {
+    struct row {
+        const char *fen, *out;
+        int side, castle, ep;
+    } rows[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",
+         "Bad color in FEN/EPD record.  Choosing white as default.\n", WHITE, 15, 0},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ-q - 0 1",
+         "Non king/queen symbol (-)=45 in castle rights.\n", WHITE, 11, 0},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w Kx - 0 1",
+         "Non king/queen symbol (x)=120 in castle rights.\n", WHITE, 1, 0},
+        // A rank-3 square with White to move cannot follow a double step: reported and dropped.
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e3 0 1", "Bad en passant square\n",
+         WHITE, 15, 0},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq i3 0 1",
+         "Bad en passant square\nBad en passant square\n", WHITE, 15, 0},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq i4 0 1", "Bad en passant square\n",
+         WHITE, 15, 0},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e4 0 1", "", WHITE, 15, 0},
+        {"rnbqkbnr/pppp1ppp/8/8/4p3/8/PPPPPPPP/RNBQKBNR b KQkq e6 0 1", "Bad en passant square\n",
+         BLACK, 15, 0},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQ-q e3 0 1",
+         "Bad color in FEN/EPD record.  Choosing white as default.\n"
+         "Non king/queen symbol (-)=45 in castle rights.\nBad en passant square\n",
+         WHITE, 11, 0},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.fen);
+        std::string out;
+        ASSERT_EQ(set_quietly(r.fen, &out), 1);
+        EXPECT_EQ(out, r.out);
+        EXPECT_EQ(side, r.side);
+        EXPECT_EQ(xside, r.side ^ 1);
+        EXPECT_EQ(castle, r.castle);
+        EXPECT_EQ(ep, r.ep);
+        EXPECT_TRUE(positionconsistent());
+    }
+}
+
+TEST_F(Rules, EnPassantSquareNeedsTheDoubleStep) {
+    struct row {
+        const char *fen, *ep;
+    } rows[] = {
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", "e3"},
+        {"rnbqkbnr/pppp1ppp/8/4p3/8/8/PPPPPPPP/RNBQKBNR w KQkq e6 0 1", "e6"},
+        {"4k3/8/8/8/Pp6/8/8/4K3 b - a3 0 1", "a3"},
+        {"4k3/8/8/6pP/8/8/8/4K3 w - g6 0 1", "g6"},
+        // No pawn in front of the square, a pawn of the wrong colour, or the squares not empty.
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq e3 0 1", nullptr},
+        {"rnbqkbnr/pppp1ppp/8/8/4p3/8/PPPPPPPP/RNBQKBNR b KQkq e3 0 1", nullptr},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPPPPPP/RNBQKBN1 b Qkq e3 0 1", nullptr},
+        {"rnbqkbnr/pppppppp/8/8/4P3/4N3/PPPP1PPP/R1BQKBNR b KQkq e3 0 1", nullptr},
+        {"rnbqkbnr/ppp2ppp/4n3/4p3/8/8/PPPPPPPP/RNBQKBNR w KQkq e6 0 1", nullptr},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.fen);
+        std::string out;
+        ASSERT_EQ(set_quietly(r.fen, &out), 1);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(ep, r.ep ? sq(r.ep) : 0);
+        EXPECT_TRUE(positionconsistent());
+    }
+    // The kept square is the one a double step leaves: e2e4 and the record give the same position.
+    ASSERT_EQ(set_quietly(START), 1);
+    ASSERT_EQ(play("e2e4"), 1);
+    EXPECT_EQ(ep, sq("e3"));
+    const std::string played = placement();
+    ASSERT_EQ(set_quietly(rows[0].fen), 1);
+    EXPECT_EQ(placement(), played);
+}
+
+TEST_F(Rules, ShortRecordsReadMissingFieldsAsNone) {
+    struct row {
+        const char *shortened, *full;
+    } rows[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", START},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", START},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq ", START},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR\tw\tKQkq\t-\t0\t1", START},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w",
+         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b -",
+         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b - - 0 1"},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3",
+         "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 17 40 bm e2e4;", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.shortened);
+        std::string out;
+        ASSERT_EQ(set_quietly(r.full), 1);
+        const snapshot full = take();
+        ASSERT_EQ(set_quietly(r.shortened, &out), 1);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(differences(take(), full), "");
+    }
+}
+
+TEST_F(Rules, UnsafeRecordsAreRefusedAndKeepThePosition) {
+    struct row {
+        const char *fen, *why;
+    } rows[] = {
+        {"", "no side to move"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR", "no side to move"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR ", "no side to move"},
+        {"8/8/8/8/8/8/8/8/K6k w - -", "more than 64 squares"},
+        {"8/8/8/8/8/8/8/K6k1 w - -", "more than 64 squares"},
+        {"k7/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/K7 w - -", "more than 64 squares"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQ1BNR w - -", "no white king"},
+        {"rnbq1bnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - -", "no black king"},
+        {"8/8/8/8 w - -", "no white king"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKKNR w - -", "more than one white king"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBKKBNR w - -", "more than one white king"},
+        {"kkbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - -", "more than one black king"},
+        {"QQQQQQQQ/QQQQQQQQ/8/8/8/8/8/K6k w - -", "more than 15 white pieces besides the king"},
+        {"k7/pppppppp/pppppppp/8/8/8/8/K7 w - -", "more than 15 black pieces besides the king"},
+    };
+    ASSERT_EQ(set_quietly(KIWIPETE), 1);
+    const snapshot before = take();
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.fen);
+        int result = -1;
+        const std::string out = capture([&] { result = setboard(r.fen); });
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(out, std::string("Error (illegal position): ") + r.why + "\n");
+        EXPECT_EQ(differences(take(), before), "");
+    }
+    // Fifteen pieces besides the king is the most a list holds, and it is accepted.
+    ASSERT_EQ(set_quietly("QQQQQQQQ/QQQQQQQ1/8/8/8/8/8/K6k w - -"), 1);
+    EXPECT_TRUE(positionconsistent());
+    genmoves();
+    EXPECT_LE(first_move[1] - first_move[0], MOVES_PER_PLY);
+}
+
+TEST_F(Rules, DamagedRecordsGiveSafePositionsOrNone) {
+    // Valid records with characters replaced, inserted or deleted at random (fixed seed): each
+    // is either refused with the previous position kept, or gives a position whose invariants
+    // hold and whose moves can all be played and taken back.
+    const char *seeds[] = {START, KIWIPETE, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+                           "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+                           "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1"};
+    const std::string alphabet = "pnbrqkPNBRQK0123456789/ wbx-KQkqacegh36\t";
+    std::mt19937 rng(2024);
+    const int rounds = getenv("ORVAN_SANITIZED") ? 1500 : 6000;
+    int accepted = 0;
+    for (int n = 0; n < rounds; ++n) {
+        std::string fen = seeds[rng() % 5];
+        for (int edits = 1 + rng() % 4; edits > 0; --edits) {
+            const size_t at = rng() % fen.size();
+            const char c = alphabet[rng() % alphabet.size()];
+            switch (rng() % 3) {
+            case 0: fen[at] = c; break;
+            case 1: fen.insert(fen.begin() + at, c); break;
+            default: fen.erase(at, 1); break;
+            }
+        }
+        if (rng() % 8 == 0) fen.resize(rng() % (fen.size() + 1)); // cut short
+        SCOPED_TRACE(fen);
+        ASSERT_EQ(setboard(START), 1); // prints nothing
+        const snapshot before = take();
+        std::string out;
+        if (!set_quietly(fen.c_str(), &out)) {
+            ASSERT_EQ(out.rfind("Error (illegal position): "), out.find("Error"));
+            ASSERT_EQ(differences(take(), before), "");
+            continue;
+        }
+        ++accepted;
+        ASSERT_TRUE(positionconsistent());
+        ASSERT_TRUE(ep == 0 || rank_of(ep) == (side == WHITE ? 6 : 3));
+        const snapshot root = take();
+        genmoves();
+        checkcondition();
+        ASSERT_LE(first_move[1] - first_move[0], MOVES_PER_PLY);
+        for (int i = first_move[0]; i < first_move[1]; ++i) {
+            const move m = move_stack[i].m;
+            // Only a record whose side to move can take the enemy king generates such a capture.
+            const bool takes_king = board[move_to(m)].piece == KING;
+            ASSERT_EQ(validmove(m), takes_king ? 0 : 1) << text_of(m);
+            if (!makemove(m)) continue;
+            ASSERT_FALSE(takes_king) << text_of(m);
+            ASSERT_TRUE(positionconsistent()) << text_of(m);
+            genmoves();
+            checkcondition();
+            for (int j = first_move[1]; j < first_move[2]; ++j)
+                if (makemove(move_stack[j].m)) {
+                    ASSERT_TRUE(positionconsistent())
+                        << text_of(m) << " " << text_of(move_stack[j].m);
+                    unmakemove();
+                }
+            unmakemove();
+        }
+        ASSERT_EQ(differences(take(), root), "");
+    }
+    EXPECT_GT(accepted, rounds / 10); // the edits leave many records playable
+}
+
+TEST_F(Rules, CastlingRightsNeedKingAndRookAtHome) {
+    struct row {
+        const char *fen;
+        int castle;
+    } rows[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 15},
+        {"r3k3/8/8/8/8/8/8/4K2R w KQkq - 0 1", 1 + 8},
+        {"r3k2r/8/8/8/8/8/8/R4K1R w KQkq - 0 1", 4 + 8},
+        {"1r2k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 1 + 2 + 4},
+        {"r3k2r/8/8/8/8/8/8/R3K2B w KQkq - 0 1", 2 + 4 + 8},
+        {"r3k2R/8/8/8/8/8/8/R3K3 w KQkq - 0 1", 2 + 8},
+        {"r3K2r/8/8/8/8/8/8/R3k2R w KQkq - 0 1", 0},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1", 1 + 8},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.fen);
+        std::string out;
+        ASSERT_EQ(set_quietly(r.fen, &out), 1);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(castle, r.castle);
+        EXPECT_EQ(hash_key, fullkey());
+    }
+}
+
+TEST_F(Rules, MovesPlayedMatchTheRecordOfTheirResult) {
+    struct row {
+        const char *from, *moves, *result;
+    } rows[] = {
+        {START, "e2e4 c7c5 g1f3 d7d6 f1b5 c8d7 e1g1",
+         "rn1qkbnr/pp1bpppp/3p4/1Bp5/4P3/5N2/PPPP1PPP/RNBQ1RK1 b kq - 0 1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "e8c8 e1g1", "2kr3r/8/8/8/8/8/8/R4RK1 b - - 0 1"},
+        {"4k3/8/8/8/3p4/8/4P3/4K3 w - - 0 1", "e2e4 d4e3", "4k3/8/8/8/8/4p3/8/4K3 w - - 0 1"},
+        {"1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8q e8e7", "1Q6/4k3/8/8/8/8/8/4K3 w - - 0 1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "a1a8 e8e7 h1h8",
+         "R6R/4k3/8/8/8/8/8/4K3 b - - 0 1"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(std::string(r.from) + " : " + r.moves);
+        ASSERT_EQ(set_quietly(r.from), 1);
+        char text[200];
+        snprintf(text, sizeof text, "%s", r.moves);
+        for (char *m = strtok(text, " "); m; m = strtok(nullptr, " ")) ASSERT_EQ(play(m), 1) << m;
+        const std::string played = placement();
+        ASSERT_EQ(set_quietly(r.result), 1);
+        EXPECT_EQ(played, placement());
+    }
+}
+
+// ---- display
+// --------------------------------------------------------------------------------------
+
+TEST_F(Rules, PrintBoardStartPosition) {
+    ASSERT_EQ(set_quietly(START), 1);
+    EXPECT_EQ(capture([] { printboard(); }), "\n8  r n b q k b n r"
+                                             "\n7  p p p p p p p p"
+                                             "\n6  . . . . . . . ."
+                                             "\n5  . . . . . . . ."
+                                             "\n4  . . . . . . . ."
+                                             "\n3  . . . . . . . ."
+                                             "\n2  P P P P P P P P"
+                                             "\n1  R N B Q K B N R"
+                                             "\n\n   a b c d e f g h\n\n");
+}
+
+TEST_F(Rules, PrintBitboardsStartPosition) {
+    ASSERT_EQ(set_quietly(START), 1);
+    const std::string files = "\n\n   a b c d e f g h\n\n";
+    const std::string occupancy = "\n8  b b b b b b b b\n7  b b b b b b b b"
+                                  "\n6  0 0 0 0 0 0 0 0\n5  0 0 0 0 0 0 0 0"
+                                  "\n4  0 0 0 0 0 0 0 0\n3  0 0 0 0 0 0 0 0"
+                                  "\n2  w w w w w w w w\n1  w w w w w w w w" +
+                                  files;
+    const std::string pawn_sets = "\n8  0 0 0 0 0 0 0 0\n7  b b b b b b b b"
+                                  "\n6  0 0 0 0 0 0 0 0\n5  0 0 0 0 0 0 0 0"
+                                  "\n4  0 0 0 0 0 0 0 0\n3  0 0 0 0 0 0 0 0"
+                                  "\n2  w w w w w w w w\n1  0 0 0 0 0 0 0 0" +
+                                  files;
+    EXPECT_EQ(capture([] { printbitboards(); }), occupancy + pawn_sets);
+}
+
+TEST_F(Rules, PrintBoardShowsEachSquareInPlace) {
+    ASSERT_EQ(set_quietly("7k/1p6/8/8/8/8/6N1/Q3K3 w - - 0 1"), 1);
+    EXPECT_EQ(capture([] { printboard(); }),
+              "\n8  . . . . . . . k\n7  . p . . . . . .\n6  . . . . . . . .\n5  . . . . . . . ."
+              "\n4  . . . . . . . .\n3  . . . . . . . .\n2  . . . . . . N .\n1  Q . . . K . . ."
+              "\n\n   a b c d e f g h\n\n");
+}
+
+// ---- masks and bit tables
+// -------------------------------------------------------------------------
+
+TEST_F(Rules, MaskExamples) {
+    EXPECT_EQ(square_bit[H1], 1ULL);
+    EXPECT_EQ(square_bit[A1], 1ULL << 7);
+    EXPECT_EQ(square_bit[sq("h2")], 1ULL << 8);
+    EXPECT_EQ(square_bit[H8], 1ULL << 56);
+    EXPECT_EQ(square_bit[A8], 1ULL << 63);
+    EXPECT_EQ(square_bit[0], 0ULL);
+    EXPECT_EQ(bit_count[255], 8);
+    EXPECT_EQ(bit_count[0x5A], 4);
+
+    struct row {
+        const char *name;
+        uint64_t value, expected;
+    } rows[] = {
+        {"between a1 h8", between[A1][H8], bits({"b2", "c3", "d4", "e5", "f6", "g7"})},
+        {"between h8 a1", between[H8][A1], bits({"b2", "c3", "d4", "e5", "f6", "g7"})},
+        {"between a1 a8", between[A1][A8], bits({"a2", "a3", "a4", "a5", "a6", "a7"})},
+        {"between a1 b3", between[A1][sq("b3")], 0},
+        {"between e4 e5", between[sq("e4")][sq("e5")], 0},
+        {"between e4 e4", between[sq("e4")][sq("e4")], 0},
+        {"ray e4 toward rank 8", ray[sq("e4")][0], bits({"e5", "e6", "e7", "e8"})},
+        {"ray e4 toward h1", ray[sq("e4")][6], bits({"f3", "g2", "h1"})},
+        {"ray a1 toward a8-side diagonal", ray[A1][5], 0},
+        {"passed white e4", passed_mask[WHITE][sq("e4")],
+         bits({"d5", "d6", "d7", "d8", "e5", "e6", "e7", "e8", "f5", "f6", "f7", "f8"})},
+        {"passed black e5", passed_mask[BLACK][sq("e5")],
+         bits(
+             {"d4", "d3", "d2", "d1", "e4", "e3", "e2", "e1", "f4", "f3", "f2", "f1", "d5", "f5"})},
+        {"passed white e1", passed_mask[WHITE][E1], 0},
+        {"passed black e8", passed_mask[BLACK][E8], 0},
+        {"support white e2", support_mask[WHITE][sq("e2")], bits({"d2", "f2"})},
+        {"support white e4", support_mask[WHITE][sq("e4")],
+         bits({"d4", "d3", "d2", "d1", "f4", "f3", "f2", "f1"})},
+        {"support white e1", support_mask[WHITE][E1], 0},
+        {"support black e7", support_mask[BLACK][sq("e7")], bits({"d7", "f7"})},
+        {"strong white a4", strong_square_mask[WHITE][sq("a4")], bits({"b3", "b2"})},
+        {"strong black d6", strong_square_mask[BLACK][sq("d6")], bits({"c7", "e7"})},
+        {"strong white e5", strong_square_mask[WHITE][sq("e5")], 0},
+        {"strong white h3", strong_square_mask[WHITE][sq("h3")], bits({"g2"})},
+        {"strong black e5", strong_square_mask[BLACK][sq("e5")], bits({"d6", "f6", "d7", "f7"})},
+        {"adjacent a5", adjacent_files[sq("a5")],
+         bits({"b1", "b2", "b3", "b4", "b5", "b6", "b7", "b8"})},
+        {"file e4", file_mask[sq("e4")], bits({"e1", "e2", "e3", "e4", "e5", "e6", "e7", "e8"})},
+        {"rank e4", rank_mask[sq("e4")], bits({"a4", "b4", "c4", "d4", "e4", "f4", "g4", "h4"})},
+        {"passed outside the board", passed_mask[WHITE][0] | passed_mask[BLACK][255], 0},
+    };
+    for (const row &r : rows) EXPECT_EQ(r.value, r.expected) << r.name;
+}
+
+TEST_F(Rules, BetweenHoldsExactlyTheSquaresOnTheLine) {
+    for (int a : square_of)
+        for (int b : square_of) {
+            const int df = file_of(b) - file_of(a), dr = rank_of(b) - rank_of(a);
+            const int adf = df < 0 ? -df : df, adr = dr < 0 ? -dr : dr;
+            const bool line = (a != b) && (df == 0 || dr == 0 || adf == adr);
+            const int gap = line ? (adf > adr ? adf : adr) - 1 : 0;
+            ASSERT_EQ(between[a][b], between[b][a]) << a << " " << b;
+            ASSERT_EQ(__builtin_popcountll(between[a][b]), gap) << a << " " << b;
+            for (int s : square_of)
+                if (between[a][b] & square_bit[s]) {
+                    // s must lie on the segment: same direction from a as b, and nearer.
+                    const int sf = file_of(s) - file_of(a), sr = rank_of(s) - rank_of(a);
+                    ASSERT_EQ(sf * dr, sr * df) << a << " " << b << " " << s;
+                    ASSERT_TRUE(sf * df >= 0 && sr * dr >= 0) << a << " " << b << " " << s;
+                }
+        }
+}
+
+// ---- attacks and the check record
+// -------------------------------------------------------------------
+
+TEST_F(Rules, CheckAndPinRecords) {
+    struct row {
+        const char *fen;
+        int in_check, x_attacks;
+    } rows[] = {
+        {"1k1r4/pp1b1R2/3qp1pp/8/3B4/4Q3/PPP2B2/3K4 w - - 0 1", 0, 1},
+        {"1k1r4/pp1b1R2/3qp1pp/8/3B4/3Q4/PPP2B2/3K4 w - - 0 1", 0, 0},
+        {"4k3/8/5n2/3p4/4K3/8/8/8 w - - 0 1", 2, 2},   // knight and pawn
+        {"4k3/1b6/5n2/8/4K3/8/8/8 w - - 0 1", 1, 1},   // knight and bishop
+        {"4k3/8/8/3p4/4K3/8/8/8 w - - 0 1", 1, 1},     // pawn alone
+        {"4k3/8/8/4p3/4K3/8/8/8 w - - 0 1", 0, 0},     // a pawn in front does not attack
+        {"4k3/8/8/1p6/K7/8/8/8 w - - 0 1", 1, 1},      // a-file king, pawn on b5
+        {"4k3/8/8/6p1/7K/8/8/8 w - - 0 1", 1, 1},      // h-file king, pawn on g5
+        {"4k3/8/8/8/p7/7K/8/8 w - - 0 1", 0, 0},       // no attack across the board edge
+        {"4r1k1/8/4n3/8/8/8/8/4K3 w - - 0 1", 0, 0},   // an enemy blocker is no pin
+        {"4r1k1/8/8/8/8/8/4N3/4K3 w - - 0 1", 0, 1},   // pinned knight
+        {"4r1k1/8/8/b7/8/8/3PN3/4K3 w - - 0 1", 0, 2}, // two pins
+        {"4r1k1/8/8/8/4P3/8/4N3/4K3 w - - 0 1", 0, 0}, // two own blockers
+        {"4k3/3P4/5N2/8/8/8/8/4K3 b - - 0 1", 2, 2},   // Black: pawn and knight
+        {"4k3/8/8/8/8/8/8/4R1K1 b - - 0 1", 1, 1},     // Black: rook
+        {"4k3/4b3/8/8/8/8/8/4R1K1 b - - 0 1", 0, 1},   // Black: pinned bishop
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.fen);
+        ASSERT_EQ(set_quietly(r.fen), 1);
+        checkcondition();
+        EXPECT_EQ(in_check[side][0], r.in_check);
+        EXPECT_EQ(x_attacks[0], r.x_attacks);
+    }
+}
+
+TEST_F(Rules, AttackedSquares) {
+    struct row {
+        const char *fen, *square;
+        int color, attacked;
+    } rows[] = {
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "d7", BLACK, 1}, // beside the enemy king
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "e6", BLACK, 0},
+        {"4k3/8/8/8/4r3/8/4P3/4K3 w - - 0 1", "e2", BLACK, 1},
+        {"4k3/8/8/8/4r3/8/4P3/4K3 w - - 0 1", "e1", BLACK, 0}, // behind the blocker
+        {"4k3/8/8/8/8/8/P6P/4K3 w - - 0 1", "b3", WHITE, 1},
+        {"4k3/8/8/8/8/8/P6P/4K3 w - - 0 1", "a3", WHITE, 0},
+        {"4k3/8/8/8/8/8/P6P/4K3 w - - 0 1", "g3", WHITE, 1},
+        {"4k3/8/8/8/8/8/P6P/4K3 w - - 0 1", "h3", WHITE, 0},
+        {"4k3/p6p/8/8/8/8/8/4K3 w - - 0 1", "b6", BLACK, 1},
+        {"4k3/p6p/8/8/8/8/8/4K3 w - - 0 1", "g6", BLACK, 1},
+        {"4k3/p6p/8/8/8/8/8/4K3 w - - 0 1", "h6", BLACK, 0},
+        {START, "f3", WHITE, 1},
+        {START, "e4", WHITE, 0},
+        {START, "c6", BLACK, 1},
+        {"4k3/8/8/8/8/8/8/B3K3 w - - 0 1", "h8", WHITE, 1},
+        {"4k3/8/8/8/3p4/8/8/B3K3 w - - 0 1", "h8", WHITE, 0},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(std::string(r.fen) + " " + r.square);
+        ASSERT_EQ(set_quietly(r.fen), 1);
+        EXPECT_EQ(attacked(sq(r.square), r.color), r.attacked);
+    }
+}
+
+TEST_F(Rules, BadColourAndSideAreReported) {
+    ASSERT_EQ(set_quietly(START), 1);
+    int r = -1;
+    EXPECT_EQ(capture([&] { r = attacked(sq("e4"), NEUTRAL); }),
+              "Bad color board detect in attacked(): 2");
+    EXPECT_EQ(r, 0);
+    const snapshot before = take();
+    side = 2, xside = 3;
+    EXPECT_EQ(capture([] { genmoves(); }), "Bad side to move (neither black nor white).\n");
+    EXPECT_EQ(first_move[1], first_move[0]);
+    EXPECT_EQ(capture([] { gencaptures(); }), "Bad side to move (neither black nor white).\n");
+    EXPECT_EQ(first_move[1], first_move[0]);
+    EXPECT_EQ(capture([] { checkcondition(); }), "Bad color board detect in checkcondition(): 3");
+    side = before.side, xside = before.xside;
+    EXPECT_EQ(differences(take(), before), "");
+}
+
+// ---- move generation
+// --------------------------------------------------------------------------------
+
+TEST_F(Rules, StartPositionMoves) {
+    ASSERT_EQ(set_quietly(START), 1);
+    genmoves();
+    const auto list = moves_at_ply();
+    ASSERT_EQ(list.size(), 20u);
+    const char *expected[20] = {"b1a3", "b1c3", "g1f3", "g1h3", "a2a3", "a2a4", "b2b3",
+                                "b2b4", "c2c3", "c2c4", "d2d3", "d2d4", "e2e3", "e2e4",
+                                "f2f3", "f2f4", "g2g3", "g2g4", "h2h3", "h2h4"};
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(expected[i]);
+        EXPECT_EQ(text_of(list[i].m), expected[i]);
+        EXPECT_EQ(list[i].score, -1);
+        const int flags = i < 4 ? 0x00 : i % 2 == 0 ? 0x20 : 0x30;
+        EXPECT_EQ(move_flags(list[i].m), flags);
+        EXPECT_EQ(move_piece(list[i].m), i < 4 ? KNIGHT : WHITE_PAWN);
+    }
+    gencaptures();
+    EXPECT_EQ(first_move[1], first_move[0]);
+}
+
+TEST_F(Rules, PromotionsAndTheirScores) {
+    ASSERT_EQ(set_quietly("1n1n3k/2P5/8/8/8/8/8/K7 w - - 0 1"), 1);
+    genmoves();
+    std::vector<std::string> pawn;
+    for (const move_entry &e : moves_at_ply())
+        if (move_from(e.m) == sq("c7"))
+            pawn.push_back(text_of(e.m) + " " + std::to_string(move_flags(e.m)) + " " +
+                           std::to_string(e.score));
+    const int knight_victim = 325 + 3;
+    const std::vector<std::string> expected = {
+        "c7c8q 96 850",
+        "c7c8r 96 400",
+        "c7c8b 96 225",
+        "c7c8n 96 225",
+        "c7d8q 97 " + std::to_string(knight_victim + 950 - 200),
+        "c7d8r 97 " + std::to_string(knight_victim + 500 - 200),
+        "c7d8b 97 " + std::to_string(knight_victim + 325 - 200),
+        "c7d8n 97 " + std::to_string(knight_victim + 325 - 200),
+        "c7b8q 97 " + std::to_string(knight_victim + 950 - 200),
+        "c7b8r 97 " + std::to_string(knight_victim + 500 - 200),
+        "c7b8b 97 " + std::to_string(knight_victim + 325 - 200),
+        "c7b8n 97 " + std::to_string(knight_victim + 325 - 200),
+    };
+    EXPECT_EQ(pawn, expected);
+
+    gencaptures();
+    std::vector<std::string> captures;
+    for (const move_entry &e : moves_at_ply())
+        captures.push_back(text_of(e.m) + " " + std::to_string(move_flags(e.m)) + " " +
+                           std::to_string(e.score));
+    EXPECT_EQ(captures, (std::vector<std::string>{expected[0], expected[4], expected[8]}));
+}
+
+TEST_F(Rules, CaptureScores) {
+    // Pawn d4 takes the queen, the queen a1 takes the pawn a2, the king takes the knight f2,
+    // the knight c3 takes the rook b5, the bishop h3 takes the pawn d7 (a long diagonal).
+    ASSERT_EQ(set_quietly("4k3/3p4/8/1r2q3/3P4/2N4B/p4n2/Q3K3 w - - 0 1"), 1);
+    genmoves();
+    struct row {
+        const char *move;
+        int flags, score;
+    } rows[] = {
+        {"d4e5", 0x21, 950 + 9 - 100},  {"a1a2", 0x01, 100 + 1 - 950},
+        {"e1f2", 0x81, 325 + 3 - 1500}, {"c3b5", 0x01, 500 + 5 - 325},
+        {"h3d7", 0x01, 100 + 1 - 325},
+    };
+    const auto list = moves_at_ply();
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.move);
+        int found = 0;
+        for (const move_entry &e : list)
+            if (text_of(e.m) == r.move) {
+                ++found;
+                EXPECT_EQ(move_flags(e.m), r.flags);
+                EXPECT_EQ(e.score, r.score);
+            }
+        EXPECT_EQ(found, 1);
+    }
+    // The capture generator gives the same captures with the same scores.
+    gencaptures();
+    for (const row &r : rows) {
+        int found = 0;
+        for (const move_entry &e : moves_at_ply())
+            if (text_of(e.m) == r.move && e.score == r.score) ++found;
+        EXPECT_EQ(found, 1) << r.move;
+    }
+}
+
+TEST_F(Rules, EnPassantCapturesComeLast) {
+    ASSERT_EQ(set_quietly("r3k2r/8/8/2PpP3/8/8/8/R3K2R w KQkq d6 0 1"), 1);
+    genmoves();
+    auto list = moves_at_ply();
+    ASSERT_GE(list.size(), 4u);
+    const size_t n = list.size();
+    EXPECT_EQ(text_of(list[n - 4].m), "e1g1");
+    EXPECT_EQ(move_flags(list[n - 4].m), MF_CASTLE_SHORT);
+    EXPECT_EQ(move_piece(list[n - 4].m), KING);
+    EXPECT_EQ(text_of(list[n - 3].m), "e1c1");
+    EXPECT_EQ(move_flags(list[n - 3].m), MF_CASTLE_LONG);
+    for (size_t i = n - 2; i < n; ++i) {
+        EXPECT_EQ(move_flags(list[i].m), 0x29);
+        EXPECT_EQ(move_to(list[i].m), ep);
+        EXPECT_EQ(list[i].score, 1);
+    }
+    EXPECT_EQ(text_of(list[n - 2].m), "e5d6");
+    EXPECT_EQ(text_of(list[n - 1].m), "c5d6");
+
+    gencaptures();
+    list = moves_at_ply();
+    ASSERT_EQ(list.size(), 4u); // the rooks take on a8 and h8, then en passant
+    EXPECT_EQ(text_of(list[2].m), "e5d6");
+    EXPECT_EQ(text_of(list[3].m), "c5d6");
+
+    // Black's en passant: from ep - 15, then ep - 17.
+    ASSERT_EQ(set_quietly("4k3/8/8/8/3pPp2/8/8/4K3 b - e3 0 1"), 1);
+    genmoves();
+    list = moves_at_ply();
+    ASSERT_GE(list.size(), 2u);
+    EXPECT_EQ(text_of(list[list.size() - 2].m), "f4e3");
+    EXPECT_EQ(text_of(list[list.size() - 1].m), "d4e3");
+}
+
+TEST_F(Rules, BlockedPawnSteps) {
+    struct row {
+        const char *fen, *from;
+        std::vector<std::string> moves;
+    } rows[] = {
+        {"4k3/8/8/8/8/4p3/4P3/4K3 w - - 0 1", "e2", {}},
+        {"4k3/8/8/8/4p3/8/4P3/4K3 w - - 0 1", "e2", {"e2e3"}},
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e2", {"e2e3", "e2e4"}},
+        {"4k3/4p3/4P3/8/8/8/8/4K3 b - - 0 1", "e7", {}},
+        {"4k3/4p3/8/4P3/8/8/8/4K3 b - - 0 1", "e7", {"e7e6"}},
+        {"4k3/8/8/8/8/4P3/8/4K3 w - - 0 1", "e3", {"e3e4"}},
+        {"3qk3/4P3/8/8/8/8/8/4K3 w - - 0 1", "e7", {"e7d8q", "e7d8r", "e7d8b", "e7d8n"}},
+        {"4k3/8/8/8/8/8/8/R3K2r w - - 0 1",
+         "a1",
+         {"a1a2", "a1a3", "a1a4", "a1a5", "a1a6", "a1a7", "a1a8", "a1b1", "a1c1", "a1d1"}},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.fen);
+        ASSERT_EQ(set_quietly(r.fen), 1);
+        genmoves();
+        std::vector<std::string> got;
+        for (const move_entry &e : moves_at_ply())
+            if (move_from(e.m) == sq(r.from)) got.push_back(text_of(e.m));
+        EXPECT_EQ(got, r.moves);
+    }
+}
+
+// ---- making and unmaking moves
+// ----------------------------------------------------------------------
+
+TEST_F(Rules, LegalityOfSingleMoves) {
+    struct row {
+        const char *fen, *move;
+        int made;
+    } rows[] = {
+        {"8/8/8/3k4/8/3K4/8/8 w - - 0 1", "d3d4", 0}, // next to the enemy king
+        {"8/8/8/3k4/8/3K4/8/8 w - - 0 1", "d3c3", 1},
+        {"4r1k1/8/8/8/8/8/4N3/4K3 w - - 0 1", "e2c3", 0}, // pinned knight leaves the line
+        {"4r1k1/8/8/8/8/8/4R3/4K3 w - - 0 1", "e2e5", 1}, // pinned rook along the file
+        {"4r1k1/8/8/8/8/8/4R3/4K3 w - - 0 1", "e2e8", 1},
+        {"4r1k1/8/8/8/8/8/4R3/4K3 w - - 0 1", "e2d2", 0},
+        {"4r1k1/8/8/8/8/8/8/4K3 w - - 0 1", "e1e2", 0}, // along the checking line
+        {"4r1k1/8/8/8/8/8/8/4K3 w - - 0 1", "e1d2", 1},
+        {"4r1k1/8/8/8/8/8/3N4/4K3 w - - 0 1", "d2e4", 1}, // interposing
+        {"4r1k1/8/8/8/8/8/3N4/4K3 w - - 0 1", "d2b3", 0},
+        {"8/8/8/K1pP3r/8/8/8/7k w - c6 0 1", "d5c6", 0}, // both pawns leave the king's rank
+        {"8/8/8/K1pP4/8/8/8/7k w - c6 0 1", "d5c6", 1},
+        {"8/8/8/2pP4/1K6/8/8/7k w - c6 0 1", "d5c6", 1}, // takes the checking pawn
+        {"8/8/8/2pP4/1K6/8/8/7k w - c6 0 1", "d5d6", 0},
+        {"8/8/8/8/k2pP2R/8/8/7K b - e3 0 1", "d4e3", 0}, // Black's rank-uncovering capture
+        {"4k3/8/8/8/8/8/8/4Kr2 w - - 0 1", "e1f1", 1},   // the king takes its checker
+        {"4k3/8/8/8/8/8/8/3rKr2 w - - 0 1", "e1f1", 0},  // the d1 rook sees through e1
+        {"4k3/8/8/8/8/8/8/4Kq2 w - - 0 1", "e1f1", 1},
+        {"4k3/8/8/8/8/8/6p1/4Kq2 w - - 0 1", "e1f1", 0}, // defended by a pawn
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(std::string(r.fen) + " " + r.move);
+        ASSERT_EQ(set_quietly(r.fen), 1);
+        const snapshot before = take();
+        const int made = play(r.move);
+        ASSERT_NE(made, -1) << "not generated";
+        EXPECT_EQ(made, r.made);
+        if (made) {
+            EXPECT_TRUE(positionconsistent());
+            unmakemove();
+        }
+        EXPECT_EQ(differences(take(), before), "");
+    }
+}
+
+TEST_F(Rules, CastlingThroughCheck) {
+    struct row {
+        const char *fen;
+        int short_made, long_made;
+    } rows[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 1, 1},
+        {"r3k2r/8/8/8/4r3/8/8/R3K2R w KQkq - 0 1", 0, 0}, // in check
+        {"r3k2r/8/8/8/5r2/8/8/R3K2R w KQkq - 0 1", 0, 1}, // f1 attacked
+        {"r3k2r/8/8/8/6r1/8/8/R3K2R w KQkq - 0 1", 0, 1}, // g1 attacked
+        {"r3k2r/8/8/8/3r4/8/8/R3K2R w KQkq - 0 1", 1, 0}, // d1 attacked
+        {"r3k2r/8/8/8/2r5/8/8/R3K2R w KQkq - 0 1", 1, 0}, // c1 attacked
+        {"r3k2r/8/8/8/1r6/8/8/R3K2R w KQkq - 0 1", 1, 1}, // b1 attacked does not matter
+        {"r3k2r/8/8/8/8/8/7p/R3K2R w KQkq - 0 1", 0, 1},  // pawn on g1
+        {"r3k2r/8/8/8/8/4n3/8/R3K2R w KQkq - 0 1", 0, 0}, // knight on d1 and f1
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", 1, 1},
+        {"r3k2r/8/8/4R3/8/8/8/R3K2R b KQkq - 0 1", 0, 0},
+        {"r3k2r/8/8/5R2/8/8/8/R3K2R b KQkq - 0 1", 0, 1},
+        {"r3k2r/8/8/3R4/8/8/8/R3K2R b KQkq - 0 1", 1, 0},
+        {"r3k2r/8/8/1R6/8/8/8/R3K2R b KQkq - 0 1", 1, 1}, // b8 attacked does not matter
+        {"r3k2r/6P1/8/8/8/8/8/R3K2R b KQkq - 0 1", 0, 1}, // pawn on f8 and h8
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.fen);
+        ASSERT_EQ(set_quietly(r.fen), 1);
+        const bool white = side == WHITE;
+        const snapshot before = take();
+        int made = play(white ? "e1g1" : "e8g8");
+        ASSERT_NE(made, -1) << "short castle not generated";
+        EXPECT_EQ(made, r.short_made) << "short";
+        if (made) {
+            EXPECT_EQ(board[white ? F1 : F8].piece, ROOK);
+            EXPECT_EQ(board[white ? H1 : H8].piece, EMPTY);
+            EXPECT_EQ(castled & (white ? 1 : 4), white ? 1 : 4);
+            EXPECT_TRUE(positionconsistent());
+            unmakemove();
+        }
+        EXPECT_EQ(differences(take(), before), "");
+        made = play(white ? "e1c1" : "e8c8");
+        ASSERT_NE(made, -1) << "long castle not generated";
+        EXPECT_EQ(made, r.long_made) << "long";
+        if (made) {
+            EXPECT_EQ(board[white ? D1 : D8].piece, ROOK);
+            EXPECT_EQ(board[white ? A1 : A8].piece, EMPTY);
+            EXPECT_EQ(castled & (white ? 2 : 8), white ? 2 : 8);
+            EXPECT_TRUE(positionconsistent());
+            unmakemove();
+        }
+        EXPECT_EQ(differences(take(), before), "");
+    }
+}
+
+TEST_F(Rules, RightsCountersAndEnPassantAfterAMove) {
+    struct row {
+        const char *fen, *move;
+        int castle, castled, ep, fifty;
+    } rows[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 5 1", "h1h2", 14, 0, 0, 6},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 5 1", "a1a2", 13, 0, 0, 6},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 5 1", "e1e2", 12, 0, 0, 6},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 5 1", "e1g1", 12, 1, 0, 6},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 5 1", "e1c1", 12, 2, 0, 6},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 5 1", "a1a8", 5, 0, 0, 0},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 5 1", "h1h8", 10, 0, 0, 0},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 5 1", "e8g8", 3, 4, 0, 6},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 5 1", "e8c8", 3, 8, 0, 6},
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 5 1", "a8a1", 5, 0, 0, 0},
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 5 1", "e2e4", 0, 0, sq("e3"), 0},
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 5 1", "e2e3", 0, 0, 0, 0},
+        {"4k3/4p3/8/8/8/8/8/4K3 b - - 5 1", "e7e5", 0, 0, sq("e6"), 0},
+        {"4k3/8/8/8/3pP3/8/8/4K3 b - e3 5 1", "e8d7", 0, 0, 0, 6},
+        // A king that has castled keeps its castled bit when it moves on.
+        {"4k3/8/8/8/8/8/8/5RK1 w - - 5 1", "g1h1", 0, 1, 0, 6},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(std::string(r.fen) + " " + r.move);
+        ASSERT_EQ(set_quietly(r.fen), 1);
+        fifty = 5;
+        const snapshot before = take();
+        ASSERT_EQ(play(r.move), 1);
+        EXPECT_EQ(castle, r.castle);
+        EXPECT_EQ(castled, r.castled);
+        EXPECT_EQ(ep, r.ep);
+        EXPECT_EQ(fifty, r.fifty);
+        EXPECT_EQ(ply, 1);
+        EXPECT_EQ(hply, 1);
+        EXPECT_TRUE(positionconsistent());
+        unmakemove();
+        EXPECT_EQ(differences(take(), before), "");
+    }
+}
+
+TEST_F(Rules, PromotionBookkeeping) {
+    ASSERT_EQ(set_quietly("1n5k/P7/8/8/8/8/8/K7 w - - 0 1"), 1);
+    const snapshot before = take();
+    const int slot = board[sq("a7")].slot;
+
+    ASSERT_EQ(play("a7a8q"), 1);
+    EXPECT_EQ(board[A8].piece, QUEEN);
+    EXPECT_EQ(board[A8].slot, slot);
+    EXPECT_EQ(pawns[WHITE], 0ULL);
+    EXPECT_EQ(material[WHITE], before.material[WHITE] + 950 - 100);
+    EXPECT_EQ(piece_count[WHITE][WHITE_PAWN], 0);
+    EXPECT_EQ(piece_count[WHITE][QUEEN], 1);
+    EXPECT_EQ(material[BLACK], before.material[BLACK]);
+    EXPECT_TRUE(positionconsistent());
+    unmakemove();
+    EXPECT_EQ(differences(take(), before), "");
+
+    ASSERT_EQ(play("a7b8n"), 1);
+    EXPECT_EQ(board[B8].piece, KNIGHT);
+    EXPECT_EQ(board[B8].color, WHITE);
+    EXPECT_EQ(material[WHITE], before.material[WHITE] + 325 - 100);
+    EXPECT_EQ(material[BLACK], before.material[BLACK] - 325);
+    EXPECT_EQ(piece_count[BLACK][KNIGHT], 0);
+    EXPECT_EQ(piece_count[WHITE][KNIGHT], 1);
+    EXPECT_EQ(occupied[BLACK], square_bit[H8]);
+    EXPECT_EQ(fifty, 0);
+    EXPECT_TRUE(positionconsistent());
+    unmakemove();
+    EXPECT_EQ(differences(take(), before), "");
+
+    // Black promotes toward rank 1.
+    ASSERT_EQ(set_quietly("7k/8/8/8/8/8/6p1/K4N2 b - - 0 1"), 1);
+    const snapshot black = take();
+    ASSERT_EQ(play("g2f1r"), 1);
+    EXPECT_EQ(board[F1].piece, ROOK);
+    EXPECT_EQ(board[F1].color, BLACK);
+    EXPECT_EQ(pawns[BLACK], 0ULL);
+    EXPECT_EQ(material[BLACK], black.material[BLACK] + 500 - 100);
+    EXPECT_TRUE(positionconsistent());
+    unmakemove();
+    EXPECT_EQ(differences(take(), black), "");
+}
+
+TEST_F(Rules, ValidMoveAcceptsOnlyPlayableWords) {
+    struct row {
+        const char *fen;
+        const char *from, *to;
+        int flags, piece, valid;
+    } rows[] = {
+        {START, "e2", "e4", 0x30, WHITE_PAWN, 1},
+        {START, "e2", "e4", 0x20, WHITE_PAWN, 0}, // a double step needs its flag
+        {START, "e2", "e3", 0x30, WHITE_PAWN, 0},
+        {START, "e2", "e3", 0x20, KNIGHT, 0},     // wrong piece
+        {START, "e3", "e4", 0x20, WHITE_PAWN, 0}, // nothing on e3
+        {START, "e7", "e5", 0x30, BLACK_PAWN, 0}, // not the side to move
+        {START, "b1", "c3", 0x00, KNIGHT, 1},
+        {START, "b1", "c3", 0x00, BISHOP, 0},
+        {START, "b1", "c3", 0x80, KNIGHT, 0}, // a king flag on a knight
+        {START, "b1", "d2", 0x00, KNIGHT, 0}, // own piece on the target
+        {START, "b1", "b3", 0x00, KNIGHT, 0}, // not a knight jump
+        {START, "c1", "e3", 0x00, BISHOP, 0}, // blocked
+        {START, "d1", "d3", 0x00, QUEEN, 0},
+        {START, "e1", "g1", 0x02, KING, 0}, // f1 and g1 occupied
+        {START, "e1", "e2", 0x80, KING, 0},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "e1", "e3", 0x80, KING, 0},
+        {"r3k2r/8/8/2PpP3/8/8/8/R3K2R w KQkq d6 0 1", "e5", "d6", 0x29, WHITE_PAWN, 1},
+        {"r3k2r/8/8/2PpP3/8/8/8/R3K2R w KQkq d6 0 1", "e5", "f6", 0x29, WHITE_PAWN, 0},
+        {"r3k2r/8/8/2PpP3/8/8/8/R3K2R w KQkq d6 0 1", "e5", "d6", 0x21, WHITE_PAWN, 0},
+        {"r3k2r/8/8/2PpP3/8/8/8/R3K2R w KQkq d6 0 1", "e1", "g1", 0x02, KING, 1},
+        {"r3k2r/8/8/2PpP3/8/8/8/R3K2R w KQkq d6 0 1", "e1", "c1", 0x04, KING, 1},
+        {"r3k2r/8/8/2PpP3/8/8/8/R3K2R w KQkq d6 0 1", "e1", "g1", 0x04, KING, 0},
+        {"r3k2r/8/8/2PpP3/8/8/8/R3K2R w KQkq d6 0 1", "e1", "g1", 0x80, KING, 0},
+        {"r3k2r/8/8/2PpP3/8/8/8/R3K2R w KQkq d6 0 1", "e1", "c1", 0x02, KING, 0},
+        {"r3k2r/8/8/2PpP3/8/8/8/R3K2R w Qkq d6 0 1", "e1", "g1", 0x02, KING, 0},
+        {"r3k2r/8/8/2PpP3/8/8/8/R3K2R w KQkq d6 0 1", "e8", "g8", 0x02, KING, 0},
+        {"r3k2r/8/8/2PpP3/8/8/8/R3K2R w KQkq d6 0 1", "a1", "a8", 0x01, ROOK, 1},
+        {"r3k2r/8/8/2PpP3/8/8/8/R3K2R w KQkq d6 0 1", "a1", "a8", 0x00, ROOK, 0},
+        {"r3k2r/8/8/2PpP3/8/8/8/R3K2R w KQkq d6 0 1", "a1", "a7", 0x01, ROOK, 0},
+        {"r3k2r/8/8/2PpP3/8/8/8/R3K2R w KQkq d6 0 1", "c5", "d6", 0x29, WHITE_PAWN, 1},
+        {"r3k2r/8/8/2PpP3/8/8/8/R3K2R w KQkq d6 0 1", "c5", "b6", 0x21, WHITE_PAWN, 0},
+        {"4k3/8/8/8/8/8/8/4RK2 w - - 0 1", "e1", "e8", 0x01, ROOK, 0}, // the king is never taken
+        {"k7/4P3/8/8/8/8/8/K7 w - - 0 1", "e7", "e8", 0x60, QUEEN, 1},
+        {"k7/4P3/8/8/8/8/8/K7 w - - 0 1", "e7", "e8", 0x60, KNIGHT, 1},
+        {"k7/4P3/8/8/8/8/8/K7 w - - 0 1", "e7", "e8", 0x20, WHITE_PAWN, 0},
+        {"k7/4P3/8/8/8/8/8/K7 w - - 0 1", "e7", "e8", 0x60, KING, 0},
+        {"k7/4P3/8/8/8/8/8/K7 w - - 0 1", "e7", "e8", 0x60, WHITE_PAWN, 0},
+        {"k7/8/4P3/8/8/8/8/K7 w - - 0 1", "e6", "e7", 0x60, QUEEN, 0}, // not from the seventh
+        {"k7/8/8/8/8/8/4p3/K7 b - - 0 1", "e2", "e1", 0x60, ROOK, 1},
+        {"k7/8/8/8/8/8/4p3/K7 b - - 0 1", "e2", "e1", 0x20, BLACK_PAWN, 0},
+    };
+    for (const row &r : rows) {
+        const move m = makemoveword(sq(r.from), sq(r.to), r.flags, r.piece);
+        SCOPED_TRACE(std::string(r.fen) + " " + r.from + r.to + " flags " +
+                     std::to_string(r.flags));
+        ASSERT_EQ(set_quietly(r.fen), 1);
+        const snapshot before = take();
+        EXPECT_EQ(validmove(m), r.valid);
+        EXPECT_EQ(differences(take(), before), "");
+    }
+    // Words whose squares lie outside the board.
+    ASSERT_EQ(set_quietly(START), 1);
+    EXPECT_EQ(validmove(makemoveword(0, 0, 0, 0)), 0);
+    EXPECT_EQ(validmove(makemoveword(sq("e2"), 0, 0x20, WHITE_PAWN)), 0);
+    EXPECT_EQ(validmove(makemoveword(255, 255, 0xFF, 0xFF)), 0);
+}
+
+// Pawn words with flag bits the generator never sets together (a corrupted stored move).
+// Disabled until validmove compares a pawn word's flags exactly: today it accepts all but the last.
+TEST_F(Rules, ValidMoveRefusesStrayPawnFlags) {
+    struct row {
+        const char *fen, *from, *to;
+        int flags, piece;
+    } rows[] = {
+        {"r3k2r/8/8/2PpP3/8/8/8/R3K2R w KQkq d6 0 1", "e5", "d6", 0x28, WHITE_PAWN},
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4", "d5", 0x31, WHITE_PAWN},
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4", "d5", 0xA1, WHITE_PAWN},
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4", "d5", 0x23, WHITE_PAWN},
+        {"4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", "e4", "e5", 0xA0, WHITE_PAWN},
+        {"4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", "e4", "e5", 0x22, WHITE_PAWN},
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "e2", "e4", 0x38, WHITE_PAWN},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(std::string(r.fen) + " " + r.from + r.to + " flags " +
+                     std::to_string(r.flags));
+        ASSERT_EQ(set_quietly(r.fen), 1);
+        EXPECT_EQ(validmove(makemoveword(sq(r.from), sq(r.to), r.flags, r.piece)), 0);
+    }
+}
+
+TEST_F(Rules, RefusedMoveLeavesEverythingAsItWas) {
+    // Every generated move of a position with pins, checks and en passant around: a refused one
+    // changes nothing, a made one is taken back exactly.
+    const char *fens[] = {
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "8/8/8/K1pP3r/8/8/8/7k w - c6 0 1",
+        "4r1k1/8/8/b7/8/8/3PN3/4K3 w - - 0 1",
+    };
+    for (const char *fen : fens) {
+        SCOPED_TRACE(fen);
+        ASSERT_EQ(set_quietly(fen), 1);
+        const snapshot before = take();
+        genmoves();
+        checkcondition();
+        for (int i = first_move[0]; i < first_move[1]; ++i) {
+            const move m = move_stack[i].m;
+            SCOPED_TRACE(text_of(m));
+            EXPECT_EQ(validmove(m), 1);
+            if (makemove(m)) {
+                EXPECT_TRUE(positionconsistent());
+                unmakemove();
+            }
+            EXPECT_EQ(differences(take(), before), "");
+        }
+    }
+}
+
+} // namespace
