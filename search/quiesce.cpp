@@ -40,6 +40,10 @@ int quiesce(int alpha, int beta, int qdepth) {
     // softens the pessimism of that one node.
     const int test = qdepth > 0 ? stand - hanging[side].value - half_pawn : stand;
     if (test >= beta) return stand;
+    // Refused a pessimistic stand-pat, the node still fails high (it returns stand or a better
+    // capture), and raising alpha to stand would hand its captures a closed window, under which
+    // no node below could cut off: the verdict is known, so it is given at once.
+    if (stand >= beta) return stand;
     if (stand > alpha)
         alpha = stand;
     else if (!capturescanreach(stand, alpha, half_pawn))

@@ -2,6 +2,8 @@
 // its cache and the colour symmetry of the whole evaluation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -859,6 +861,242 @@ TEST_F(EvalCache, MissingTableIsNeverTouched) {
     const int a = eval(1), b = eval(1);
     EXPECT_EQ(a, b);
     EXPECT_GE(hanging[WHITE].value, 0);
+}
+
+// ---- reference implementations ---------------------------------------------------------------
+// The attack maps, the pawn structure and the piece pass are built from bitboards; these are
+// the rules read literally, square by square and slot by slot, to compare them with.
+
+struct reference_attacks {
+    uint16_t map[2][64] = {};
+    int32_t bishops[2] = {}, pawn_colors[2][2] = {};
+};
+
+reference_attacks walkattacks() {
+    reference_attacks r;
+    for (int c : {xside, side})
+        for (int k = 0; k < 16; ++k) {
+            if (piece_list[c][k].alive != 1) continue;
+            const int from = piece_list[c][k].square;
+            const uint16_t bit = uint16_t(1u << k);
+            auto mark = [&](int t) { r.map[c][sq64[t]] |= bit; };
+            auto walk = [&](std::initializer_list<int> steps) {
+                for (int step : steps) {
+                    int t = from + step;
+                    for (; board[t].piece == EMPTY; t += step) mark(t);
+                    if (board[t].piece != OFFBOARD) mark(t);
+                }
+            };
+            const int piece = board[from].piece;
+            if (piece == WHITE_PAWN || piece == BLACK_PAWN) {
+                const int ahead = piece == WHITE_PAWN ? -16 : 16;
+                for (int t : {from + ahead - 1, from + ahead + 1})
+                    if (board[t].piece >= 1 && board[t].piece <= 7) mark(t);
+                ++r.pawn_colors[piece == WHITE_PAWN ? WHITE : BLACK][square_color[sq64[from]]];
+            } else if (piece == KNIGHT || piece == KING) {
+                constexpr std::array<int, 8> jumps = {-33, -31, -18, -14, 14, 18, 31, 33};
+                constexpr std::array<int, 8> steps = {-17, -16, -15, -1, 1, 15, 16, 17};
+                for (int step : piece == KNIGHT ? jumps : steps)
+                    if (on_board[from + step]) mark(from + step);
+            } else if (piece == BISHOP) {
+                walk({-15, -17, 17, 15});
+                r.bishops[c] |= square_color[sq64[from]] == LIGHT ? 1 : 2;
+            } else if (piece == ROOK) {
+                walk({-16, -1, 16, 1});
+            } else if (piece == QUEEN) {
+                walk({-15, -17, 17, 15, -16, -1, 16, 1});
+            }
+        }
+    return r;
+}
+
+int pawn_value_of(int c, int s) {
+    static constexpr int32_t white[64] = {
+        3, 3, 4, 3, 3, 4, 3, 3, 2, 3, 3, 3, 3, 3, 3, 2, 2, 2, 3, 3, 3, 3,
+        2, 2, 1, 2, 2, 4, 4, 2, 2, 1, 1, 1, 2, 4, 4, 2, 1, 1, 0, 1, 1, 2,
+        2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    };
+    return white[c == WHITE ? s : s ^ 56];
+}
+
+struct reference_pawns {
+    int score = 0, far_wing = 0;
+    int32_t rear[8];
+    hanging_rec hanging[2];
+};
+
+// Pawn structure of colour c pawn by pawn, in slot order, over the maps of walkattacks(). A
+// stop square beyond the last rank is neither held nor attacked.
+reference_pawns walkpawns(int c, const reference_attacks &a, const reference_pawns &start) {
+    reference_pawns r = start;
+    const int e = c ^ 1, forward = c == WHITE ? -16 : 16;
+    const int code = c == WHITE ? WHITE_PAWN : BLACK_PAWN;
+    for (int k = first_pawn[c]; k < 16; ++k) {
+        const int sq = piece_list[c][k].square;
+        if (piece_list[c][k].alive != 1 || board[sq].piece != code) continue;
+        const int s = sq64[sq], file = file_of(sq), row = row_of(sq), stop = sq + forward;
+        const int rel_rank = c == WHITE ? rank_of(sq) : 9 - rank_of(sq);
+        r.rear[file] = c == WHITE ? std::max(r.rear[file], row) : std::min(r.rear[file], row);
+        const bool center = file == 3 || file == 4;
+        const bool far_wing = (file <= 2 && (castled & (c == WHITE ? 1 : 4))) ||
+                              (file >= 5 && (castled & (c == WHITE ? 2 : 8)));
+        r.far_wing += far_wing;
+        const bool passed = (passed_mask[c][sq] & pawns[e]) == 0;
+        const bool defended = a.map[c][s] != 0, attacked = a.map[e][s] != 0;
+        const bool held = on_board[stop] && (board[stop].color == e || a.map[e][sq64[stop]] != 0);
+        if (passed) {
+            if (center || defended || (rel_rank >= 5 && rel_rank <= 7)) {
+                r.score += cfg::passed_pawn * (rel_rank - 1) - (held ? cfg::weakness_degree : 0);
+            } else if (far_wing && held) {
+                r.score -= cfg::weakness_degree;
+            }
+        } else {
+            if (center || far_wing) r.score += pawn_value_of(c, s);
+            const bool doubled = (ray[sq][c == WHITE ? 0 : 1] & pawns[c]) != 0;
+            if (doubled) r.score -= cfg::doubled_pawn, r.far_wing -= far_wing;
+            bool weak = doubled;
+            if ((adjacent_files[sq] & pawns[c]) == 0)
+                r.score -= cfg::isolated_pawn, weak = true;
+            else if ((support_mask[c][sq] & pawns[c]) == 0)
+                r.score -= cfg::backward_pawn, weak = true;
+            if (weak && held) {
+                r.score -= cfg::weakness_degree;
+                if (attacked) r.score -= cfg::weakness_degree;
+            }
+            if (((center && !weak) || far_wing) && held) r.score -= cfg::weakness_degree;
+        }
+        if (center && (s == 27 || s == 28 || s == 35 || s == 36))
+            r.score += cfg::pawn_in_center + cfg::superprotection * __builtin_popcount(a.map[c][s]);
+        const bool promotes = passed && rel_rank == 7 && board[stop].piece == EMPTY;
+        if (attacked) {
+            r.score -= cfg::hanging_pawns;
+            if (promotes && cfg::queen > r.hanging[c].value)
+                r.hanging[c] = {cfg::queen, uint8_t(sq)};
+            else if (cfg::pawn > r.hanging[c].value)
+                r.hanging[c] = {cfg::pawn, uint8_t(sq)};
+        } else if (promotes && cfg::queen > r.hanging[e].value) {
+            r.hanging[e] = {cfg::queen, uint8_t(sq)};
+        }
+    }
+    return r;
+}
+
+// Positions for the comparisons: the suite, random legal walks from it, and random placements
+// of any piece on any square (pawns on the first and last ranks too), with random castled
+// wings and phases. Fixed seeds.
+std::vector<std::string> mixedpositions(int walks, int placements) {
+    std::vector<std::string> fens(SUITE, SUITE + 24);
+    srand(20240601);
+    for (int i = 0; i < walks; ++i) {
+        setup_position(SUITE[i % 24]);
+        for (int n = 0; n < 60; ++n) {
+            checkcondition();
+            genmoves();
+            std::vector<move> legal;
+            for (int k = first_move[ply]; k < first_move[ply + 1]; ++k)
+                if (makemove(move_stack[k].m)) legal.push_back(move_stack[k].m), unmakemove();
+            if (legal.empty()) break;
+            checkcondition();
+            makemove(legal[rand() % legal.size()]);
+            if (n % 6 == 5) fens.push_back(currentfen());
+        }
+    }
+    for (int i = 0; i < placements; ++i) {
+        char grid[64] = {};
+        auto put = [&](char p) {
+            for (;;) {
+                const int s = rand() % 64;
+                if (!grid[s]) return void(grid[s] = p);
+            }
+        };
+        put('K'), put('k');
+        for (int n = rand() % 16; n > 0; --n) put("PPPPPPPPPPNBRQ"[rand() % 14]);
+        for (int n = rand() % 16; n > 0; --n) put("ppppppppppnbrq"[rand() % 14]);
+        std::string fen;
+        for (int r = 0; r < 8; ++r) {
+            int gap = 0;
+            for (int c = 0; c < 8; ++c) {
+                if (!grid[8 * r + c]) {
+                    ++gap;
+                    continue;
+                }
+                if (gap) fen += char('0' + gap), gap = 0;
+                fen += grid[8 * r + c];
+            }
+            if (gap) fen += char('0' + gap);
+            if (r < 7) fen += '/';
+        }
+        fens.push_back(fen + (rand() % 2 ? " w - -" : " b - -"));
+    }
+    return fens;
+}
+
+TEST_F(Eval, BitboardTermsAgreeWithTheRulesReadSquareBySquare) {
+    const bool small = getenv("ORVAN_SANITIZED") != nullptr;
+    const auto fens = mixedpositions(small ? 10 : 60, small ? 300 : 3000);
+    srand(99);
+    for (const std::string &fen : fens) {
+        position(fen.c_str());
+        phase[WHITE] = int8_t(rand() % 8), phase[BLACK] = int8_t(rand() % 8);
+        genattacks();
+        const reference_attacks a = walkattacks();
+        ASSERT_EQ(memcmp(attacks, a.map, sizeof attacks), 0) << fen;
+        for (int c : {BLACK, WHITE}) {
+            uint64_t any = 0, defended = 0;
+            for (int s = 0; s < 64; ++s) {
+                if (a.map[c][s]) any |= 1ull << (63 - s);
+                if (a.map[c][s] & 0xFFFE) defended |= 1ull << (63 - s);
+            }
+            ASSERT_EQ(attacked_by[c], any) << fen;
+            ASSERT_EQ(defended_by[c], defended) << fen;
+            ASSERT_EQ(double_bishop[c], a.bishops[c]) << fen;
+            ASSERT_EQ(pawns_on_color[c][DARK], a.pawn_colors[c][DARK]) << fen;
+            ASSERT_EQ(pawns_on_color[c][LIGHT], a.pawn_colors[c][LIGHT]) << fen;
+        }
+
+        // Both pawn walks as eval makes them, White first, from hanging records that already
+        // hold a value (so that strictly greater matters).
+        const hanging_rec start[2] = {{int32_t(rand() % 200), 0}, {int32_t(rand() % 200), 0}};
+        reference_pawns ref;
+        ref.hanging[0] = start[0], ref.hanging[1] = start[1];
+        hanging[0] = start[0], hanging[1] = start[1];
+        far_wing_pawns[0] = far_wing_pawns[1] = 0;
+        for (int c : {WHITE, BLACK}) {
+            for (int f = 0; f < 8; ++f) ref.rear[f] = rear_pawn_row[c][f] = c == WHITE ? 4 : 11;
+            ref.score = ref.far_wing = 0;
+            ref = walkpawns(c, a, ref);
+            ASSERT_EQ(evalpawns(c), ref.score) << fen << " colour " << c;
+            ASSERT_EQ(far_wing_pawns[c], ref.far_wing) << fen;
+            for (int f = 0; f < 8; ++f) ASSERT_EQ(rear_pawn_row[c][f], ref.rear[f]) << fen;
+        }
+        for (int c : {BLACK, WHITE}) {
+            ASSERT_EQ(hanging[c].value, ref.hanging[c].value) << fen;
+            ASSERT_EQ(hanging[c].square, ref.hanging[c].square) << fen;
+        }
+
+        // The pass over the pieces by type against the terms slot by slot, each with its report.
+        const int own = rand() % 40, enemy = rand() % 40;
+        for (int c : {WHITE, BLACK}) {
+            const hanging_rec before = {int32_t(rand() % 600), 0};
+            hanging[c] = before;
+            int sum = 0;
+            for (int k = 1; k < 16; ++k) {
+                const int sq = piece_list[c][k].square;
+                if (piece_list[c][k].alive != 1) continue;
+                switch (board[sq].piece) {
+                case KNIGHT: sum += evalknight(sq, c); break;
+                case BISHOP: sum += evalbishop(sq, c); break;
+                case ROOK: sum += evalrook(sq, c); break;
+                case QUEEN: sum += evalqueen(sq, c, own, enemy); break;
+                }
+            }
+            const hanging_rec slot_by_slot = hanging[c];
+            hanging[c] = before;
+            ASSERT_EQ(evalpieces(c, own, enemy), sum) << fen;
+            ASSERT_EQ(hanging[c].value, slot_by_slot.value) << fen;
+            ASSERT_EQ(hanging[c].square, slot_by_slot.square) << fen;
+        }
+    }
 }
 
 // ---- symmetry
