@@ -1,10 +1,12 @@
 // The testing mode, run from the console menu of the built engine.
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "position/position.h"
+#include "support/relay.h"
 #include "support/support.h"
 #include "support/text.h"
 
@@ -210,15 +212,52 @@ TEST(TestModeSlow, BenchPrintsFiveTablesAndASpeed) {
     RecordProperty("nodes_per_second", speed);
 }
 
+// Runs "test" + input in count engines at once, each in its own directory with the shipped
+// files; their outputs from the testing mode's first line on.
+std::vector<std::string> sessions_at_once(const std::string &input, int count, int timeout_s) {
+    std::vector<engine_proc> engines(static_cast<size_t>(count));
+    std::vector<std::string> dirs, outs(static_cast<size_t>(count));
+    std::vector<engine_proc *> all;
+    for (auto &e : engines) {
+        dirs.push_back(make_tempdir());
+        copy_shipped("zobrist.dat", dirs.back());
+        copy_shipped("option.ini", dirs.back());
+        EXPECT_TRUE(engine_start(e, "orvan", ORVAN_BIN, {}, dirs.back()));
+        engine_send(e, "test\n" + input);
+        all.push_back(&e);
+    }
+    long long until = monotonic_ms() + timeout_s * 1000LL;
+    int who;
+    std::string line;
+    for (;;) {
+        long long left = until - monotonic_ms();
+        if (left <= 0) {
+            ADD_FAILURE() << "the runs did not end within " << timeout_s << " s";
+            break;
+        }
+        if (!engine_readany(all.data(), count, int(left), &who, line)) break;
+        outs[size_t(who)] += line + "\n";
+    }
+    for (size_t i = 0; i < engines.size(); ++i) {
+        EXPECT_EQ(engine_stop(engines[i]), 0);
+        EXPECT_EQ(system(("rm -rf '" + dirs[i] + "'").c_str()), 0);
+        size_t prompt = outs[i].find("Orvan> ");
+        if (prompt != std::string::npos) outs[i] = outs[i].substr(prompt + 7);
+    }
+    return outs;
+}
+
 TEST(TestModeSlow, OrderCountsTheSameNodesEveryRun) {
     if (sanitized()) GTEST_SKIP() << "too slow under the sanitizers";
+    // Two runs side by side, so that the check costs no extra time on a machine with two cores.
+    std::vector<std::string> outs = sessions_at_once("order\nquit\nquit\n", 2, 840);
     std::string totals[2];
-    for (auto &total : totals) {
-        std::string out = session("order\nquit\n", nullptr, 420);
+    for (int i = 0; i < 2; ++i) {
+        const std::string &out = outs[size_t(i)];
         EXPECT_EQ(count(out, "ply  score      time      nodes pv\n"), 24) << out;
         EXPECT_EQ(count(out, FILES), 24);
-        total = valueafter(out, "Nodes : ");
-        ASSERT_TRUE(iswhole(total)) << out;
+        totals[i] = valueafter(out, "Nodes : ");
+        ASSERT_TRUE(iswhole(totals[i])) << out;
         EXPECT_EQ(count(out, "Nodes : "), 1);
     }
     EXPECT_EQ(totals[0], totals[1]);
