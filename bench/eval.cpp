@@ -42,8 +42,8 @@ const char *const SUITE[24] = {
 // Evaluations per position between two clock reads; setboard stays outside the timing.
 constexpr int REPEATS = 32;
 
-// The engine's own weights, written here so that the figure does not move when option.ini
-// is tuned; opening_phase 7 lets the mobility tests run in every position short of the opening.
+// The shipped weights as they were when this was written, fixed here so that the figure does not
+// move when option.ini is tuned; opening_phase 7 runs the mobility tests short of the opening.
 void setup() {
     using namespace cfg;
     pawn = 100, knight = 325, bishop = 325, rook = 500, queen = 950;

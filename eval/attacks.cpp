@@ -118,6 +118,8 @@ inline uint64_t pieceattack(int sq, uint64_t occ, gathered &g) {
     return pieceattack(sq, occ, g);
 }
 
+// Slot k's set goes to set[bitrev4[k]]. Pieces come first in the list, then the pawn slots,
+// which get a short path for a pawn (a promoted one goes the general way).
 template <int C> EVAL_INLINE void colorattacks(uint64_t occ) {
     constexpr uint8_t PAWN = C == WHITE ? WHITE_PAWN : BLACK_PAWN;
     alignas(16) uint64_t set[16];
@@ -126,6 +128,7 @@ template <int C> EVAL_INLINE void colorattacks(uint64_t occ) {
     const uint64_t king = list[0].alive == 1 ? pieceattack(list[0].square, occ, g) : 0;
     set[0] = king;
     uint64_t others = 0;
+    uint64_t own_pawns = 0;
     unsigned odd = 0;
     const int pawns_from = first_pawn[C] < 16 ? first_pawn[C] : 16;
     for (int k = 1; k < pawns_from; ++k) {
@@ -143,7 +146,9 @@ template <int C> EVAL_INLINE void colorattacks(uint64_t occ) {
         if (list[k].alive == 1) {
             const int sq = list[k].square;
             if (board[sq].piece == PAWN) {
-                a = tables.pawn[C][bitindex(sq)] & occ;
+                const int b = bitindex(sq);
+                own_pawns |= 1ull << b;
+                a = tables.pawn[C][b] & occ;
             } else {
                 if (board[sq].piece >= KING && k) odd |= 1u << k;
                 a = otherattack(sq, occ, g);
@@ -153,7 +158,7 @@ template <int C> EVAL_INLINE void colorattacks(uint64_t occ) {
         others |= a;
     }
     for (int p = 0; p < 8; ++p) piece_sets[C][p] = g.set[p];
-    piece_sets[C][PAWN] |= pawns[C];
+    piece_sets[C][PAWN] |= own_pawns;
     odd_slots[C] = uint16_t(odd);
     defended_by[C] = others;
     attacked_by[C] = king | others;

@@ -17,6 +17,10 @@ struct attack_tables {
     std::array<std::array<uint64_t, 8>, 64> ray{};
     std::array<uint64_t, 64> knight{}, king{};
     std::array<std::array<uint64_t, 64>, 2> pawn{}; // [colour][bit]: the two diagonal squares
+    // [bit]: the square's file, diagonal (toward rank 8 and file h) and anti-diagonal, without it.
+    std::array<std::array<uint64_t, 3>, 64> line{};
+    // [position in the rank][the six inner squares' occupancy]: the squares a rook reaches.
+    std::array<std::array<uint8_t, 64>, 8> rank{};
 };
 
 constexpr uint64_t bitof(int row, int col) {
@@ -43,6 +47,20 @@ constexpr attack_tables make_attack_tables() {
             if (inside(row + 1, col + dcol)) t.pawn[BLACK][b] |= bitof(row + 1, col + dcol);
         }
     }
+    for (int b = 0; b < 64; ++b) {
+        t.line[b][0] = t.ray[b][0] | t.ray[b][1];
+        t.line[b][1] = t.ray[b][4] | t.ray[b][7];
+        t.line[b][2] = t.ray[b][5] | t.ray[b][6];
+    }
+    for (int p = 0; p < 8; ++p)
+        for (int inner = 0; inner < 64; ++inner) {
+            const int occ = inner << 1;
+            for (int step : {-1, 1})
+                for (int q = p + step; q >= 0 && q < 8; q += step) {
+                    t.rank[p][inner] |= uint8_t(1 << q);
+                    if (occ & (1 << q)) break;
+                }
+        }
     return t;
 }
 inline constexpr attack_tables tables = make_attack_tables();
@@ -75,22 +93,25 @@ inline int popcount(uint64_t x) {
     return __builtin_popcountll(x);
 }
 
-// Squares a slider on bit b reaches along direction D: up to and including the first occupied
-// one. A sentinel bit at the far corner stands in for "no blocker": its own ray is empty.
-template <int D> inline uint64_t rayattack(int b, uint64_t occ) {
-    const uint64_t r = tables.ray[b][D], blockers = r & occ;
-    const int first = (D == 0 || D == 3 || D == 4 || D == 5)
-                          ? __builtin_ctzll(blockers | 1ull << 63)
-                          : 63 - __builtin_clzll(blockers | 1);
-    return r ^ tables.ray[first][D];
+// The squares of a line (a file or a diagonal, without the slider's own bit) that a slider
+// reaches up to and including the first occupied one each way: below the slider by
+// subtraction, above it by the same on the board flipped top to bottom.
+inline uint64_t lineattack(uint64_t occ, uint64_t line, uint64_t bit) {
+    uint64_t forward = occ & line, reverse = __builtin_bswap64(forward);
+    forward -= bit;
+    reverse -= __builtin_bswap64(bit);
+    return (forward ^ __builtin_bswap64(reverse)) & line;
+}
+inline uint64_t rankattack(int b, uint64_t occ) {
+    const int shift = b & 56;
+    return uint64_t(tables.rank[b & 7][(occ >> (shift + 1)) & 63]) << shift;
 }
 inline uint64_t bishopattack(int b, uint64_t occ) {
-    return rayattack<4>(b, occ) | rayattack<5>(b, occ) | rayattack<6>(b, occ) |
-           rayattack<7>(b, occ);
+    const uint64_t bit = 1ull << b;
+    return lineattack(occ, tables.line[b][1], bit) | lineattack(occ, tables.line[b][2], bit);
 }
 inline uint64_t rookattack(int b, uint64_t occ) {
-    return rayattack<0>(b, occ) | rayattack<1>(b, occ) | rayattack<2>(b, occ) |
-           rayattack<3>(b, occ);
+    return lineattack(occ, tables.line[b][0], 1ull << b) | rankattack(b, occ);
 }
 
 } // namespace evalbits

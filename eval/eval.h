@@ -55,13 +55,15 @@ extern int32_t far_wing_pawns[2];
 int evalpawns(int color);
 // Danger penalty (>= 0) of colour c's king on square; needs both evalpawns() calls first.
 int kingdanger(int square, int color);
-// Positional terms of one piece of colour c on square; each may raise hanging[c].
+// Positional terms of one piece of colour c on square; each may raise hanging[c]. These and
+// evalpieces() need genattacks() of the same position first.
 int evalknight(int square, int color);
 int evalbishop(int square, int color);
 int evalrook(int square, int color);
 // own_danger and enemy_danger are the two kingdanger() results of the same evaluation.
 int evalqueen(int square, int color, int own_danger, int enemy_danger);
-// Sum of the terms of colour c's knights, bishops, rooks and queens, by slot (slots 1 to 15).
+// Sum of the terms of colour c's knights, bishops, rooks and queens (slots 1 to 15), with
+// hanging[c] raised as a walk over the slots in order would raise it.
 int evalpieces(int color, int own_danger, int enemy_danger);
 
 // ---- driver and cache ---------------------------------------------------------------------------

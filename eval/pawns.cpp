@@ -3,6 +3,7 @@
 //
 // All pawns of a colour are valued at once as bitboards; only the hanging records, where the
 // order of the pawn slots decides between equal values, walk the slots.
+#include <algorithm>
 #include <cstdio>
 
 #include "eval/bitboards.h"
@@ -148,14 +149,14 @@ template <int C> EVAL_INLINE int pawnsof() {
     }
 
     far_wing_pawns[C] += popcount(own & far) - popcount(doubled & far);
+    // White's least advanced pawn of a file is its lowest bit, Black's its highest. On an empty
+    // file the sentinel bit gives the "no pawn" row, which leaves the record as it is.
     for (int f = 0; f < 8; ++f) {
         const uint64_t on_file = own & (FILE_A >> f);
-        if (!on_file) continue;
-        // White's least advanced pawn is its lowest bit, Black's its highest.
-        const int b = W ? __builtin_ctzll(on_file) : 63 - __builtin_clzll(on_file);
-        const int row = 11 - (b >> 3);
+        const int b = W ? __builtin_ctzll(on_file | 1ull << 63) : 63 - __builtin_clzll(on_file | 1);
+        const int32_t row = 11 - (b >> 3);
         int32_t &rear = rear_pawn_row[C][f];
-        if (W ? row > rear : row < rear) rear = row;
+        rear = W ? std::max(rear, row) : std::min(rear, row);
     }
     return score;
 }

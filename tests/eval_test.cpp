@@ -17,44 +17,10 @@
 
 namespace {
 
-// Every Evaluation weight to 0; tests then assign the ones they exercise and call apply().
-// Unit tests never read the shipped option.ini.
+// Every weight to 0 (the cache off too); tests then assign the ones they exercise and call
+// apply(). Unit tests never read the shipped option.ini.
 void zero_weights() {
-    using namespace cfg;
-    for (int32_t *w : {&pawn,
-                       &knight,
-                       &bishop,
-                       &rook,
-                       &queen,
-                       &opening_phase,
-                       &ending_phase,
-                       &castling,
-                       &castle_impossible,
-                       &doubled_pawn,
-                       &isolated_pawn,
-                       &backward_pawn,
-                       &passed_pawn,
-                       &weakness_degree,
-                       &cfg::double_bishop,
-                       &blocked_passed_pawn,
-                       &tandem,
-                       &outpost,
-                       &knight_bad_mobility,
-                       &bishop_bad_mobility,
-                       &superprotection,
-                       &bad_knight,
-                       &bad_bishop,
-                       &pawn_in_center,
-                       &piece_on_strong_square,
-                       &piece_on_open_file,
-                       &piece_on_half_open_file,
-                       &hanging_pawns,
-                       &pawn_majority,
-                       &weak_square_of_one_color,
-                       &queen_vs_bad_king,
-                       &center_control})
-        *w = 0;
-    use_evaluation_cache = 0;
+    resetoptions();
 }
 
 // What start-up derives from the weights: piece values, the queen-knight partner bonus and
@@ -227,7 +193,7 @@ class Eval : public ::testing::Test {
     uint16_t slotbit(const char *name) { return uint16_t(1u << board[sq(name)].slot); }
 };
 
-// ---- parameters and thresholds -----------------------------------------------------------------
+// ---- parameters and thresholds ------------------------------------------------------------------
 
 TEST_F(Eval, MobilityScalingRoundsUpAfterDividing) {
     cfg::bishop_bad_mobility = 100;
@@ -266,8 +232,7 @@ TEST_F(Eval, ZeroPercentGivesZeroThresholds) {
     }
 }
 
-// ---- attack maps
-// ---------------------------------------------------------------------------------
+// ---- attack maps --------------------------------------------------------------------------------
 
 TEST_F(Eval, AttackMapsOfTheStartingPosition) {
     position(START);
@@ -329,8 +294,7 @@ TEST_F(Eval, UnknownPieceCodeIsReportedAndSkipped) {
     board[A1].piece = ROOK;
 }
 
-// ---- pawn structure
-// ------------------------------------------------------------------------------
+// ---- pawn structure -----------------------------------------------------------------------------
 
 TEST_F(Eval, PassedWingPawnStopCheckOnlyWhenFarWing) {
     zero_weights();
@@ -356,7 +320,7 @@ TEST_F(Eval, BlackCentrePassedPawn) {
     apply();
     position("4k3/8/8/3p4/8/8/8/4K3 w - -");
     EXPECT_EQ(pawnscore(BLACK), 3 * 10 + 9);
-    // A defender adds one superprotection.
+    // A knight on e6 does not defend d5; one on c7 does and adds one superprotection.
     position("4k3/8/4n3/3p4/8/8/8/4K3 w - -");
     EXPECT_EQ(pawnscore(BLACK), 3 * 10 + 9);
     position("4k3/2n5/8/3p4/8/8/8/4K3 w - -");
@@ -451,8 +415,7 @@ TEST_F(Eval, BadPawnColourIsReported) {
     EXPECT_EQ(r, 0);
 }
 
-// ---- king danger
-// ---------------------------------------------------------------------------------
+// ---- king danger --------------------------------------------------------------------------------
 
 TEST_F(Eval, CastledKingShelter) {
     position("6k1/5ppp/8/8/8/8/5PPP/6K1 w - -");
@@ -510,8 +473,7 @@ TEST_F(Eval, DangerIndexAboveTheTableUsesItsLastEntry) {
     EXPECT_EQ(kingdanger(sq("e5"), WHITE), 600);
 }
 
-// ---- piece terms
-// ---------------------------------------------------------------------------------
+// ---- piece terms --------------------------------------------------------------------------------
 
 TEST_F(Eval, BadKnightThresholds) {
     zero_weights();
@@ -529,7 +491,6 @@ TEST_F(Eval, BadKnightThresholds) {
     genattacks();
     EXPECT_EQ(evalknight(sq("e4"), WHITE), 4);
     // In the opening the test is not made.
-    phase[WHITE] = 6;
     position("7k/8/8/8/4N3/2P3P1/3P1P2/K7 w - -");
     phase[WHITE] = 6;
     genattacks();
@@ -554,13 +515,15 @@ TEST_F(Eval, SquaresCoveredOnlyByEnemyPawnsCountAsSafe) {
     cfg::knight_bad_mobility = 50;
     cfg::opening_phase = 6;
     apply();
-    // d6 and f6 are covered by the e7 pawn, which records nothing on empty squares.
-    position("7k/4p3/8/8/4N3/2P3P1/3P1P2/K7 w - -");
+    // Knight on e4 (threshold 4) with d2, f2 and c3 blocked: d6, f6, c5, g5 and g3 are empty.
+    // d6 and f6 are covered by the e7 pawn, which records nothing on empty squares: five safe
+    // squares, not bad.
+    position("7k/4p3/8/8/4N3/2P5/3P1P2/K7 w - -");
     phase[WHITE] = 5;
     genattacks();
-    EXPECT_EQ(evalknight(sq("e4"), WHITE), 4 - 15); // four safe: d6 f6 c5 g5
-    // A black knight on b7 really covers c5 and d6: two safe squares left.
-    position("7k/1n6/8/8/4N3/2P3P1/3P1P2/K7 w - -");
+    EXPECT_EQ(evalknight(sq("e4"), WHITE), 4);
+    // A black knight on b7 really covers c5 and d6: three safe squares left, bad.
+    position("7k/1n2p3/8/8/4N3/2P5/3P1P2/K7 w - -");
     phase[WHITE] = 5;
     genattacks();
     EXPECT_EQ(evalknight(sq("e4"), WHITE), 4 - 15);
@@ -661,8 +624,7 @@ TEST_F(Eval, BadBishopAndItsColourCheck) {
     EXPECT_EQ(r, -4);
 }
 
-// ---- driver
-// ----------------------------------------------------------------------------------------
+// ---- driver -------------------------------------------------------------------------------------
 
 TEST_F(Eval, StartingPositionIsZeroForEitherSide) {
     position(START);
@@ -791,8 +753,7 @@ TEST_F(Eval, MisplacedKingCodeInAPieceSlotIsReported) {
     EXPECT_EQ(out, "Bad white king detect in eval(): 7 in " + std::to_string(slot));
 }
 
-// ---- cache
-// -----------------------------------------------------------------------------------------
+// ---- cache --------------------------------------------------------------------------------------
 
 class EvalCache : public Eval {
   protected:
@@ -863,7 +824,7 @@ TEST_F(EvalCache, MissingTableIsNeverTouched) {
     EXPECT_GE(hanging[WHITE].value, 0);
 }
 
-// ---- reference implementations ---------------------------------------------------------------
+// ---- reference implementations ------------------------------------------------------------------
 // The attack maps, the pawn structure and the piece pass are built from bitboards; these are
 // the rules read literally, square by square and slot by slot, to compare them with.
 
@@ -1099,8 +1060,7 @@ TEST_F(Eval, BitboardTermsAgreeWithTheRulesReadSquareBySquare) {
     }
 }
 
-// ---- symmetry
-// ----------------------------------------------------------------------------------------
+// ---- symmetry -----------------------------------------------------------------------------------
 
 // The deliberate asymmetries: a black pawn that is not passed only because of a white pawn
 // beside it (the Black passed mask covers those squares, the White one does not), and a side
