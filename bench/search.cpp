@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,8 +105,8 @@ bool startengine() {
     return ok;
 }
 
-// A fixed-depth thinking on one suite position after the testing mode's position reset.
-uint32_t searchposition(const char *fen, int depth) {
+// The testing mode's position reset on one suite position, for a fixed-depth thinking.
+void setposition(const char *fen, int depth) {
     setboard(fen);
     ply = hply = fifty = 0;
     first_move[0] = 0;
@@ -117,8 +118,6 @@ uint32_t searchposition(const char *fen, int depth) {
     time_budget = 5400000;
     time_mode = 0;
     pondering = 0;
-    think(0, 0);
-    return nodes;
 }
 
 // The depth of the bench: ORVAN_BENCH_DEPTH overrides it.
@@ -135,21 +134,28 @@ void BM_OrderSuite(benchmark::State &state) {
     }
     const int depth = suitedepth();
     uint64_t sum = 0;
-    uint32_t elapsed = 0;
+    double seconds = 0;
     for (auto _ : state) {
         sum = 0;
-        const uint32_t t0 = clock_ms();
-        for (const char *fen : ORDER_SUITE) sum += searchposition(fen, depth);
-        elapsed = clock_ms() - t0;
+        seconds = 0;
+        // Only the thinkings are timed, as the testing mode's bench does.
+        for (const char *fen : ORDER_SUITE) {
+            setposition(fen, depth);
+            const auto t0 = std::chrono::steady_clock::now();
+            think(0, 0);
+            seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            sum += nodes;
+        }
+        state.SetIterationTime(seconds);
     }
     state.counters["depth"] = depth;
     state.counters["nodes"] = double(sum);
     state.counters["nps"] =
         benchmark::Counter(double(sum), benchmark::Counter::kIsIterationInvariantRate);
-    printf("order suite at depth %d: %llu nodes in %u ms, %.0f nodes per second\n", depth,
-           (unsigned long long)sum, elapsed, elapsed ? double(sum) * 1000.0 / elapsed : 0.0);
+    printf("order suite at depth %d: %llu nodes in %.3f s, %.0f nodes per second\n", depth,
+           (unsigned long long)sum, seconds, seconds > 0 ? double(sum) / seconds : 0.0);
 }
-BENCHMARK(BM_OrderSuite)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OrderSuite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 } // namespace
 

@@ -1,4 +1,4 @@
-// Quiescence search: stand pat, the pessimistic stand-pat and delta filters, then the captures.
+// Quiescence search: stand pat, the delta filter on the piece at stake, then the captures.
 #include "eval/eval.h"
 #include "search/search.h"
 #include "shell/config.h"
@@ -36,13 +36,9 @@ int quiesce(int alpha, int beta, int qdepth) {
     checkcondition();
     const int stand = eval(1);
     const int half_pawn = cfg::pawn >> 1;
-    // A cached evaluation leaves the marker -1 here; it is used as it stands, which only
-    // softens the pessimism of that one node.
-    const int test = qdepth > 0 ? stand - hanging[side].value - half_pawn : stand;
-    if (test >= beta) return stand;
-    // Refused a pessimistic stand-pat, the node still fails high (it returns stand or a better
-    // capture), and raising alpha to stand would hand its captures a closed window, under which
-    // no node below could cut off: the verdict is known, so it is given at once.
+    // Standing pat at or above beta ends the node, in its first pessimistic_depth plies too: a
+    // pessimistic refusal there (stand less the piece at stake and half a pawn, below beta)
+    // still fails high, since raising alpha to stand closes the window of every capture below.
     if (stand >= beta) return stand;
     if (stand > alpha)
         alpha = stand;

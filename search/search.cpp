@@ -43,6 +43,13 @@ int search(int alpha, int beta, int depth) {
     if (depth == 0) return quiesce(alpha, beta, cfg::pessimistic_depth);
     if (stoptest()) return 0;
     pv_length[ply] = ply;
+    // The bucket is fetched from memory while the draw tests and the prunings run.
+    const uint32_t bucket = tt_on ? ttindex() : 0;
+    if (tt_on) {
+        const char *line = reinterpret_cast<const char *>(&transposition_table[bucket]);
+        __builtin_prefetch(line);
+        __builtin_prefetch(line + sizeof(tt_bucket) - 1); // a bucket may straddle two lines
+    }
 
     if (fifty > 99) return 0;
     if (repetition()) return 0;
@@ -64,10 +71,8 @@ int search(int alpha, int beta, int depth) {
         if (e >= beta && betaprune(e, beta)) return e;
     }
 
-    uint32_t bucket = 0;
     const tt_entry *hit = nullptr;
     if (tt_on) {
-        bucket = ttindex();
         const int slot = ttlookup(bucket);
         if (slot >= 0) hit = &transposition_table[bucket].slot[slot];
         // Principal-variation nodes never take a cutoff from the table.

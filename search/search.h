@@ -113,7 +113,7 @@ inline int stoptest() {
 
 // ---- searches
 // --------------------------------------------------------------------------------------------
-// Capture search below the horizon; qdepth > 0 makes standing pat pessimistic.
+// Capture search below the horizon; qdepth counts its plies down from pessimistic_depth.
 int quiesce(int alpha, int beta, int qdepth);
 // Alpha-beta search of a node below the root.
 int search(int alpha, int beta, int depth);

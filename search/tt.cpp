@@ -10,6 +10,9 @@ static_assert(sizeof(tt_bucket) == TT_BUCKET_BYTES, "the sizing counts 72 bytes 
 tt_bucket *transposition_table;
 uint32_t tt_buckets;
 uint8_t tt_on;
+// Whether an entry may have become current since the last clear or ageing; ageing a table
+// without one is skipped, which spares a pass over it after every new position.
+static bool tt_touched;
 
 int ttready() {
     tt_on = cfg::use_transposition && transposition_table && tt_buckets;
@@ -19,6 +22,7 @@ int ttready() {
 void ttclear() {
     if (!transposition_table || !tt_buckets) return;
     memset(static_cast<void *>(transposition_table), 0, size_t(tt_buckets) * sizeof(tt_bucket));
+    tt_touched = false;
 }
 
 int ttlookup(uint32_t b) {
@@ -30,6 +34,7 @@ int ttlookup(uint32_t b) {
             e[i].state = TT_CURRENT;
             found = i;
         }
+    if (found >= 0) tt_touched = true;
     return found;
 }
 
@@ -44,6 +49,7 @@ static inline void ttwrite(tt_entry &e, int score, int depth, int bound, move m)
 
 void ttstore(uint32_t b, int score, int depth, int bound, move m) {
     tt_entry *e = transposition_table[b].slot;
+    tt_touched = true;
     bool stored = false;
     // Every slot not in current use takes the entry, so an empty bucket gets three copies.
     for (int i = 0; i < TT_SLOTS; ++i) {
@@ -68,7 +74,8 @@ void ttstore(uint32_t b, int score, int depth, int bound, move m) {
 }
 
 void ttage() {
-    if (!transposition_table) return;
+    if (!transposition_table || !tt_touched) return;
+    tt_touched = false;
     for (uint32_t b = 0; b < tt_buckets; ++b)
         for (tt_entry &e : transposition_table[b].slot)
             if (e.state == TT_CURRENT) e.state = TT_OLD;

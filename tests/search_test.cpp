@@ -1,0 +1,955 @@
+// Search: table buckets, the move picker and its learning tables, the stop test, quiescence
+// filters, alpha-beta draws, prunings and extension, thinking windows and output, real positions.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "eval/eval.h"
+#include "position/position.h"
+#include "search/search.h"
+#include "shell/config.h"
+#include "shell/shell.h"
+#include "support/support.h"
+
+namespace {
+
+const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// TEST_OPTIONS with some values replaced.
+std::string options(std::initializer_list<std::pair<const char *, const char *>> changes) {
+    std::string ini = TEST_OPTIONS;
+    for (const auto &[key, value] : changes) {
+        const std::string at = std::string("\n") + key + "=";
+        const size_t p = ini.find(at);
+        EXPECT_NE(p, std::string::npos) << key;
+        if (p == std::string::npos) continue;
+        const size_t v = p + at.size();
+        ini.replace(v, ini.find('\n', v) - v, value);
+    }
+    return ini;
+}
+
+bool sanitized() {
+    return getenv("ORVAN_SANITIZED") != nullptr;
+}
+
+// The engine with the tests' parameters, its own table and cache, and a fresh position.
+class Search : public ::testing::Test {
+  protected:
+    std::vector<tt_bucket> table = std::vector<tt_bucket>(4096);
+    std::vector<eval_cache_entry> cache = std::vector<eval_cache_entry>(1 << 16);
+
+    void SetUp() override { configure(TEST_OPTIONS); }
+    void TearDown() override {
+        transposition_table = nullptr;
+        tt_buckets = 0;
+        tt_on = 0;
+        eval_cache = nullptr;
+        eval_cache_mask = 0;
+    }
+
+    void configure(const std::string &ini) {
+        engine_setup(ini.c_str());
+        transposition_table = table.data();
+        tt_buckets = uint32_t(table.size());
+        eval_cache = cache.data();
+        eval_cache_mask = uint32_t(cache.size() - 1);
+        ttready();
+        time_budget = 1 << 30;
+        time_mode = 0;
+        pondering = 0;
+        max_depth = 128;
+    }
+
+    // Set-up and the position reset of a new game, then a clean slate for the search tables.
+    void position(const char *fen) {
+        setup_position(fen);
+        nodes = 0;
+        ttclear();
+        memset(last_pv, 0, sizeof last_pv);
+        evalcacheclear();
+        clearorder();
+        stop_search = 0;
+        follow_pv = 0;
+        search_start = clock_ms();
+        computephase();
+    }
+
+    // Pretends the current position is reached at ply p of a search, with a quiet move into it.
+    static void atply(int p) {
+        ply = p;
+        first_move[p] = 0;
+        in_check[side ^ 1][p - 1] = 0;
+    }
+
+    // The generated move with this text at the current ply, or 0.
+    static move find(const char *text) {
+        genmoves();
+        for (int i = first_move[ply]; i < first_move[ply + 1]; ++i)
+            if (strcmp(movetext(move_stack[i].m), text) == 0) return move_stack[i].m;
+        return 0;
+    }
+    static void play(const char *text) {
+        checkcondition();
+        const move m = find(text);
+        ASSERT_NE(m, 0u) << text;
+        ASSERT_EQ(makemove(m), 1) << text;
+    }
+    static void playall(std::initializer_list<const char *> texts) {
+        for (const char *t : texts) play(t);
+    }
+
+    // The legal moves of the current position, by text.
+    static std::vector<std::string> legalmoves() {
+        std::vector<std::string> out;
+        checkcondition();
+        genmoves();
+        const int start = first_move[ply], end = first_move[ply + 1];
+        for (int i = start; i < end; ++i) {
+            const move m = move_stack[i].m;
+            if (!makemove(m)) continue;
+            unmakemove();
+            out.push_back(movetext(m));
+        }
+        return out;
+    }
+
+    // The score of the last thinking line of a mode 1 thinking, and the lines themselves.
+    static std::vector<std::string> thinkinglines(int resume, move *best = nullptr) {
+        move m = 0;
+        const std::string out = capture([&] { m = think(1, resume); });
+        if (best) *best = m;
+        std::vector<std::string> lines;
+        size_t p = 0;
+        for (size_t q; (q = out.find('\n', p)) != std::string::npos; p = q + 1)
+            lines.push_back(out.substr(p, q - p));
+        EXPECT_EQ(p, out.size()) << "unterminated output: " << out;
+        return lines;
+    }
+    // The static evaluation, leaving the cache as it was.
+    static int stand() { return eval(0); }
+    static int field(const std::string &line, int k) {
+        size_t p = 0;
+        for (int i = 0; i < k; ++i) p = line.find(' ', p) + 1;
+        return atoi(line.c_str() + p);
+    }
+};
+
+// ---- transposition table ------------------------------------------------------------------------
+
+class Table : public Search {
+  protected:
+    uint32_t b = 0;
+    uint64_t p_key = 0;
+    void SetUp() override {
+        Search::SetUp();
+        position(START);
+        p_key = hash_key;
+        b = ttindex();
+    }
+    // Another position of the same bucket.
+    uint64_t other(int k) const { return p_key + uint64_t(k) * tt_buckets; }
+    tt_entry &slot(int i) { return transposition_table[b].slot[i]; }
+};
+
+TEST_F(Table, StoreIntoEmptyBucketFillsEverySlotAndTheLastAnswers) {
+    ttstore(b, 17, 4, TT_LOWER, 0x1234);
+    for (int i = 0; i < TT_SLOTS; ++i) {
+        EXPECT_EQ(slot(i).key, p_key);
+        EXPECT_EQ(slot(i).score, 17);
+        EXPECT_EQ(slot(i).depth, 4);
+        EXPECT_EQ(slot(i).bound, TT_LOWER);
+        EXPECT_EQ(slot(i).move, 0x1234u);
+        EXPECT_EQ(slot(i).state, TT_CURRENT);
+    }
+    EXPECT_EQ(ttlookup(b), 2);
+    hash_key = other(1);
+    EXPECT_EQ(ttlookup(b), -1);
+}
+
+TEST_F(Table, ShallowerResultKeepsTheSlotEqualDepthReplacesIt) {
+    ttstore(b, 10, 5, TT_LOWER, 0x1111);
+    ttstore(b, 20, 3, TT_UPPER, 0x2222);
+    for (int i = 0; i < TT_SLOTS; ++i) {
+        EXPECT_EQ(slot(i).score, 10);
+        EXPECT_EQ(slot(i).depth, 5);
+        EXPECT_EQ(slot(i).bound, TT_LOWER);
+        EXPECT_EQ(slot(i).move, 0x1111u);
+    }
+    ttstore(b, 30, 5, TT_EXACT, 0x3333);
+    for (int i = 0; i < TT_SLOTS; ++i) {
+        EXPECT_EQ(slot(i).score, 30);
+        EXPECT_EQ(slot(i).bound, TT_EXACT);
+        EXPECT_EQ(slot(i).move, 0x3333u);
+    }
+}
+
+TEST_F(Table, FullBucketLosesItsShallowestSlotTiesToTheLowest) {
+    struct victim_case {
+        int depth[3];
+        int victim;
+    } cases[] = {{{4, 2, 2}, 1}, {{3, 3, 3}, 0}, {{5, 4, 1}, 2}, {{1, 4, 1}, 0}, {{6, 6, 2}, 2}};
+    for (const auto &c : cases) {
+        for (int i = 0; i < TT_SLOTS; ++i)
+            slot(i) = {other(i + 1), 0x100u + i, i, uint8_t(c.depth[i]), TT_EXACT, TT_CURRENT};
+        hash_key = p_key;
+        ttstore(b, 99, 7, TT_LOWER, 0x4444);
+        for (int i = 0; i < TT_SLOTS; ++i) {
+            SCOPED_TRACE(testing::Message()
+                         << "depths " << c.depth[0] << c.depth[1] << c.depth[2] << " slot " << i);
+            if (i == c.victim) {
+                EXPECT_EQ(slot(i).key, p_key);
+                EXPECT_EQ(slot(i).depth, 7);
+                EXPECT_EQ(slot(i).move, 0x4444u);
+            } else {
+                EXPECT_EQ(slot(i).key, other(i + 1));
+                EXPECT_EQ(slot(i).depth, c.depth[i]);
+            }
+        }
+    }
+}
+
+TEST_F(Table, SameKeyInACurrentSlotIsRefreshedAndFreeSlotsFilled) {
+    slot(0) = {other(1), 1, 1, 9, TT_EXACT, TT_CURRENT};
+    slot(1) = {p_key, 2, 2, 3, TT_UPPER, TT_CURRENT};
+    ttstore(b, 50, 4, TT_LOWER, 0x5555);
+    EXPECT_EQ(slot(0).key, other(1));
+    EXPECT_EQ(slot(0).depth, 9);
+    EXPECT_EQ(slot(1).score, 50);
+    EXPECT_EQ(slot(1).depth, 4);
+    EXPECT_EQ(slot(2).key, p_key);
+    EXPECT_EQ(slot(2).score, 50);
+}
+
+TEST_F(Table, OldEntriesAreFreeSpaceYetStillAnswer) {
+    ttstore(b, 40, 9, TT_EXACT, 0x6666);
+    ttage();
+    for (int i = 0; i < TT_SLOTS; ++i) EXPECT_EQ(slot(i).state, TT_OLD);
+    EXPECT_EQ(ttlookup(b), 2);
+    for (int i = 0; i < TT_SLOTS; ++i) EXPECT_EQ(slot(i).state, TT_CURRENT) << i;
+
+    ttage();
+    hash_key = other(1);
+    ttstore(b, 1, 1, TT_UPPER, 0x7777); // shallower, yet every old slot gives way
+    for (int i = 0; i < TT_SLOTS; ++i) {
+        EXPECT_EQ(slot(i).key, other(1));
+        EXPECT_EQ(slot(i).depth, 1);
+    }
+    hash_key = p_key;
+    EXPECT_EQ(ttlookup(b), -1);
+
+    ttclear();
+    for (int i = 0; i < TT_SLOTS; ++i) EXPECT_EQ(slot(i).state, TT_FREE);
+}
+
+TEST_F(Table, MissingOrEmptyTableIsNeverTouched) {
+    transposition_table = nullptr;
+    tt_buckets = 0;
+    ttclear();
+    ttage();
+    EXPECT_EQ(ttready(), 0);
+    transposition_table = table.data();
+    EXPECT_EQ(ttready(), 0);
+    tt_buckets = uint32_t(table.size());
+    cfg::use_transposition = 0;
+    EXPECT_EQ(ttready(), 0);
+    cfg::use_transposition = 1;
+    EXPECT_EQ(ttready(), 1);
+}
+
+// ---- move picker --------------------------------------------------------------------------------
+
+// White to move after ...Kh8-g8: two knight captures scored 3 (b5 generated first), a queen
+// capture scored 101 - 950, and quiet moves.
+class Picker : public Search {
+  protected:
+    void SetUp() override {
+        Search::SetUp();
+        position("7k/8/8/1n1n4/8/2Np4/5PPP/3Q2K1 b - - 0 1");
+        play("h8g8");
+        checkcondition();
+        tree_status[ply] = TS_GENERATE;
+    }
+    std::vector<std::string> pickall(const tt_entry *hit = nullptr) {
+        std::vector<std::string> order;
+        for (move m; (m = pickmove(hit)) != 0 && order.size() < 600;) order.push_back(movetext(m));
+        return order;
+    }
+    static void sethistory(const char *text, int value) {
+        const move m = find(text);
+        ASSERT_NE(m, 0u) << text;
+        history[move_from(m)][move_to(m)] = value;
+    }
+};
+
+TEST_F(Picker, StagesComeInOrderAndNoMoveTwice) {
+    genmoves();
+    const int generated = first_move[ply + 1] - first_move[ply];
+    const move prev = game_history[hply - 1].move;
+    countermove[sq64[move_from(prev)]][sq64[move_to(prev)]][move_flags(prev)] = find("g1f1");
+    killers[ply].first = find("h2h4");
+    killers[ply].second = find("g2g3");
+    sethistory("f2f4", 50);
+    sethistory("d1d3", 30); // the capture scored below -1 waits for the last stage
+    sethistory("d1a4", 10);
+    tree_status[ply] = TS_GENERATE;
+
+    const std::vector<std::string> order = pickall();
+    ASSERT_EQ(int(order.size()), generated);
+    const std::vector<std::string> head = {"c3b5", "c3d5", "g1f1", "h2h4",
+                                           "g2g3", "f2f4", "d1d3", "d1a4"};
+    for (size_t i = 0; i < head.size(); ++i) EXPECT_EQ(order[i], head[i]) << "pick " << i;
+    std::vector<std::string> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+    EXPECT_EQ(pickmove(nullptr), 0u);
+}
+
+TEST_F(Picker, PrincipalVariationMoveFirstAndHashMoveNotRepeated) {
+    const move pvmove = find("g1h1");
+    last_pv[ply] = pvmove;
+    follow_pv = 1;
+    tt_entry hit{hash_key, pvmove, 0, 1, TT_EXACT, TT_CURRENT};
+    std::vector<std::string> order = pickall(&hit);
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(order[0], "g1h1");
+    EXPECT_EQ(pv_tried[ply], pvmove);
+    EXPECT_EQ(order[1], "c3b5");
+    EXPECT_EQ(std::count(order.begin(), order.end(), "g1h1"), 1);
+    EXPECT_EQ(follow_pv, 1);
+
+    // A different hash move comes right after it.
+    tree_status[ply] = TS_GENERATE;
+    hit.move = find("d1e2");
+    order = pickall(&hit);
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(order[0], "g1h1");
+    EXPECT_EQ(order[1], "d1e2");
+    EXPECT_EQ(order[2], "c3b5");
+
+    // A hash move only counts when the table is in use.
+    tree_status[ply] = TS_GENERATE;
+    follow_pv = 0;
+    tt_on = 0;
+    order = pickall(&hit);
+    EXPECT_EQ(order[0], "c3b5");
+}
+
+TEST_F(Picker, MissingPrincipalVariationMoveEndsFollowingAndUnknownKillersAreSkipped) {
+    last_pv[ply] = makemoveword(A1, square_at(0, 2), 0, ROOK); // no rook on a1
+    follow_pv = 1;
+    killers[ply].first = makemoveword(square_at(7, 2), square_at(7, 5), MF_PAWN, WHITE_PAWN);
+    killers[ply].second = find("h2h3");
+    const std::vector<std::string> order = pickall();
+    EXPECT_EQ(follow_pv, 0);
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(order[0], "c3b5");
+    EXPECT_EQ(order[1], "c3d5");
+    EXPECT_EQ(order[2], "h2h3");
+}
+
+TEST_F(Picker, HistoryIsASnapshotTakenOnce) {
+    sethistory("f2f3", 5);
+    sethistory("f2f4", 4);
+    std::vector<std::string> order;
+    for (int i = 0; i < 3; ++i) order.push_back(movetext(pickmove(nullptr)));
+    EXPECT_EQ(order[2], "f2f3");
+    sethistory("f2f4", 100); // learnt below this node: no reordering here
+    sethistory("g2g4", 200);
+    order.push_back(movetext(pickmove(nullptr)));
+    EXPECT_EQ(order[3], "f2f4");
+    EXPECT_EQ(tree_status[ply], TS_QUIET);
+}
+
+TEST_F(Picker, InvalidStageEndsTheMoveLoop) {
+    tree_status[ply] = 9;
+    move m = 1;
+    EXPECT_EQ(capture([&] { m = pickmove(nullptr); }), "Unexpected tree status.\n");
+    EXPECT_EQ(m, 0u);
+}
+
+TEST_F(Picker, KillerCountersBelongToTheSlots) {
+    const move a = find("h2h3"), m = find("g2g3");
+    updateorder(a, 2);
+    EXPECT_EQ(killers[ply].second, a);
+    EXPECT_EQ(killers[ply].second_hits, 1);
+    killers[ply] = {find("f2f3"), m, 0, 1};
+    updateorder(m, 3);
+    EXPECT_EQ(killers[ply].first, m);
+    EXPECT_EQ(killers[ply].second, find("f2f3"));
+    EXPECT_EQ(killers[ply].first_hits, 0);
+    EXPECT_EQ(killers[ply].second_hits, 2);
+    updateorder(m, 3);
+    EXPECT_EQ(killers[ply].first_hits, 1);
+    EXPECT_EQ(history[move_from(m)][move_to(m)], 18);
+    const move prev = game_history[hply - 1].move;
+    EXPECT_EQ(countermove[sq64[move_from(prev)]][sq64[move_to(prev)]][move_flags(prev)], m);
+}
+
+TEST_F(Picker, CapturesAndPromotionsTeachNothing) {
+    const killer_record before = killers[ply];
+    updateorder(find("c3b5"), 5);
+    updateorder(makemoveword(square_at(0, 7), A8, MF_PROMOTE | MF_PAWN, QUEEN), 5);
+    EXPECT_EQ(memcmp(&before, &killers[ply], sizeof before), 0);
+    for (auto &row : history)
+        for (int v : row) ASSERT_EQ(v, 0);
+    const move prev = game_history[hply - 1].move;
+    EXPECT_EQ(countermove[sq64[move_from(prev)]][sq64[move_to(prev)]][move_flags(prev)], 0u);
+}
+
+TEST_F(Picker, HistoryNeverWrapsNegative) {
+    const move m = find("h2h3");
+    history[move_from(m)][move_to(m)] = 2147483000;
+    updateorder(m, 100);
+    EXPECT_EQ(history[move_from(m)][move_to(m)], 2147483647);
+}
+
+// ---- stop test
+// ------------------------------------------------------------------------------------
+
+TEST_F(Search, StopTestCountsAndStopsOnTheClock) {
+    search_start = clock_ms();
+    time_budget = 0; // the deadline has passed at once
+    for (int mode : {0, 1}) {
+        time_mode = mode;
+        stop_search = 0;
+        nodes = 1022;
+        EXPECT_EQ(stoptest(), 0) << mode;
+        EXPECT_EQ(stop_search, 0);
+        EXPECT_EQ(stoptest(), 1) << mode; // node 1024
+        EXPECT_EQ(stop_search, 1);
+        EXPECT_EQ(nodes, 1024u);
+    }
+    time_mode = 2;
+    stop_search = 0;
+    nodes = 5;
+    EXPECT_EQ(stoptest(), 1);
+    EXPECT_EQ(stop_search, 1);
+
+    // Past 2^32 nodes the rhythm goes on.
+    time_mode = 0;
+    stop_search = 0;
+    nodes = 0xFFFFFFFFu;
+    EXPECT_EQ(stoptest(), 1);
+    EXPECT_EQ(nodes, 0u);
+
+    time_budget = 1 << 30;
+    stop_search = 0;
+    for (int mode : {0, 2}) {
+        time_mode = mode;
+        nodes = 1023;
+        EXPECT_EQ(stoptest(), 0);
+    }
+    EXPECT_EQ(stop_search, 0);
+}
+
+TEST_F(Search, InputStopsOnlyAPonderSearch) {
+    int saved = dup(0), fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    dup2(fds[0], 0);
+    EXPECT_EQ(inputready(), 0);
+    ASSERT_EQ(write(fds[1], "\n", 1), 1);
+    EXPECT_EQ(inputready(), 1);
+
+    nodes = 0;
+    EXPECT_EQ(stoptest(), 0); // not pondering
+    pondering = 1;
+    cfg::thinking_on_opponent_time = 0;
+    EXPECT_EQ(stoptest(), 0);
+    cfg::thinking_on_opponent_time = 1;
+    EXPECT_EQ(stoptest(), 1);
+    EXPECT_EQ(stop_search, 1);
+
+    dup2(saved, 0);
+    close(saved);
+    close(fds[0]);
+    close(fds[1]);
+}
+
+TEST_F(Search, ZeroBudgetThinkingStopsAtNode1024OrAtOnce) {
+    time_budget = 0;
+    max_depth = 30;
+    for (int mode : {0, 1}) {
+        position(START);
+        time_mode = mode;
+        const move best = think(0, 0);
+        EXPECT_EQ(nodes, 1024u);
+        EXPECT_EQ(stop_search, 1);
+        EXPECT_GE(last_depth, 2); // the early iterations need fewer nodes
+        EXPECT_NE(best, 0u) << "the last completed iteration still answers";
+    }
+    position(START);
+    time_mode = 2;
+    EXPECT_EQ(think(0, 0), 0u);
+    EXPECT_EQ(nodes, 1u);
+    EXPECT_EQ(stop_search, 1);
+}
+
+// ---- quiescence
+// ------------------------------------------------------------------------------------
+
+class Quiescence : public Search {
+  protected:
+    static constexpr int SENTINEL = 777;
+    // quiesce at ply 1, reporting whether it generated captures.
+    int run(int alpha, int beta, int qdepth, bool *generated) {
+        atply(1);
+        first_move[2] = SENTINEL;
+        nodes = 0;
+        const int s = quiesce(alpha, beta, qdepth);
+        *generated = first_move[2] != SENTINEL;
+        return s;
+    }
+};
+
+TEST_F(Quiescence, StandingPatAtBetaNeedsNoMoves) {
+    // White to move can take the queen; its knight on c3 is attacked by a pawn.
+    const char *fen = "4k3/8/8/3q4/1p6/2N5/8/4K3 w - - 0 1";
+    bool generated;
+    for (int qdepth : {0, -3, 1, 2}) {
+        position(fen);
+        const int e = stand();
+        EXPECT_EQ(run(e - 50, e, qdepth, &generated), e) << qdepth;
+        EXPECT_FALSE(generated) << qdepth;
+        EXPECT_EQ(nodes, 1u);
+        // A refused pessimistic stand-pat (e + 40 - 325 - 50 < beta) still fails high at once.
+        position(fen);
+        EXPECT_EQ(run(e - 100, e - 40, qdepth, &generated), e) << qdepth;
+        EXPECT_FALSE(generated) << qdepth;
+    }
+    // Below beta the captures are searched.
+    position(fen);
+    const int e = stand();
+    EXPECT_GT(run(e - 10, e + 2000, 0, &generated), e);
+    EXPECT_TRUE(generated);
+}
+
+TEST_F(Quiescence, HopelessNodeReturnsItsStandPatUntouched) {
+    // Nothing of Black's is attacked: no capture can lift White to alpha.
+    const char *fen = "4k3/p7/8/8/8/8/8/R3K3 w - - 0 1";
+    for (bool cached : {false, true}) {
+        position(fen);
+        const int e = stand();
+        if (cached) eval(1); // the node then meets the -1 marker and looks for itself
+        bool generated;
+        EXPECT_EQ(run(e + 500, e + 501, 0, &generated), e) << cached;
+        EXPECT_FALSE(generated) << cached;
+    }
+}
+
+TEST_F(Quiescence, DeltaTestCountsTheOpponentsPieceAtStake) {
+    // Black's queen on d5 hangs to the rook: winning it can reach an alpha 900 above stand.
+    const char *fen = "4k3/8/8/R2q4/8/8/8/4K3 w - - 0 1";
+    for (bool cached : {false, true}) {
+        position(fen);
+        const int e = stand();
+        if (cached) eval(1);
+        bool generated;
+        const int s = run(e + 900, e + 901, 0, &generated);
+        EXPECT_TRUE(generated) << cached;
+        EXPECT_GE(s, e + 900) << cached; // rook takes queen, the fail-soft cutoff
+        position(fen);
+        if (cached) eval(1);
+        EXPECT_EQ(run(e + 1100, e + 1101, 0, &generated), e) << cached;
+        EXPECT_FALSE(generated) << cached;
+    }
+}
+
+TEST_F(Quiescence, CapturesAreSearchedBestScoreFirstStably) {
+    // The pawn capture of the queen is generated last (pawns hold the last slots).
+    position("4k3/8/8/2q1r3/1Q1P2n1/5B2/8/4K3 w - - 0 1");
+    bool generated;
+    run(-MATE, MATE, 0, &generated);
+    ASSERT_TRUE(generated);
+    const int start = first_move[1], end = first_move[2];
+    ASSERT_GE(end - start, 4);
+    EXPECT_STREQ(movetext(move_stack[start].m), "d4c5");
+    for (int i = start + 1; i < end; ++i) EXPECT_GE(move_stack[i - 1].score, move_stack[i].score);
+}
+
+TEST_F(Quiescence, LastPlyReturnsTheEvaluation) {
+    position("4k3/8/8/3q4/2P5/8/8/4K3 w - - 0 1");
+    const int e = stand();
+    ply = MAX_PLY - 1;
+    first_move[MAX_PLY - 1] = 0;
+    first_move[MAX_PLY] = SENTINEL;
+    EXPECT_EQ(quiesce(-MATE, MATE, 2), e);
+    EXPECT_EQ(first_move[MAX_PLY], SENTINEL);
+    EXPECT_EQ(pv_length[MAX_PLY - 1], MAX_PLY - 1);
+}
+
+// ---- alpha-beta
+// -------------------------------------------------------------------------------------
+
+// White a queen up; the knight and the black king shuffle back to the start.
+const char *const SHUFFLE = "k7/8/8/8/8/8/8/1Q2K1N1 w - - 0 1";
+const std::initializer_list<const char *> ROUND = {"g1f3", "a8a7", "f3g1", "a7a8"};
+
+TEST_F(Search, RepetitionNearTheRootNeedsTwoEarlierOccurrences) {
+    position(SHUFFLE);
+    playall(ROUND);
+    for (int p : {1, 2, 3}) {
+        atply(p);
+        EXPECT_GT(search(-MATE, MATE, 2), 500) << "one earlier occurrence at ply " << p;
+    }
+    atply(1);
+    playall(ROUND);
+    for (int p : {1, 2, 3}) {
+        atply(p);
+        EXPECT_EQ(search(-MATE, MATE, 2), 0) << "two earlier occurrences at ply " << p;
+    }
+}
+
+TEST_F(Search, RepetitionDeeperNeedsOneSinceTheLastIrreversibleMove) {
+    position(SHUFFLE);
+    playall(ROUND);
+    atply(4);
+    EXPECT_EQ(search(-MATE, MATE, 2), 0);
+    atply(9);
+    EXPECT_EQ(search(-MATE, MATE, 2), 0);
+    fifty = 2; // as if the knight had left g1 by a capture: the start lies behind it
+    atply(4);
+    EXPECT_GT(search(-MATE, MATE, 2), 500);
+}
+
+TEST_F(Search, FiftyMoveRuleScoresEveryNodeBelowTheRootAsDraw) {
+    position(SHUFFLE);
+    fifty = 100;
+    atply(1);
+    EXPECT_EQ(search(-MATE, MATE, 3), 0);
+    fifty = 99;
+    atply(1);
+    EXPECT_GT(search(-MATE, MATE, 1), 500);
+}
+
+// Black (to move) is a rook down and not in check.
+const char *const ROOK_DOWN = "4k3/pp6/8/8/8/8/PP6/R3K3 b - - 0 1";
+
+TEST_F(Search, FutilityPruningAtItsLimits) {
+    configure(options({{"ext_futility_margin", "400"}, {"do_beta_pruning", "0"}}));
+    position(ROOK_DOWN);
+    const int balance = material[side] - material[xside];
+    ASSERT_EQ(balance, -500);
+    const int alpha = balance + 300;
+    atply(1);
+    EXPECT_EQ(search(alpha, alpha + 1, 1), alpha - 100);
+    EXPECT_EQ(nodes, 1u) << "pruned before any move";
+
+    struct searched_case {
+        int depth, alpha, beta;
+    } cases[] = {{2, alpha, alpha + 1},
+                 {3, alpha, alpha + 1},
+                 {1, alpha, alpha + 2},
+                 {1, balance + 199, balance + 200}};
+    for (const auto &c : cases) {
+        position(ROOK_DOWN);
+        atply(1);
+        search(c.alpha, c.beta, c.depth);
+        EXPECT_GT(nodes, 1u) << c.depth << " " << c.alpha << " " << c.beta;
+    }
+    // The move into the node answered a check: no pruning either.
+    position(ROOK_DOWN);
+    atply(1);
+    in_check[WHITE][0] = 1;
+    search(alpha, alpha + 1, 1);
+    EXPECT_GT(nodes, 1u);
+    position(ROOK_DOWN);
+    atply(1);
+    EXPECT_EQ(search(balance + 400, balance + 401, 2), balance + 400);
+}
+
+TEST_F(Search, BetaPruningGuardsAnAttackedQueen) {
+    configure(options({{"queen", "900"}, {"do_futility_pruning", "0"}}));
+    // White is far ahead; its queen on d4 is attacked by the pawn on e5.
+    const char *fen = "4k3/8/8/4p3/3Q4/8/8/R3K2R w KQ - 0 1";
+    for (bool cached : {false, true}) {
+        for (int margin : {600, 599}) {
+            position(fen);
+            const int e = stand(), beta = e - margin;
+            if (cached) eval(1);
+            atply(1);
+            ASSERT_GT(material[side] - material[xside], beta);
+            const int s = search(beta - 1, beta, 1);
+            if (margin == 600) {
+                EXPECT_EQ(s, e) << cached;
+                EXPECT_EQ(nodes, 1u) << cached;
+            } else {
+                EXPECT_GT(nodes, 1u) << cached;
+            }
+        }
+    }
+    // With a rook at stake the evaluation alone decides.
+    position("4k3/8/8/4p3/3R4/8/8/Q3K3 w - - 0 1");
+    const int e = stand(), beta = std::min(e, material[side] - material[xside]) - 10;
+    atply(1);
+    EXPECT_EQ(search(beta - 1, beta, 2), e);
+    EXPECT_EQ(nodes, 1u);
+}
+
+TEST_F(Search, CheckExtensionKeepsTheDepthOfEvasions) {
+    configure(options({{"do_futility_pruning", "0"}, {"do_beta_pruning", "0"}}));
+    // In check: the replies to the evasions are searched, so the evasions' nodes are stored.
+    position("4k3/8/8/8/8/8/8/r3K3 w - - 0 1");
+    atply(1);
+    search(-MATE, MATE, 1);
+    const std::vector<std::string> evasions = legalmoves();
+    ASSERT_EQ(evasions.size(), 3u);
+    for (const std::string &e : evasions) {
+        play(e.c_str());
+        const int found = ttlookup(ttindex());
+        EXPECT_GE(found, 0) << e;
+        if (found >= 0) { EXPECT_EQ(transposition_table[ttindex()].slot[found].depth, 1) << e; }
+        unmakemove();
+    }
+    // Not in check: the children are quiescence nodes, which never store.
+    position("r3k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    atply(1);
+    search(-MATE, MATE, 1);
+    for (const std::string &e : legalmoves()) {
+        play(e.c_str());
+        EXPECT_EQ(ttlookup(ttindex()), -1) << e;
+        unmakemove();
+    }
+}
+
+TEST_F(Search, NoLegalMoveScoresMateByPlyOrStalemate) {
+    position("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
+    atply(3);
+    EXPECT_EQ(search(-MATE, MATE, 1), 3 - MATE);
+    position("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+    atply(3);
+    EXPECT_EQ(search(-MATE, MATE, 1), 0);
+}
+
+TEST_F(Search, TableAnswersNullWindowNodesNoDeeperThanItsEntry) {
+    configure(options({{"do_futility_pruning", "0"}, {"do_beta_pruning", "0"}}));
+    const char *fen = "4k3/pp6/8/8/8/8/PP6/R3K3 w - - 0 1";
+    const move m = [&] {
+        position(fen);
+        return find("a1a7");
+    }();
+    for (int depth : {1, 3, 4}) {
+        position(fen);
+        const int alpha = material[side] - material[xside];
+        ttstore(ttindex(), alpha + 100, 3, TT_LOWER, m);
+        atply(1);
+        const int s = search(alpha, alpha + 1, depth);
+        if (depth <= 3) {
+            EXPECT_EQ(s, alpha + 100) << depth;
+            EXPECT_EQ(nodes, 1u) << depth;
+        } else {
+            EXPECT_GT(nodes, 1u);
+        }
+    }
+    // An exact entry puts its move into the line; a wide window takes no cutoff.
+    position(fen);
+    ttstore(ttindex(), 55, 3, TT_EXACT, m);
+    atply(1);
+    pv_length[2] = 2;
+    EXPECT_EQ(search(10, 11, 2), 55);
+    EXPECT_EQ(pv[1][1], m);
+    position(fen);
+    ttstore(ttindex(), 55, 3, TT_EXACT, m);
+    atply(1);
+    search(-MATE, MATE, 2);
+    EXPECT_GT(nodes, 1u);
+}
+
+TEST_F(Search, DeepestPliesStayInsideTheTables) {
+    position("r3k3/1p6/8/8/8/8/1P2Q3/4K3 w - - 0 1");
+    for (int p : {MAX_PLY - 4, MAX_PLY - 3, MAX_PLY - 2, MAX_PLY - 1}) {
+        atply(p);
+        // Moves into ply 127 come back as refuted (the limit returns beta there).
+        const int s = search(-MATE, MATE, 6);
+        EXPECT_GE(s, -MATE) << p;
+        EXPECT_LE(s, MATE) << p;
+        EXPECT_LE(pv_length[p], MAX_PLY) << p;
+    }
+}
+
+// ---- thinking
+// ---------------------------------------------------------------------------------------
+
+TEST_F(Search, AspirationWindowFollowsTheScoreAndFallsBackToFull) {
+    int alpha = -MATE, beta = MATE;
+    EXPECT_EQ(nextwindow(30, &alpha, &beta), 0); // depth 4 scored 30
+    EXPECT_EQ(alpha, -20);
+    EXPECT_EQ(beta, 80);
+    EXPECT_EQ(nextwindow(80, &alpha, &beta), 1); // depth 5 touches beta: full re-search
+    EXPECT_EQ(alpha, -MATE);
+    EXPECT_EQ(beta, MATE);
+    alpha = -20, beta = 80;
+    EXPECT_EQ(nextwindow(-20, &alpha, &beta), 1);
+    alpha = -20, beta = 80;
+    EXPECT_EQ(nextwindow(79, &alpha, &beta), 0);
+    EXPECT_EQ(alpha, 29);
+    EXPECT_EQ(beta, 129);
+}
+
+TEST_F(Search, ThinkingLinesAreByteExact) {
+    position(START);
+    last_pv[0] = find("e2e4");
+    play("e2e4");
+    last_pv[1] = find("e7e5");
+    unmakemove();
+    pv_length[0] = 2;
+    struct line_case {
+        int mode, show_only_pv;
+        const char *text;
+    } cases[] = {{1, 0, "6 35 125 987 Phs:7 Phx:7 e2e4 e7e5\n"},
+                 {2, 0, "  6     35        12        987 Phs:7 Phx:7 e2e4 e7e5\n"},
+                 {1, 1, "6 35 125 987 e2e4 e7e5\n"},
+                 {2, 1, "  6     35        12        987 e2e4 e7e5\n"}};
+    for (const auto &c : cases) {
+        cfg::show_only_pv = uint8_t(c.show_only_pv);
+        EXPECT_EQ(capture([&] { printthinking(c.mode, 6, 35, 1250, 987); }), c.text);
+    }
+    position("8/P7/8/8/8/8/k7/7K w - - 0 1");
+    last_pv[0] = find("a7a8q");
+    pv_length[0] = 1;
+    cfg::show_only_pv = 1;
+    EXPECT_EQ(capture([] { printthinking(1, 3, -1234, 59, 4000000000u); }),
+              "3 -1234 5 4000000000 a7a8q\n");
+    EXPECT_EQ(capture([] { printthinking(2, 12, 9995, 123456, 77); }),
+              " 12   9995      1234         77 a7a8q\n");
+}
+
+TEST_F(Search, ThinkingPrintsByModeOneLinePerIteration) {
+    max_depth = 1;
+    position(START);
+    EXPECT_EQ(capture([] { think(0, 0); }), "");
+    position(START);
+    const std::string table = capture([] { think(2, 0); });
+    EXPECT_EQ(table.rfind("ply  score      time      nodes pv\n", 0), 0u) << table;
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 2);
+    EXPECT_EQ(table.find("ply", 1), std::string::npos);
+    EXPECT_EQ(pv_length[0], 1);
+    EXPECT_NE(last_pv[0], 0u);
+    EXPECT_EQ(last_pv[1], 0u);
+
+    max_depth = 3;
+    position(START);
+    const std::vector<std::string> lines = thinkinglines(0);
+    ASSERT_EQ(lines.size(), 3u);
+    for (int d = 1; d <= 3; ++d) {
+        EXPECT_EQ(field(lines[d - 1], 0), d);
+        EXPECT_NE(lines[d - 1].find(" Phs:7 Phx:7 "), std::string::npos) << lines[d - 1];
+    }
+    EXPECT_LT(field(lines[0], 3), field(lines[2], 3)) << "node counts add up";
+}
+
+TEST_F(Search, PromotionInTheLineIsWrittenWithItsLetter) {
+    cfg::show_only_pv = 1;
+    max_depth = 3;
+    position("8/P7/8/8/8/8/k7/7K w - - 0 1");
+    move best = 0;
+    const std::vector<std::string> lines = thinkinglines(0, &best);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_STREQ(movetext(best), "a7a8q");
+    for (const std::string &l : lines) EXPECT_NE(l.find(" a7a8q"), std::string::npos) << l;
+}
+
+TEST_F(Search, ResumedThinkingStartsOnePlyBelowTheLastDepth) {
+    max_depth = 5;
+    position(START);
+    think(0, 0);
+    EXPECT_EQ(last_depth, 5);
+    max_depth = 6;
+    std::vector<std::string> lines = thinkinglines(1);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(field(lines[0], 0), 4);
+
+    // A ponder search stopped during depth 1 resumes at depth 1.
+    last_depth = 1;
+    max_depth = 2;
+    lines = thinkinglines(1);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(field(lines[0], 0), 1);
+}
+
+TEST_F(Search, NoLegalMoveGivesNoMove) {
+    max_depth = 3;
+    struct end_case {
+        const char *fen;
+        int score;
+    } cases[] = {{"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", -MATE},
+                 {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 0}};
+    for (const auto &c : cases) {
+        position(c.fen);
+        move best = 1;
+        const std::vector<std::string> lines = thinkinglines(0, &best);
+        EXPECT_EQ(best, 0u) << c.fen;
+        EXPECT_EQ(root_count, 0);
+        ASSERT_EQ(lines.size(), 3u);
+        for (const std::string &l : lines) EXPECT_EQ(field(l, 1), c.score) << l;
+    }
+}
+
+// Real positions at a depth limit: the mate is found with its score and played out by the line.
+TEST_F(Search, FindsMatesWithTheirScore) {
+    struct mate_case {
+        const char *fen;
+        int moves, depth;
+        const char *first; // the one mating move, when there is only one
+    } cases[] = {{"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 1, 3, "a1a8"},
+                 {"r5k1/5ppp/8/8/8/8/1Q3PPP/1R4K1 w - - 0 1", 2, 5, "b2b8"},
+                 {"8/7k/8/8/8/8/8/RR4K1 w - - 0 1", 3, 7, nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fen);
+        max_depth = sanitized() ? c.depth : c.depth + 1;
+        position(c.fen);
+        move best = 0;
+        const std::vector<std::string> lines = thinkinglines(0, &best);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(field(lines.back(), 1), MATE - (2 * c.moves - 1));
+        if (c.first) { EXPECT_STREQ(movetext(best), c.first); }
+        // The line is legal and ends in mate.
+        const int length = pv_length[0];
+        ASSERT_EQ(length, 2 * c.moves - 1);
+        EXPECT_EQ(last_pv[0], best);
+        for (int k = 0; k < length; ++k) {
+            checkcondition();
+            ASSERT_EQ(validmove(last_pv[k]), 1) << k;
+            ASSERT_EQ(makemove(last_pv[k]), 1) << k;
+        }
+        checkcondition();
+        EXPECT_NE(in_check[side][ply], 0);
+        EXPECT_TRUE(legalmoves().empty());
+    }
+}
+
+TEST_F(Search, TakesAHangingQueen) {
+    max_depth = 4;
+    position("rnb1kbnr/pppppppp/8/8/3q4/4P3/PPPP1PPP/RNBQKBNR w KQkq - 0 1");
+    EXPECT_STREQ(movetext(think(0, 0)), "e3d4");
+}
+
+TEST_F(Search, SameSearchTwiceGivesTheSameTree) {
+    max_depth = sanitized() ? 4 : 6;
+    const char *fen = "r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1";
+    std::string out[2];
+    uint32_t counts[2];
+    for (int run = 0; run < 2; ++run) {
+        position(fen);
+        out[run] = capture([] { think(2, 0); });
+        counts[run] = nodes;
+    }
+    EXPECT_EQ(counts[0], counts[1]);
+    // Equal but for the time column.
+    auto strip = [](std::string s) {
+        for (size_t p = 0; (p = s.find('\n', p)) != std::string::npos && p + 20 < s.size(); ++p)
+            s.replace(p + 13, 8, "        ");
+        return s;
+    };
+    EXPECT_EQ(strip(out[0]), strip(out[1]));
+}
+
+} // namespace
