@@ -1,0 +1,21 @@
+// The xboard driver's state and its steps, declared so that tests can drive them one by one.
+#pragma once
+
+#include "position/position.h"
+
+// BLACK or WHITE while the engine plays that colour, -1 in force mode, -2 while a ponder
+// step is due right after the engine's own move.
+extern int engine_side;
+extern int saved_engine_side; // the engine's colour while engine_side is -2
+extern int post_mode;         // think() mode: 1 xboard thinking lines, 0 none
+extern move ponder_move;      // the predicted reply, 0 when none
+extern int resume;            // the next thinking continues the ponder search
+
+// The opening of a session: empty line, SIGINT ignored, starting position, fresh driver state.
+void xboardstart();
+// Acts on one input line (without its line break); 0 after "quit", 1 otherwise.
+int xboardcommand(const char *line);
+// The engine thinks, prints and plays its move, and arms the ponder step when pondering is on.
+void enginemove();
+// Plays the predicted reply and searches on it until input arrives (pondering only).
+void ponderstep();

@@ -1,4 +1,0 @@
-// Placeholder definitions until the testing mode lands.
-#include "testmode/testmode.h"
-
-int testmode() { return 0; }

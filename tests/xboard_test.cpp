@@ -1,0 +1,695 @@
+// The xboard driver: scripted sessions of the built engine, time controls, sides, pondering.
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "search/search.h"
+#include "shell/config.h"
+#include "shell/shell.h"
+#include "shell/xboard.h"
+#include "support/relay.h"
+#include "support/support.h"
+#include "support/text.h"
+
+namespace {
+
+const std::string FEATURES = "feature ping=0 setboard=1 san=0 usermove=0\n"
+                             "feature playother=0 time=1 draw=0 analyze=0\n"
+                             "feature sigint=0 sigterm=0 colors=1 pause=0\n"
+                             "feature myname=\"Orvan 3.0 QV\" done=1\n";
+const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// The test parameters with one General switch changed.
+std::string options_with(const char *key, const char *value) {
+    std::string ini = TEST_OPTIONS;
+    std::string from = std::string(key) + "=";
+    size_t at = ini.find(from);
+    size_t end = ini.find('\n', at);
+    ini.replace(at, end - at, from + value);
+    return ini;
+}
+
+std::string newdir(const std::string &ini) {
+    std::string dir = make_tempdir();
+    write_file(dir + "/option.ini", ini);
+    copy_shipped("zobrist.dat", dir);
+    return dir;
+}
+
+void removedir(const std::string &dir) {
+    EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+// What the driver prints for the given input lines (the menu word "xboard" is sent first);
+// the start-up text up to the menu prompt is cut off.
+std::string session(const std::string &input, const std::string &ini = TEST_OPTIONS) {
+    std::string dir = newdir(ini);
+    run_result r = run_binary(ORVAN_BIN, {}, dir, "xboard\n" + input, 120);
+    removedir(dir);
+    EXPECT_EQ(r.status, 0);
+    size_t prompt = r.out.find("Orvan> ");
+    EXPECT_NE(prompt, std::string::npos) << r.out;
+    return prompt == std::string::npos ? r.out : r.out.substr(prompt + 7);
+}
+
+std::vector<std::string> move_lines(const std::string &out) {
+    std::vector<std::string> moves;
+    for (auto &l : lines_of(out))
+        if (l.compare(0, 5, "move ") == 0) moves.push_back(l.substr(5));
+    return moves;
+}
+
+bool ismoveline(const std::string &line) {
+    return line.compare(0, 5, "move ") == 0 && ismovetext(line.substr(5));
+}
+
+// The depth of a thinking line ("depth score time nodes ..."), or -1 for other lines.
+int thinkingdepth(const std::string &line) {
+    std::vector<std::string> w = words_of(line);
+    if (w.size() < 4 || !iswhole(w[0]) || !iswhole(w[1], true) || !iswhole(w[2]) || !iswhole(w[3]))
+        return -1;
+    return std::stoi(w[0]);
+}
+
+// Plays the moves from fen in the test's own copy of the rules; false at the first move that
+// is not legal there.
+bool playable(const char *fen, const std::vector<std::string> &moves) {
+    engine_setup();
+    setup_position(fen);
+    for (auto &text : moves) {
+        move m = parsemove(text.c_str());
+        ply = 0;
+        checkcondition();
+        if (m == 0 || !makemove(m)) return false;
+    }
+    return true;
+}
+
+// ---- the protocol, byte for byte ---------------------------------------------------------------
+
+TEST(XboardSession, ProtoverPrintsFeaturesAndRepliesAreUnknownCommands) {
+    EXPECT_EQ(session("protover 2\naccepted setboard\nrejected usermove\nquit\n"),
+              "\n" + FEATURES +
+                  "Error (unknown command): accepted\nError (unknown command): rejected\n");
+}
+
+TEST(XboardSession, QuietCommandsPrintNothing) {
+    EXPECT_EQ(session("xboard\nhard\neasy\notim 300\npost\nnopost\nforce\nlevel 40 5 0\n"
+                      "time 3000\nst 10\nsd 4\n\n   \t\nquit\nprotover 2\n"),
+              "\n");
+}
+
+TEST(XboardSession, EndOfInputEndsTheDriver) {
+    EXPECT_EQ(session("new\nforce\ne2e4"), "\n");
+}
+
+TEST(XboardSession, NewThenOpponentMoveGetsAReply) {
+    std::string out = session("new\nnopost\nsd 3\nst 100\ne2e4\n");
+    std::vector<std::string> l = lines_of(out);
+    ASSERT_EQ(l.size(), 2u) << out;
+    EXPECT_EQ(l[0], "");
+    EXPECT_TRUE(ismoveline(l[1])) << out;
+    EXPECT_TRUE(playable(START_FEN, {"e2e4", l[1].substr(5)})) << out;
+}
+
+TEST(XboardSession, PostPrintsThinkingLinesUpToTheDepthLimit) {
+    std::string out = session("new\nsd 3\nst 100\nd2d4\n");
+    std::vector<std::string> l = lines_of(out);
+    ASSERT_EQ(l.size(), 5u) << out;
+    for (int d = 1; d <= 3; ++d) {
+        // depth score time nodes Phs:p Phx:p and the line's moves
+        std::vector<std::string> w = words_of(l[size_t(d)]);
+        ASSERT_GE(w.size(), 7u) << l[size_t(d)];
+        EXPECT_EQ(thinkingdepth(l[size_t(d)]), d) << l[size_t(d)];
+        EXPECT_TRUE(w[4].size() == 5 && w[4].compare(0, 4, "Phs:") == 0 && w[4][4] >= '0' &&
+                    w[4][4] <= '7')
+            << l[size_t(d)];
+        EXPECT_TRUE(w[5].size() == 5 && w[5].compare(0, 4, "Phx:") == 0 && w[5][4] >= '0' &&
+                    w[5][4] <= '7')
+            << l[size_t(d)];
+        for (size_t k = 6; k < w.size(); ++k) EXPECT_TRUE(ismovetext(w[k])) << l[size_t(d)];
+    }
+    EXPECT_TRUE(ismoveline(l[4])) << out;
+}
+
+TEST(XboardSession, ForceModeTakesMovesWithoutReply) {
+    EXPECT_EQ(session("new\nforce\ne2e4\ne7e5\ng1f3\nb8c6\nf1b5\na7a6\nb5c6\nd7c6\ne1g1\n"), "\n");
+}
+
+TEST(XboardSession, WhiteThenGoPlaysWhite) {
+    std::string out = session("new\nforce\nnopost\nsd 2\nst 100\nwhite\ngo\n");
+    std::vector<std::string> moves = move_lines(out);
+    ASSERT_EQ(moves.size(), 1u) << out;
+    EXPECT_TRUE(playable(START_FEN, moves)) << out;
+}
+
+TEST(XboardSession, WhiteAndBlackHandTheMoveOver) {
+    // After 1. e4 Black is to move; "white" gives the move to White, the engine plays Black.
+    std::string out = session("new\nforce\ne2e4\nwhite\nnopost\nsd 2\nst 100\nd2d4\n");
+    std::vector<std::string> moves = move_lines(out);
+    ASSERT_EQ(moves.size(), 1u) << out;
+    // The reply is a Black move in the position after 1. e4 and 2. d4 with White's move skipped.
+    EXPECT_TRUE(playable("rnbqkbnr/pppppppp/8/8/3PP3/8/PPP2PPP/RNBQKBNR b KQkq - 0 1", moves))
+        << out;
+}
+
+TEST(XboardSession, SetboardThenGoMates) {
+    EXPECT_EQ(session("setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\nnopost\nsd 3\nst 100\ngo\n"),
+              "\nmove a1a8\n1-0 {White mates}\n");
+}
+
+TEST(XboardSession, SetboardLeavesForceMode) {
+    // The engine played Black; after setboard it plays nobody until told.
+    EXPECT_EQ(session("new\nsetboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\ne2e4\ne8d7\n"), "\n");
+}
+
+TEST(XboardSession, RefusedSetboardKeepsTheGame) {
+    std::string out = session("new\nforce\ne2e4\nsetboard 8/8/8/8 w - -\ne7e5\n");
+    std::vector<std::string> l = lines_of(out);
+    ASSERT_EQ(l.size(), 2u) << out;
+    EXPECT_EQ(l[1].compare(0, 9, "Error (il"), 0) << out;
+}
+
+TEST(XboardSession, BadMovesAreAnsweredAndChangeNothing) {
+    // The bishop on e2 is pinned; e7e6 is not White's; the rest is not move text.
+    EXPECT_EQ(session("setboard 4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1\ne2d3\ne7e6\ne2e9\nhello world\n"
+                      "E1F1\ne1f1\ne7f7\n"),
+              "\nIllegal move: e2d3\nError (unknown command): e7e6\n"
+              "Error (unknown command): e2e9\nError (unknown command): hello\n"
+              "Error (unknown command): E1F1\n");
+}
+
+TEST(XboardSession, PromotionNeedsItsLetter) {
+    EXPECT_EQ(session("setboard 7k/P7/8/8/8/8/8/K7 w - - 0 1\na7a8\na7a8Q\na7a8n\nh8g7\n"),
+              "\nError (unknown command): a7a8\nError (unknown command): a7a8Q\n");
+}
+
+TEST(XboardSession, LongLineIsOneLine) {
+    std::string spaces(300, ' ');
+    std::string word(300, 'x');
+    std::string move = "e2e4" + std::string(296, ' ') + "quit";
+    // A command word past the buffer is named as far as it was read.
+    EXPECT_EQ(session(spaces + "quit\n" + word + "\nnew\nforce\n" + move + "\ne7e5\n"),
+              "\nError (unknown command): " + std::string(255, 'x') + "\n");
+}
+
+TEST(XboardSession, InterruptSignalIsIgnored) {
+    std::string dir = newdir(TEST_OPTIONS);
+    engine_proc e;
+    ASSERT_TRUE(engine_start(e, "orvan", ORVAN_BIN, {}, dir));
+    engine_send(e, "xboard");
+    engine_send(e, "protover 2");
+    ASSERT_TRUE(engine_expect(e, "feature myname=", 10000, nullptr));
+    kill(e.pid, SIGINT);
+    engine_send(e, "protover 2");
+    std::string line;
+    EXPECT_TRUE(engine_expect(e, "feature myname=", 10000, &line));
+    EXPECT_EQ(engine_stop(e), 0);
+    removedir(dir);
+}
+
+// ---- game ends -------------------------------------------------------------------------------
+
+int haslegalmove() {
+    ply = 0;
+    genmoves();
+    checkcondition();
+    for (int i = first_move[0]; i < first_move[1]; ++i)
+        if (makemove(move_stack[i].m)) {
+            unmakemove();
+            return 1;
+        }
+    return 0;
+}
+
+// A walk of 100 quiet piece moves from fen that never repeats a position, never ends the game
+// before its last move and leaves a legal move after it (fixed seed).
+std::vector<std::string> quietwalk(const char *fen) {
+    engine_setup();
+    setup_position(fen);
+    std::vector<uint64_t> seen = {hash_key};
+    std::vector<std::string> walk;
+    srand(7);
+    while (walk.size() < 100) {
+        ply = 0;
+        genmoves();
+        std::vector<move> quiet;
+        for (int i = first_move[0]; i < first_move[1]; ++i) {
+            move m = move_stack[i].m;
+            if (!(move_flags(m) & (MF_CAPTURE | MF_PAWN | MF_PROMOTE | MF_ENPASSANT)))
+                quiet.push_back(m);
+        }
+        bool played = false;
+        for (size_t tries = 0; tries < 4 * quiet.size() && !played; ++tries) {
+            move m = quiet[size_t(rand()) % quiet.size()];
+            ply = 0;
+            checkcondition();
+            if (!makemove(m)) continue;
+            bool fresh = std::find(seen.begin(), seen.end(), hash_key) == seen.end();
+            bool last = walk.size() == 99;
+            if (fresh && (last ? haslegalmove() : !gameover(1))) {
+                seen.push_back(hash_key);
+                walk.push_back(movetext(m));
+                played = true;
+            } else {
+                unmakemove();
+            }
+        }
+        if (!played) {
+            ADD_FAILURE() << "the walk got stuck after " << walk.size() << " moves";
+            break;
+        }
+    }
+    return walk;
+}
+
+TEST(XboardSession, GameEndsAreAnnouncedAndStopTheEngine) {
+    const char *fifty_fen = "r3k2r/3q4/2n1b3/8/8/2N1B3/3Q4/R3K2R w - - 0 1";
+    std::vector<std::string> walk = quietwalk(fifty_fen);
+    ASSERT_EQ(walk.size(), 100u);
+    std::string fifty_moves;
+    for (size_t i = 0; i < 99; ++i) fifty_moves += walk[i] + "\n";
+    // Each input hands the side to move after the last move to the engine first.
+    struct game_end {
+        const char *name;
+        std::string input;
+        std::string result;
+    } cases[] = {
+        {"fools_mate", "new\nforce\nf2f3\ne7e5\ng2g4\nblack\nd8h4\n", "0-1 {Black mates}"},
+        {"stalemate", "setboard k7/8/8/1Q6/8/8/8/7K w - - 0 1\nwhite\nb5b6\n",
+         "1/2-1/2 {Stalemate}"},
+        {"repetition", "new\nforce\ng1f3\ng8f6\nf3g1\nf6g8\ng1f3\ng8f6\nf3g1\nblack\nf6g8\n",
+         "1/2-1/2 {Draw by repetition}"},
+        {"fifty_moves",
+         std::string("setboard ") + fifty_fen + "\n" + fifty_moves + "black\n" + walk[99] + "\n",
+         "1/2-1/2 {Draw by fifty move rule}"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The depth limit goes after the new game or position, which would reset it.
+        size_t first = c.input.find('\n') + 1;
+        std::string input =
+            c.input.substr(0, first) + "nopost\nsd 2\nst 100\n" + c.input.substr(first);
+        EXPECT_EQ(session(input), "\n" + c.result + "\n");
+    }
+}
+
+TEST(XboardSession, RepetitionNeedsAThirdOccurrence) {
+    // After one round trip the engine, playing White, is to move and moves.
+    std::string out = session("new\nnopost\nsd 2\nst 100\nforce\ng1f3\ng8f6\nf3g1\nblack\nf6g8\n");
+    EXPECT_EQ(move_lines(out).size(), 1u) << out;
+}
+
+// ---- in-process: the commands that set the clock and the sides --------------------------------
+
+class XboardCommands : public testing::Test {
+  protected:
+    void SetUp() override {
+        engine_setup();
+        time_budget = 0;
+        time_mode = 0;
+        std::string out = capture([] { xboardstart(); });
+        EXPECT_EQ(out, "\n");
+    }
+    std::string run(const char *line) {
+        return capture([line] { EXPECT_EQ(xboardcommand(line), 1) << line; });
+    }
+};
+
+TEST_F(XboardCommands, TimeControlsSetTheBudget) {
+    struct budget_case {
+        std::vector<const char *> lines;
+        int budget;
+        int mode;
+    } cases[] = {
+        {{"level 40 5 0"}, 7317, 0},
+        {{"level 40 0:30 0"}, 731, 0},
+        {{"level 0 5 0"}, 10000, 1},
+        {{"level 0 5 0", "time 6000"}, 2000, 1},
+        {{"level 0 1 0.5"}, 2000, 1},
+        {{"level 0 2:30 12"}, 5000, 1},
+        {{"level 40 5 0", "time 6000"}, 7317, 0},
+        {{"st 10"}, 9500, 2},
+        {{"st 10", "time 6000"}, 9500, 2},
+        {{"st 10", "level 40 5 0"}, 7317, 0},
+        {{"level 0 5 0", "time 6000", "time -20"}, 2000, 1},
+        // A missing or malformed number leaves the old values.
+        {{"st 10", "st"}, 9500, 2},
+        {{"st 10", "st ten"}, 9500, 2},
+        {{"st 10", "st -3"}, 9500, 2},
+        {{"st 10", "st 99999999999"}, 9500, 2},
+        {{"st 10", "level 40"}, 9500, 2},
+        {{"st 10", "level 40 5"}, 9500, 2},
+        {{"st 10", "level 40 5:"}, 9500, 2},
+        {{"st 10", "level -1 5 0"}, 9500, 2},
+        {{"st 10", "level x 5 0"}, 9500, 2},
+        {{"st 10", "level 40 five 0"}, 9500, 2},
+        {{"st 10", "level 40 5 x"}, 9500, 2},
+        {{"level 0 5 0", "time"}, 10000, 1},
+        {{"level 0 5 0", "time soon"}, 10000, 1},
+    };
+    for (auto &c : cases) {
+        time_budget = 0;
+        time_mode = 0;
+        std::string trace;
+        for (const char *l : c.lines) trace += std::string(l) + " | ";
+        SCOPED_TRACE(trace);
+        for (const char *l : c.lines) EXPECT_EQ(run(l), "");
+        EXPECT_EQ(time_budget, c.budget);
+        EXPECT_EQ(time_mode, c.mode);
+    }
+}
+
+TEST_F(XboardCommands, DepthLimitLastsUntilNewOrSetboard) {
+    EXPECT_EQ(max_depth, MAX_PLY);
+    run("sd 3");
+    EXPECT_EQ(max_depth, 3);
+    run("sd");
+    run("sd deep");
+    EXPECT_EQ(max_depth, 3);
+    run("force");
+    run("e2e4");
+    EXPECT_EQ(max_depth, 3);
+    run("new");
+    EXPECT_EQ(max_depth, MAX_PLY);
+    run("sd 5");
+    run("setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(max_depth, MAX_PLY);
+}
+
+TEST_F(XboardCommands, NewAndSetboardKeepPostAndClock) {
+    run("nopost");
+    run("level 40 5 0");
+    run("new");
+    run("setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    EXPECT_EQ(post_mode, 0);
+    EXPECT_EQ(time_budget, 7317);
+    EXPECT_EQ(time_mode, 0);
+}
+
+TEST_F(XboardCommands, SidesFollowTheCommands) {
+    EXPECT_EQ(engine_side, -1);
+    run("new");
+    EXPECT_EQ(engine_side, BLACK);
+    EXPECT_EQ(side, WHITE);
+    run("force");
+    EXPECT_EQ(engine_side, -1);
+    run("go");
+    EXPECT_EQ(engine_side, WHITE);
+    run("setboard 4k3/8/8/8/8/8/8/4K3 b - - 0 1");
+    EXPECT_EQ(engine_side, -1);
+    EXPECT_EQ(side, BLACK);
+}
+
+TEST_F(XboardCommands, WhiteAndBlackKeepTheKeyWhole) {
+    run("new");
+    run("e2e4");
+    const uint64_t after_e4 = hash_key;
+    ASSERT_EQ(side, BLACK);
+    run("black"); // already Black to move: nothing changes but the engine's colour
+    EXPECT_EQ(hash_key, after_e4);
+    EXPECT_EQ(engine_side, WHITE);
+    run("white");
+    EXPECT_EQ(side, WHITE);
+    EXPECT_EQ(xside, BLACK);
+    EXPECT_EQ(engine_side, BLACK);
+    EXPECT_EQ(hash_key, fullkey());
+    EXPECT_NE(hash_key, after_e4);
+    run("black");
+    EXPECT_EQ(side, BLACK);
+    EXPECT_EQ(xside, WHITE);
+    EXPECT_EQ(hash_key, after_e4);
+    EXPECT_EQ(hash_key, fullkey());
+}
+
+TEST_F(XboardCommands, PositionResetClearsCountersAndLine) {
+    run("force");
+    run("e2e4");
+    run("e7e5");
+    nodes = 12345;
+    last_pv[0] = last_pv[5] = 77;
+    fifty = 9;
+    run("new");
+    EXPECT_EQ(hply, 0);
+    EXPECT_EQ(ply, 0);
+    EXPECT_EQ(fifty, 0);
+    EXPECT_EQ(nodes, 0u);
+    EXPECT_EQ(first_move[0], 0);
+    EXPECT_EQ(last_pv[0], 0u);
+    EXPECT_EQ(last_pv[5], 0u);
+    EXPECT_EQ(hash_key, fullkey());
+}
+
+TEST_F(XboardCommands, QuitEndsAndOtherLinesGoOn) {
+    EXPECT_EQ(xboardcommand("quit"), 0);
+    EXPECT_EQ(xboardcommand("  quit now"), 0);
+    EXPECT_EQ(capture([] { EXPECT_EQ(xboardcommand("quitting"), 1); }),
+              "Error (unknown command): quitting\n");
+}
+
+TEST_F(XboardCommands, GameLengthIsBounded) {
+    run("new");
+    run("force");
+    const char *shuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    for (int i = 0; i < MAX_GAME_PLY; ++i) run(shuffle[i % 4]);
+    ASSERT_EQ(hply, MAX_GAME_PLY);
+    const uint64_t key = hash_key;
+    EXPECT_EQ(run("g1f3"), "Illegal move (game too long): g1f3\n");
+    EXPECT_EQ(hply, MAX_GAME_PLY);
+    EXPECT_EQ(hash_key, key);
+    run("go");
+    EXPECT_EQ(capture([] { enginemove(); }), "telluser Game too long: Orvan plays no more moves\n");
+    EXPECT_EQ(engine_side, -1);
+    EXPECT_EQ(hply, MAX_GAME_PLY);
+    run("new");
+    EXPECT_EQ(run("e2e4"), "");
+    EXPECT_EQ(hply, 1);
+}
+
+TEST(XboardPonderStep, PlaysThePredictionAndTakesItBack) {
+    std::string ini = options_with("thinking_on_opponent_time", "1");
+    engine_setup(ini.c_str());
+    // An input that stays silent, so that only the depth limit ends the ponder search.
+    int quiet[2];
+    ASSERT_EQ(pipe(quiet), 0);
+    int saved_stdin = dup(0);
+    dup2(quiet[0], 0);
+    std::string out = capture([] {
+        xboardstart();
+        for (const char *l : {"new", "nopost", "sd 2", "st 100", "e2e4"}) xboardcommand(l);
+        enginemove();
+    });
+    const int after_reply = hply;
+    const uint64_t key = hash_key;
+    EXPECT_EQ(engine_side, -2);
+    EXPECT_EQ(saved_engine_side, BLACK);
+    EXPECT_NE(ponder_move, 0u) << out;
+    EXPECT_EQ(ponder_move, last_pv[1]);
+    out += capture([] { ponderstep(); });
+    dup2(saved_stdin, 0);
+    close(saved_stdin);
+    close(quiet[0]);
+    close(quiet[1]);
+    EXPECT_EQ(engine_side, BLACK);
+    EXPECT_EQ(pondering, 0);
+    EXPECT_EQ(ply, 0);
+    EXPECT_EQ(hply, after_reply);
+    EXPECT_EQ(hash_key, key);
+    EXPECT_EQ(hash_key, fullkey());
+    EXPECT_EQ(side, WHITE);
+    EXPECT_TRUE(positionconsistent());
+    // The ponder search went to the depth limit on the predicted reply.
+    EXPECT_EQ(last_depth, 2);
+    EXPECT_EQ(lines_of(out).size(), 2u) << out; // the empty line and the move
+}
+
+// ---- pondering --------------------------------------------------------------------------------
+
+const std::string PONDER_OPTIONS = options_with("thinking_on_opponent_time", "1");
+
+// The moves of a thinking line's principal variation.
+std::vector<std::string> pvof(const std::string &line) {
+    std::vector<std::string> pv;
+    for (auto &w : words_of(line))
+        if (ismovetext(w)) pv.push_back(w);
+    return pv;
+}
+
+struct ponder_engine {
+    engine_proc e;
+    std::string dir;
+    std::string log;
+    ponder_engine() {
+        dir = newdir(PONDER_OPTIONS);
+        EXPECT_TRUE(engine_start(e, "orvan", ORVAN_BIN, {}, dir));
+        engine_send(e, "xboard");
+        engine_send(e, "new");
+        engine_send(e, "sd 3");
+        engine_send(e, "st 60");
+    }
+    ~ponder_engine() {
+        EXPECT_EQ(engine_stop(e), 0);
+        removedir(dir);
+    }
+    // Thinking lines up to and including the move line; the move line comes back in *move.
+    std::vector<std::string> thinking(std::string *move) {
+        std::vector<std::string> lines;
+        std::string l;
+        while (engine_readline(e, l, 60000)) {
+            log += l + "\n";
+            if (l.compare(0, 5, "move ") == 0) {
+                *move = l.substr(5);
+                return lines;
+            }
+            if (thinkingdepth(l) > 0) lines.push_back(l);
+        }
+        ADD_FAILURE() << "no move line; output so far:\n" << log;
+        return lines;
+    }
+    // The ponder search's lines, read until it reports the depth limit.
+    std::vector<std::string> ponder(int depth) {
+        std::vector<std::string> lines;
+        std::string l;
+        while (engine_readline(e, l, 60000)) {
+            log += l + "\n";
+            if (thinkingdepth(l) > 0) lines.push_back(l);
+            if (thinkingdepth(l) == depth) return lines;
+        }
+        ADD_FAILURE() << "the ponder search did not reach depth " << depth << ":\n" << log;
+        return lines;
+    }
+};
+
+TEST(XboardPonder, PredictedReplyResumesBelowThePonderDepth) {
+    ponder_engine p;
+    engine_send(p.e, "e2e4");
+    std::string reply;
+    std::vector<std::string> first = p.thinking(&reply);
+    ASSERT_EQ(first.size(), 3u) << p.log;
+    EXPECT_EQ(thinkingdepth(first[0]), 1);
+    std::vector<std::string> line = pvof(first.back());
+    ASSERT_GE(line.size(), 2u) << "no predicted reply: " << first.back();
+    ASSERT_EQ(line[0], reply);
+    // The ponder search runs on the predicted reply to the depth limit.
+    std::vector<std::string> pondered = p.ponder(3);
+    ASSERT_EQ(pondered.size(), 3u) << p.log;
+    EXPECT_EQ(thinkingdepth(pondered[0]), 1);
+    engine_send(p.e, line[1]);
+    std::string second;
+    std::vector<std::string> resumed = p.thinking(&second);
+    ASSERT_FALSE(resumed.empty()) << p.log;
+    EXPECT_EQ(thinkingdepth(resumed[0]), 2) << p.log;
+    EXPECT_EQ(thinkingdepth(resumed.back()), 3) << p.log;
+    EXPECT_TRUE(playable(START_FEN, {"e2e4", reply, line[1], second})) << p.log;
+}
+
+TEST(XboardPonder, OtherReplyStartsAfresh) {
+    ponder_engine p;
+    engine_send(p.e, "e2e4");
+    std::string reply;
+    std::vector<std::string> first = p.thinking(&reply);
+    ASSERT_FALSE(first.empty()) << p.log;
+    std::vector<std::string> line = pvof(first.back());
+    ASSERT_GE(line.size(), 2u) << p.log;
+    p.ponder(3);
+    // Any legal White move other than the predicted one.
+    ASSERT_TRUE(playable(START_FEN, {"e2e4", reply}));
+    ply = 0;
+    genmoves();
+    checkcondition();
+    std::string other;
+    for (int i = first_move[0]; i < first_move[1] && other.empty(); ++i) {
+        move m = move_stack[i].m;
+        std::string text = movetext(m);
+        if (text == line[1] || !makemove(m)) continue;
+        unmakemove();
+        other = text;
+    }
+    engine_send(p.e, other);
+    std::string second;
+    std::vector<std::string> fresh = p.thinking(&second);
+    ASSERT_EQ(fresh.size(), 3u) << p.log;
+    EXPECT_EQ(thinkingdepth(fresh[0]), 1) << p.log;
+    EXPECT_TRUE(playable(START_FEN, {"e2e4", reply, other, second})) << p.log;
+}
+
+TEST(XboardPonder, ResumptionServesOneThinking) {
+    ponder_engine p;
+    engine_send(p.e, "e2e4");
+    std::string reply;
+    std::vector<std::string> first = p.thinking(&reply);
+    ASSERT_FALSE(first.empty()) << p.log;
+    std::vector<std::string> line = pvof(first.back());
+    ASSERT_GE(line.size(), 2u) << p.log;
+    p.ponder(3);
+    engine_send(p.e, line[1]);
+    std::string second;
+    std::vector<std::string> resumed = p.thinking(&second);
+    ASSERT_FALSE(resumed.empty()) << p.log;
+    EXPECT_EQ(thinkingdepth(resumed[0]), 2) << p.log;
+    p.ponder(3);
+    // The engine is told to move for the other side in the position on the board, which no
+    // ponder search has looked at.
+    engine_send(p.e, "force");
+    engine_send(p.e, "go");
+    std::string third;
+    std::vector<std::string> fresh = p.thinking(&third);
+    ASSERT_EQ(fresh.size(), 3u) << p.log;
+    EXPECT_EQ(thinkingdepth(fresh[0]), 1) << p.log;
+    EXPECT_TRUE(playable(START_FEN, {"e2e4", reply, line[1], second, third})) << p.log;
+}
+
+TEST(XboardPonder, ResumptionDoesNotOutliveTheGame) {
+    ponder_engine p;
+    engine_send(p.e, "e2e4");
+    std::string reply;
+    std::vector<std::string> first = p.thinking(&reply);
+    ASSERT_FALSE(first.empty()) << p.log;
+    std::vector<std::string> line = pvof(first.back());
+    ASSERT_GE(line.size(), 2u) << p.log;
+    p.ponder(3);
+    // The predicted reply arrives in force mode: the link to the ponder search stays set,
+    // but a new game must start its thinking afresh.
+    engine_send(p.e, "force");
+    engine_send(p.e, line[1]);
+    engine_send(p.e, "new");
+    engine_send(p.e, "sd 3");
+    engine_send(p.e, "go");
+    std::string second;
+    std::vector<std::string> fresh = p.thinking(&second);
+    ASSERT_EQ(fresh.size(), 3u) << p.log;
+    EXPECT_EQ(thinkingdepth(fresh[0]), 1) << p.log;
+    EXPECT_TRUE(playable(START_FEN, {second})) << p.log;
+}
+
+TEST(XboardPonder, ReplyBeforeTheFirstPonderIterationStillGetsAMove) {
+    // Learn the engine's reply and its prediction, then send both answers at once: the ponder
+    // search sees input waiting at its first node and stops before finishing depth 1.
+    std::string learned = session("new\nsd 3\nst 60\ne2e4\n", PONDER_OPTIONS);
+    std::vector<std::string> l = lines_of(learned);
+    std::string last_thinking;
+    for (auto &x : l)
+        if (thinkingdepth(x) == 3) {
+            last_thinking = x;
+            break;
+        }
+    std::vector<std::string> line = pvof(last_thinking);
+    ASSERT_GE(line.size(), 2u) << learned;
+    std::string out = session("new\nsd 3\nst 60\ne2e4\n" + line[1] + "\n", PONDER_OPTIONS);
+    std::vector<std::string> moves = move_lines(out);
+    ASSERT_EQ(moves.size(), 2u) << out;
+    EXPECT_EQ(moves[0], line[0]);
+    EXPECT_TRUE(playable(START_FEN, {"e2e4", moves[0], line[1], moves[1]})) << out;
+    // No ponder iteration completed, so the only depth-1 lines are the two real thinkings'.
+    int depth_one = 0;
+    for (auto &x : lines_of(out)) depth_one += thinkingdepth(x) == 1;
+    EXPECT_EQ(depth_one, 2) << out;
+}
+
+} // namespace
