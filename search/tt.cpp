@@ -26,14 +26,16 @@ void ttclear() {
 }
 
 int ttlookup(uint32_t b) {
-    tt_entry *e = transposition_table[b].slot;
+    tt_bucket &bucket = transposition_table[b];
     int found = -1;
     // No early exit: when several slots hold the key, the highest one answers.
-    for (int i = 0; i < TT_SLOTS; ++i)
-        if (e[i].state != TT_FREE && e[i].key == hash_key) {
-            e[i].state = TT_CURRENT;
+    for (int i = 0; i < TT_SLOTS; ++i) {
+        tt_entry &e = bucket.slot[i];
+        if (e.state != TT_FREE && e.key == hash_key) {
+            e.state = TT_CURRENT;
             found = i;
         }
+    }
     if (found >= 0) tt_touched = true;
     return found;
 }
