@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "position/position.h"
 #include "shell/config.h"
 
 constexpr int DARK = 0, LIGHT = 1;
@@ -95,6 +96,12 @@ extern uint32_t eval_cache_mask;
 // 1 when the cache is switched on and its table exists.
 inline bool evalcacheon() {
     return cfg::use_evaluation_cache != 0 && eval_cache != nullptr;
+}
+// Starts fetching the cache entry of the current position, so that the probe of a coming
+// eval(1) finds it near instead of waiting on memory.
+inline void evalprefetch() {
+    if (eval_cache != nullptr)
+        __builtin_prefetch(&eval_cache[uint32_t(hash_key) & eval_cache_mask]);
 }
 // Clears every entry to {0, 0} when the cache is on.
 void evalcacheclear();

@@ -50,6 +50,7 @@ int quiesce(int alpha, int beta, int qdepth) {
     for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
         const move m = move_stack[i].m;
         if (!makemove(m)) continue;
+        evalprefetch();
         const int s = -quiesce(-beta, -alpha, qdepth - 1);
         unmakemove();
         if (stop_search) return 0;

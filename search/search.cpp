@@ -110,6 +110,7 @@ int search(int alpha, int beta, int depth) {
     const int nd = in_check[side][ply] ? depth : depth - 1;
     for (move m; (m = pickmove(hit)) != 0;) {
         if (!makemove(m)) continue;
+        evalprefetch(); // the child's futility, beta pruning or stand pat reads it
         int s;
         if (pvs) {
             s = -search(-alpha - 1, -alpha, nd);

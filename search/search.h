@@ -37,13 +37,25 @@ extern uint32_t tt_buckets;
 // 1 while the table may be used: switched on, allocated and not empty. Set by ttready().
 extern uint8_t tt_on;
 
-// Recomputes tt_on from use_transposition and the allocation; think() runs it on entry.
+// hash_key % tt_buckets by a multiply and shifts (a 64-bit division costs tens of cycles on
+// every node); ttready() sets them for the current tt_buckets.
+struct tt_divisor {
+    uint64_t magic;
+    uint8_t shift1, shift2;
+};
+extern tt_divisor tt_div;
+
+// Recomputes tt_on from use_transposition and the allocation, and tt_div from tt_buckets;
+// think() runs it on entry.
 int ttready();
 // Every entry of every bucket back to zero (TT_FREE); nothing without a table.
 void ttclear();
-// The bucket of the current position.
+// The bucket of the current position: exactly hash_key % tt_buckets.
 inline uint32_t ttindex() {
-    return uint32_t(hash_key % tt_buckets);
+    const uint64_t n = hash_key;
+    const uint64_t hi = uint64_t((unsigned __int128)n * tt_div.magic >> 64);
+    const uint64_t q = (hi + ((n - hi) >> tt_div.shift1)) >> tt_div.shift2;
+    return uint32_t(n - q * tt_buckets);
 }
 // The slot of bucket b holding hash_key (the last one when several do), or -1; every slot
 // found becomes current.

@@ -14,7 +14,22 @@ uint8_t tt_on;
 // without one is skipped, which spares a pass over it after every new position.
 static bool tt_touched;
 
+tt_divisor tt_div;
+
+// Round-up reciprocal: with l = ceil(log2 d), magic = floor(2^64 (2^l - d) / d) + 1 gives the
+// exact quotient of every 64-bit n; d = 1 takes magic 0 and no shifts, so q = n.
+static void ttsetdivisor(uint32_t d) {
+    if (d <= 1) {
+        tt_div = {0, 0, 0};
+        return;
+    }
+    const int l = 32 - __builtin_clz(d - 1);
+    const unsigned __int128 num = (unsigned __int128)((uint64_t(1) << l) - d) << 64;
+    tt_div = {uint64_t(num / d) + 1, 1, uint8_t(l - 1)};
+}
+
 int ttready() {
+    ttsetdivisor(tt_buckets);
     tt_on = cfg::use_transposition && transposition_table && tt_buckets;
     return tt_on;
 }

@@ -250,6 +250,38 @@ TEST_F(Table, OldEntriesAreFreeSpaceYetStillAnswer) {
     for (int i = 0; i < TT_SLOTS; ++i) EXPECT_EQ(slot(i).state, TT_FREE);
 }
 
+// The bucket is the remainder of the key by the bucket count, for every size a table can have.
+TEST_F(Table, IndexIsTheKeyModuloTheBucketCount) {
+    const uint32_t sizes[] = {1,           2,           3,          7,        64,
+                              4095,        4096,        13888888,   59638888, 0x7fffffffu,
+                              0x80000000u, 0xfffffffbu, 0xffffffffu};
+    const uint64_t edges[] = {0,
+                              1,
+                              ~uint64_t(0),
+                              ~uint64_t(0) - 1,
+                              uint64_t(1) << 63,
+                              (uint64_t(1) << 63) - 1,
+                              0xffffffffull,
+                              0x100000000ull};
+    uint64_t r = 0x9e3779b97f4a7c15ull;
+    for (uint32_t d : sizes) {
+        tt_buckets = d;
+        ttready();
+        for (uint64_t k : edges) {
+            hash_key = k;
+            EXPECT_EQ(ttindex(), uint32_t(k % d)) << k << " % " << d;
+        }
+        for (int i = 0; i < 20000; ++i) {
+            r ^= r << 13, r ^= r >> 7, r ^= r << 17;
+            hash_key = r;
+            ASSERT_EQ(ttindex(), uint32_t(r % d)) << r << " % " << d;
+        }
+    }
+    hash_key = p_key;
+    tt_buckets = uint32_t(table.size());
+    ttready();
+}
+
 TEST_F(Table, MissingOrEmptyTableIsNeverTouched) {
     transposition_table = nullptr;
     tt_buckets = 0;
