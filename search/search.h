@@ -138,7 +138,8 @@ extern int root_count;
 extern int max_depth;
 extern int last_depth;
 // Chooses a move by iterative deepening; mode 0 silent, 1 xboard lines, 2 console table.
-// resume = 1 continues after a successful ponder. Returns 0 when no iteration completed.
+// resume = 1 continues after a successful ponder. Returns 0 only when there is no legal move;
+// stopped before its first iteration ends it returns the first root move.
 move think(int mode, int resume);
 // The root node: walks root_moves in their order and counts the nodes under each.
 int searchroot(int alpha, int beta, int depth);

@@ -133,7 +133,9 @@ move think(int mode, int resume) {
     nodes = 0;
     if (mode == 2) printf("ply  score      time      nodes pv\n");
     int alpha = -MATE, beta = MATE;
-    move best = 0;
+    // A search stopped before its first iteration ends still answers with a legal move: the
+    // best root move by its quiescence score.
+    move best = root_count > 0 ? root_moves[0].move : 0;
     for (int d = first; d <= max_depth; ++d) {
         last_depth = d;
         follow_pv = 1;
@@ -144,7 +146,9 @@ move think(int mode, int resume) {
             s = searchroot(-MATE, MATE, d);
             if (stop_search) return best;
         }
-        best = pv[0][0];
+        // Scores beyond the mate bounds (weights that overflow) can fail every root move low
+        // and leave no line; the last move found stands then.
+        if (pv_length[0] > 0) best = pv[0][0];
         memset(last_pv, 0, sizeof last_pv);
         for (int k = 0; k < pv_length[0]; ++k) last_pv[k] = pv[0][k];
         sortbysubtree();

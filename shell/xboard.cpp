@@ -172,8 +172,16 @@ static void newposition() {
 }
 
 // "white" and "black" may hand the move to the other side; the key follows the side to move.
+// An en-passant square then belongs to the side now moving, whose pawns would "capture" an
+// empty square behind their own line, so it goes, and its key term with it.
 static void setsides(int to_move) {
-    if (side != to_move) hash_key ^= zobrist_side;
+    if (side != to_move) {
+        hash_key ^= zobrist_side;
+        if (ep) {
+            hash_key ^= zobrist_ep_sq[ep] ^ zobrist_ep_sq[0];
+            ep = 0;
+        }
+    }
     side = to_move;
     xside = to_move ^ 1;
     engine_side = to_move ^ 1;

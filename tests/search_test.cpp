@@ -518,11 +518,19 @@ TEST_F(Search, ZeroBudgetThinkingStopsAtNode1024OrAtOnce) {
         EXPECT_GE(last_depth, 2); // the early iterations need fewer nodes
         EXPECT_NE(best, 0u) << "the last completed iteration still answers";
     }
+    // Stopped at the first node of the first iteration, it still has a move to play: the best
+    // root move by quiescence, a legal one.
     position(START);
     time_mode = 2;
-    EXPECT_EQ(think(0, 0), 0u);
+    const move best = think(0, 0);
     EXPECT_EQ(nodes, 1u);
     EXPECT_EQ(stop_search, 1);
+    ASSERT_GT(root_count, 0);
+    EXPECT_EQ(best, root_moves[0].move);
+    ply = 0;
+    checkcondition();
+    ASSERT_TRUE(validmove(best) && makemove(best)) << movetext(best);
+    unmakemove();
 }
 
 // ---- quiescence

@@ -127,6 +127,29 @@ TEST(Startup, FailedAllocationsAreReportedAndSurvived) {
     EXPECT_EQ(r.status, 0);
 }
 
+// Weights at the ends of the 32-bit range make sums and products that do not fit; the engine
+// still evaluates, searches and plays (the sanitizer run catches any undefined arithmetic).
+TEST(Startup, ExtremeWeightsStillEvaluateAndPlay) {
+    const std::string shipped = read_file(std::string(ORVAN_SOURCE_DIR) + "/option.ini");
+    const size_t search_at = shipped.find("[Search]");
+    ASSERT_NE(search_at, std::string::npos);
+    for (const std::string value : {"2147483647", "-2147483648", "99999999999"}) {
+        // Every value of the Search and Evaluation sections becomes value.
+        std::string ini = shipped.substr(0, search_at);
+        for (size_t at = search_at, eq; (eq = shipped.find('=', at)) != std::string::npos;) {
+            const size_t line_end = shipped.find('\n', eq);
+            ini += shipped.substr(at, eq + 1 - at) + value + "\n";
+            at = line_end == std::string::npos ? shipped.size() : line_end + 1;
+            if (shipped.find('=', at) == std::string::npos) ini += shipped.substr(at);
+        }
+        run_result r =
+            runengine(ini.c_str(), "test\neval\nquit\nxboard\nnew\nsd 2\nst 1\ne2e4\nquit\n");
+        EXPECT_EQ(r.status, 0) << value;
+        EXPECT_NE(r.out.find("\neval "), std::string::npos) << value;
+        EXPECT_NE(r.out.find("\nmove "), std::string::npos) << value << r.out;
+    }
+}
+
 struct menu_case {
     const char *name;
     std::string input;

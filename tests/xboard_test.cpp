@@ -159,6 +159,27 @@ TEST(XboardSession, WhiteAndBlackHandTheMoveOver) {
         << out;
 }
 
+TEST(XboardSession, HandingTheMoveOverDropsTheEnPassantSquare) {
+    // After 1. e4 the square e3 is no en-passant target for White: d2e3 would take an empty
+    // square behind White's own pawn.
+    EXPECT_EQ(session("new\nforce\ne2e4\nwhite\nd2e3\n"), "\nError (unknown command): d2e3\n");
+    // Both d2 and f2 attack e3; the engine playing White must never try such a capture.
+    std::string out = session("new\nforce\ne2e4\nwhite\nnopost\nsd 3\nst 100\ngo\n");
+    std::vector<std::string> moves = move_lines(out);
+    ASSERT_EQ(moves.size(), 1u) << out;
+    EXPECT_TRUE(playable("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 1", moves))
+        << out;
+}
+
+TEST(XboardSession, NoTimeToThinkStillGetsAMove) {
+    // "st 0" leaves no time for even the first iteration; the engine must answer all the same.
+    std::string out = session("new\nnopost\nst 0\ne2e4\n");
+    std::vector<std::string> moves = move_lines(out);
+    ASSERT_EQ(moves.size(), 1u) << out;
+    EXPECT_TRUE(playable("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", moves))
+        << out;
+}
+
 TEST(XboardSession, SetboardThenGoMates) {
     EXPECT_EQ(session("setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\nnopost\nsd 3\nst 100\ngo\n"),
               "\nmove a1a8\n1-0 {White mates}\n");
@@ -421,10 +442,11 @@ TEST_F(XboardCommands, WhiteAndBlackKeepTheKeyWhole) {
     EXPECT_EQ(engine_side, BLACK);
     EXPECT_EQ(hash_key, fullkey());
     EXPECT_NE(hash_key, after_e4);
+    EXPECT_EQ(ep, 0); // e3 was Black's to take, not White's
     run("black");
     EXPECT_EQ(side, BLACK);
     EXPECT_EQ(xside, WHITE);
-    EXPECT_EQ(hash_key, after_e4);
+    EXPECT_EQ(hash_key, after_e4 ^ zobrist_ep_sq[E1 - 32] /* e3 */ ^ zobrist_ep_sq[0]);
     EXPECT_EQ(hash_key, fullkey());
 }
 
