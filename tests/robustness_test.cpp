@@ -83,15 +83,15 @@ std::string protocolline(rng_t &r) {
     static const char *const steps[] = {"e2e4", "e7e5", "d2d4", "d7d5", "c2c4", "f7f5", "g1f3"};
     switch (pick(r, 9)) {
     case 0: return std::string("sd 2\n") + pick(r, thinking);
+    case 1: return "setboard " + damagedfen(r) + "\nsd 2";
+    case 2: return randommove(r);
+    case 3:
+        return pick(r, 6) == 0 ? std::string(size_t(200 + pick(r, 2800)), 'x') : randombytes(r, 40);
     case 8: {
         std::string s = "new\nsd 2\nforce";
         for (int n = 1 + pick(r, 4); n > 0; --n) s += std::string("\n") + pick(r, steps);
         return s + "\n" + pick(r, thinking) + "\nsd 2\ngo";
     }
-    case 1: return "setboard " + damagedfen(r) + "\nsd 2";
-    case 2: return randommove(r);
-    case 3:
-        return pick(r, 6) == 0 ? std::string(size_t(200 + pick(r, 2800)), 'x') : randombytes(r, 40);
     default: {
         const std::string p = pick(r, plain);
         return p == "new" ? "new\nsd 2" : p;
