@@ -1,7 +1,6 @@
 // Speed of the rules: perft moves made per second, and generator calls per second.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 
 #include "position/position.h"
 #include "search/search.h"
@@ -16,11 +15,7 @@ const char *const PERF = "r2qk2r/ppp2ppp/2np1n2/2b1p1B1/2B1P1b1/2NP1N2/PPP2PPP/R
 void setup(const char *fen) {
     static bool ready = false;
     if (!ready) {
-        srand(1);
-        for (auto &c : zobrist)
-            for (auto &p : c)
-                for (auto &k : p) k = makekey();
-        copykeys();
+        seededkeys(1);
         inittables();
         setpiecevalues(100, 325, 325, 500, 950);
         ready = true;
@@ -40,7 +35,8 @@ void BM_Perft(benchmark::State &state, const char *fen, int depth) {
         made += nodes;
     }
     state.SetItemsProcessed(int64_t(made));
-    state.counters["moves_made_per_s"] = benchmark::Counter(double(made), benchmark::Counter::kIsRate);
+    state.counters["moves_made_per_s"] =
+        benchmark::Counter(double(made), benchmark::Counter::kIsRate);
 }
 
 void BM_GenMoves(benchmark::State &state) {

@@ -34,7 +34,9 @@ void copykeys() {
     zobrist_ep_sq[0] = zobrist_ep[0];
 }
 
-static uint64_t *keyat(int n) { return &zobrist[n / 512][(n / 64) % 8][n % 64]; }
+static uint64_t *keyat(int n) {
+    return &zobrist[n / 512][(n / 64) % 8][n % 64];
+}
 
 // Makes the 1024 keys in file order, writing each one to out when it is given.
 static int buildkeys(FILE *out) {
@@ -48,6 +50,12 @@ static int buildkeys(FILE *out) {
         }
     }
     return 1;
+}
+
+void seededkeys(unsigned seed) {
+    srand(seed);
+    buildkeys(nullptr);
+    copykeys();
 }
 
 static int readkeys(FILE *in) {

@@ -40,18 +40,35 @@ using move = uint32_t;
 constexpr move makemoveword(int from, int to, int flags, int to_piece) {
     return uint32_t(from) | uint32_t(to) << 8 | uint32_t(flags) << 16 | uint32_t(to_piece) << 24;
 }
-constexpr int move_from(move m) { return m & 0xFF; }
-constexpr int move_to(move m) { return (m >> 8) & 0xFF; }
-constexpr int move_flags(move m) { return (m >> 16) & 0xFF; }
-constexpr int move_piece(move m) { return m >> 24; }
+constexpr int move_from(move m) {
+    return m & 0xFF;
+}
+constexpr int move_to(move m) {
+    return (m >> 8) & 0xFF;
+}
+constexpr int move_flags(move m) {
+    return (m >> 16) & 0xFF;
+}
+constexpr int move_piece(move m) {
+    return m >> 24;
+}
 
-// ---- named squares -------------------------------------------------------------------------------
-constexpr int square_at(int file, int rank) { return 16 * (12 - rank) + 4 + file; } // file a = 0
+// ---- named squares
+// -------------------------------------------------------------------------------
+constexpr int square_at(int file, int rank) {
+    return 16 * (12 - rank) + 4 + file;
+} // file a = 0
 constexpr int A8 = 68, B8 = 69, C8 = 70, D8 = 71, E8 = 72, F8 = 73, G8 = 74, H8 = 75;
 constexpr int A1 = 180, B1 = 181, C1 = 182, D1 = 183, E1 = 184, F1 = 185, G1 = 186, H1 = 187;
-constexpr int file_of(int sq) { return (sq & 15) - 4; } // 0 = a .. 7 = h
-constexpr int rank_of(int sq) { return 12 - (sq >> 4); } // 1..8
-constexpr int row_of(int sq) { return sq >> 4; }
+constexpr int file_of(int sq) {
+    return (sq & 15) - 4;
+} // 0 = a .. 7 = h
+constexpr int rank_of(int sq) {
+    return 12 - (sq >> 4);
+} // 1..8
+constexpr int row_of(int sq) {
+    return sq >> 4;
+}
 
 // ---- square numbering tables (compile time) ----------------------------------------------------
 struct square_tables {
@@ -107,7 +124,8 @@ void setpiecevalues(int pawn, int knight, int bishop, int rook, int queen);
 // Computes phase[] from piece_count: each side's phase measures the enemy army (0..7).
 void computephase();
 
-// ---- Zobrist keys ---------------------------------------------------------------------------------
+// ---- Zobrist keys
+// ---------------------------------------------------------------------------------
 extern uint64_t zobrist[2][8][64];
 extern uint64_t zobrist_ep[64];
 extern uint64_t zobrist_castle[16];
@@ -123,10 +141,14 @@ void initkeys();
 uint64_t makekey();
 // Copies the en-passant, castling and side keys out of zobrist[][][].
 void copykeys();
+// Keys made in memory from srand(seed), with no file: for tools and tests whose counts do not
+// depend on the keys.
+void seededkeys(unsigned seed);
 // The key of the current position, computed from scratch.
 uint64_t fullkey();
 
-// ---- precomputed masks ----------------------------------------------------------------------------
+// ---- precomputed masks
+// ----------------------------------------------------------------------------
 extern uint8_t bit_count[256];
 extern uint64_t square_bit[256];
 extern uint64_t between[256][256];
@@ -141,7 +163,8 @@ extern uint64_t strong_square_mask[2][256];
 // Builds every table above (bit counts first); runs once at start-up.
 void inittables();
 
-// ---- attack tables (compile time) ------------------------------------------------------------------
+// ---- attack tables (compile time)
+// ------------------------------------------------------------------
 inline constexpr std::array<uint8_t, 8> piece_bit = {0, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40};
 struct vector_tables {
     std::array<uint8_t, 256> attack_vector{};
@@ -170,7 +193,8 @@ inline constexpr vector_tables vectors = make_vector_tables();
 inline constexpr const std::array<uint8_t, 256> &attack_vector = vectors.attack_vector;
 inline constexpr const std::array<int, 256> &step_toward = vectors.step_toward;
 
-// ---- check records -------------------------------------------------------------------------------
+// ---- check records
+// -------------------------------------------------------------------------------
 extern int in_check[2][MAX_PLY + 1];
 extern int x_attacks[MAX_PLY + 1];
 
@@ -179,7 +203,8 @@ int attacked(int sq, int color);
 // Records in_check[side][ply] and x_attacks[ply] for the king of the side to move.
 void checkcondition();
 
-// ---- move stack -----------------------------------------------------------------------------------
+// ---- move stack
+// -----------------------------------------------------------------------------------
 struct move_entry {
     move m;
     int32_t score;
@@ -200,9 +225,10 @@ void pushpromotions(int from, int to);
 void pushpromocaptures(int from, int to);
 void pushqueencapture(int from, int to);
 
-// ---- making moves ---------------------------------------------------------------------------------
-// One record per move made. The captured-piece fields are written for captures only, and
-// material and pawns for captures and pawn moves only: the moves that change them.
+// ---- making moves
+// --------------------------------------------------------------------------------- One record per
+// move made. The captured-piece fields are written for captures only, and material and pawns for
+// captures and pawn moves only: the moves that change them.
 struct hist_rec {
     uint64_t hash;
     uint64_t occupied[2];
@@ -242,10 +268,11 @@ void unmakemove();
 // 1 if m is pseudo-legal in the current position; changes nothing.
 int validmove(move m);
 
-// ---- set-up and display ---------------------------------------------------------------------------
-// Replaces the position by a FEN/EPD record. Returns 1 when set up; a record that would leave
-// the position unsafe (no king, too many pieces or squares, missing side) is refused with an
-// error line, returns 0 and leaves the previous position in place.
+// ---- set-up and display
+// --------------------------------------------------------------------------- Replaces the position
+// by a FEN/EPD record. Returns 1 when set up; a record that would leave the position unsafe (no
+// king, too many pieces or squares, missing side) is refused with an error line, returns 0 and
+// leaves the previous position in place.
 int setboard(const char *text);
 void printboard();
 void printbitboards();

@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+// The 24 positions of the "order" command (the 17th is the bench position); the benchmarks and
+// tests measure on the same ones.
+extern const char *const ORDER_SUITE[24];
+
 // Walks the legal move tree depth plies deep, adding every move played to nodes.
 // depth must be 1 .. MAX_PLY - ply; other values are refused and walk nothing.
 void perft(int depth);

@@ -14,6 +14,7 @@
 #include "position/position.h"
 #include "shell/config.h"
 #include "support/support.h"
+#include "testmode/testmode.h"
 
 namespace {
 
@@ -129,33 +130,6 @@ std::string currentfen() {
         out += '-';
     return out;
 }
-
-const char *const SUITE[24] = {
-    "1k1r4/pp1b1R2/3q2pp/4p3/2B5/4Q3/PPP2B2/2K5 b - -",
-    "3r1k2/4npp1/1ppr3p/p6P/P2PPPP1/1NR5/5K2/2R5 w - -",
-    "2q1rr1k/3bbnnp/p2p1pp1/2pPp3/PpP1P1P1/1P2BNNP/2BQ1PRK/7R b - -",
-    "rnbqkb1r/p3pppp/1p6/2ppP3/3N4/2P5/PPP1QPPP/R1B1KB1R w KQkq -",
-    "r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - -",
-    "2r3k1/pppR1pp1/4p3/4P1P1/5P2/1P4K1/P1P5/8 w - -",
-    "1nk1r1r1/pp2n1pp/4p3/q2pPp1N/b1pP1P2/B1P2R2/2P1B1PP/R2Q2K1 w - -",
-    "4b3/p3kp2/6p1/3pP2p/2pP1P2/4K1P1/P3N2P/8 w - -",
-    "2kr1bnr/pbpq4/2n1pp2/3p3p/3P1P1B/2N2N1Q/PPP3PP/2KR1B1R w - -",
-    "3rr1k1/pp3pp1/1qn2np1/8/3p4/PP1R1P2/2P1NQPP/R1B3K1 b - -",
-    "2r1nrk1/p2q1ppp/bp1p4/n1pPp3/P1P1P3/2PBB1N1/4QPPP/R4RK1 w - -",
-    "r3r1k1/ppqb1ppp/8/4p1NQ/8/2P5/PP3PPP/R3R1K1 b - -",
-    "r2q1rk1/4bppp/p2p4/2pP4/3pP3/3Q4/PP1B1PPP/R3R1K1 w - -",
-    "rnb2r1k/pp2p2p/2pp2p1/q2P1p2/8/1Pb2NP1/PB2PPBP/R2Q1RK1 w - -",
-    "2r3k1/1p2q1pp/2b1pr2/p1pp4/6Q1/1P1PP1R1/P1PN2PP/5RK1 w - -",
-    "r1bqkb1r/4npp1/p1p4p/1p1pP1B1/8/1B6/PPPN1PPP/R2Q1RK1 w kq -",
-    "r2q1rk1/1ppnbppp/p2p1nb1/3Pp3/2P1P1P1/2N2N1P/PPB1QP2/R1B2RK1 b - -",
-    "r1bq1rk1/pp2ppbp/2np2p1/2n5/P3PP2/N1P2N2/1PB3PP/R1B1QRK1 b - -",
-    "3rr3/2pq2pk/p2p1pnp/8/2QBPP2/1P6/P5PP/4RRK1 b - -",
-    "r4k2/pb2bp1r/1p1qp2p/3pNp2/3P1P2/2N3P1/PPP1Q2P/2KRR3 w - -",
-    "3rn2k/ppb2rpp/2ppqp2/5N2/2P1P3/1P5Q/PB3PPP/3RR1K1 w - -",
-    "2r2rk1/1bqnbpp1/1p1ppn1p/pP6/N1P1P3/P2B1N1P/1B2QPP1/R2R2K1 b - -",
-    "r1bqk2r/pp2bppp/2p5/3pP3/P2Q1P2/2N1B3/1PP3PP/R4RK1 b - -",
-    "r2qnrnk/p2b2b1/1p1p2pp/2pPpp2/1PP1P3/PRNBB3/3QNPPP/5RK1 w - -",
-};
 
 const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -770,7 +744,7 @@ class EvalCache : public Eval {
 TEST_F(EvalCache, HitAnswersWithoutRebuildingAndMarksHanging) {
     allocate(1u << 20);
     evalcacheclear();
-    position(SUITE[4]);
+    position(ORDER_SUITE[4]);
     const int full = eval(1);
     EXPECT_GE(hanging[WHITE].value, 0);
     // The index is the lower 20 bits of the key, the check word its upper 32.
@@ -791,7 +765,7 @@ TEST_F(EvalCache, ClearedEntryIsAHitForAZeroCheckWord) {
     allocate(1024);
     evalcacheclear();
     for (auto &e : table) ASSERT_EQ(e.check, 0u);
-    position(SUITE[0]);
+    position(ORDER_SUITE[0]);
     const uint64_t key = hash_key;
     hash_key &= 0xFFFFFFFFull;
     EXPECT_EQ(eval(1), 0);
@@ -801,7 +775,7 @@ TEST_F(EvalCache, ClearedEntryIsAHitForAZeroCheckWord) {
 TEST_F(EvalCache, SwitchedOffCacheIsNeverTouched) {
     allocate(1024);
     cfg::use_evaluation_cache = 0;
-    position(SUITE[1]);
+    position(ORDER_SUITE[1]);
     slot() = {uint32_t(hash_key >> 32), 777};
     const int full = eval(1);
     EXPECT_NE(full, 777);
@@ -818,7 +792,7 @@ TEST_F(EvalCache, MissingTableIsNeverTouched) {
     eval_cache = nullptr;
     eval_cache_mask = 0xFFFF;
     evalcacheclear();
-    position(SUITE[2]);
+    position(ORDER_SUITE[2]);
     const int a = eval(1), b = eval(1);
     EXPECT_EQ(a, b);
     EXPECT_GE(hanging[WHITE].value, 0);
@@ -946,10 +920,10 @@ reference_pawns walkpawns(int c, const reference_attacks &a, const reference_paw
 // of any piece on any square (pawns on the first and last ranks too), with random castled
 // wings and phases. Fixed seeds.
 std::vector<std::string> mixedpositions(int walks, int placements) {
-    std::vector<std::string> fens(SUITE, SUITE + 24);
+    std::vector<std::string> fens(ORDER_SUITE, ORDER_SUITE + 24);
     srand(20240601);
     for (int i = 0; i < walks; ++i) {
-        setup_position(SUITE[i % 24]);
+        setup_position(ORDER_SUITE[i % 24]);
         for (int n = 0; n < 60; ++n) {
             checkcondition();
             genmoves();
@@ -1087,13 +1061,13 @@ bool asymmetric() {
 }
 
 TEST_F(Eval, MirroredPositionsEvaluateTheSame) {
-    std::vector<std::string> fens(SUITE, SUITE + 24);
+    std::vector<std::string> fens(ORDER_SUITE, ORDER_SUITE + 24);
     fens.push_back(START);
     // Random legal walks from the suite, with a fixed seed.
     srand(4242);
     const int walks = getenv("ORVAN_SANITIZED") ? 4 : 24;
     for (int i = 0; i < walks; ++i) {
-        position(SUITE[i % 24]);
+        position(ORDER_SUITE[i % 24]);
         for (int n = 0; n < 40; ++n) {
             checkcondition();
             genmoves();

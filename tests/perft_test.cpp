@@ -43,55 +43,6 @@ void set_up(const char *fen) {
     first_move[0] = 0;
 }
 
-struct snapshot {
-    cell board[256];
-    plist_entry list[2][16];
-    int32_t side, xside, ply, hply, fifty;
-    uint8_t ep, castle, castled, first_pawn[2];
-    uint64_t hash, occupied[2], pawns[2];
-    int32_t material[2];
-    int8_t piece_count[2][8];
-};
-
-snapshot take() {
-    snapshot s;
-    memcpy(s.board, board, sizeof board);
-    memcpy(s.list, piece_list, sizeof piece_list);
-    s.side = side, s.xside = xside, s.ply = ply, s.hply = hply, s.fifty = fifty;
-    s.ep = ep, s.castle = castle, s.castled = castled;
-    memcpy(s.first_pawn, first_pawn, sizeof first_pawn);
-    s.hash = hash_key;
-    memcpy(s.occupied, occupied, sizeof occupied);
-    memcpy(s.pawns, pawns, sizeof pawns);
-    memcpy(s.material, material, sizeof material);
-    memcpy(s.piece_count, piece_count, sizeof piece_count);
-    return s;
-}
-
-std::string differences(const snapshot &a, const snapshot &b) {
-    std::string d;
-    auto field = [&](const char *name, const void *x, const void *y, size_t n) {
-        if (memcmp(x, y, n) != 0) d += std::string(" ") + name;
-    };
-    field("board", a.board, b.board, sizeof a.board);
-    field("piece_list", a.list, b.list, sizeof a.list);
-    field("side", &a.side, &b.side, sizeof a.side);
-    field("xside", &a.xside, &b.xside, sizeof a.xside);
-    field("ply", &a.ply, &b.ply, sizeof a.ply);
-    field("hply", &a.hply, &b.hply, sizeof a.hply);
-    field("fifty", &a.fifty, &b.fifty, sizeof a.fifty);
-    field("ep", &a.ep, &b.ep, 1);
-    field("castle", &a.castle, &b.castle, 1);
-    field("castled", &a.castled, &b.castled, 1);
-    field("first_pawn", a.first_pawn, b.first_pawn, 2);
-    field("hash_key", &a.hash, &b.hash, 8);
-    field("occupied", a.occupied, b.occupied, 16);
-    field("pawns", a.pawns, b.pawns, 16);
-    field("material", a.material, b.material, 8);
-    field("piece_count", a.piece_count, b.piece_count, 16);
-    return d;
-}
-
 // ---- an independent, slow model of the rules ----------------------------------------------------
 // Squares 0..63 from a8 to h1; pieces as FEN letters, '.' for empty.
 
@@ -407,9 +358,9 @@ TEST_P(LeafCount, MatchesTheReferenceFigure) {
     // The sanitizer run is about ten times slower: it stops below ten million leaves.
     if (sanitized() && r.leaves > 10000000) GTEST_SKIP() << "too deep for the sanitizer build";
     set_up(r.fen);
-    const snapshot before = take();
+    const snapshot before = take_snapshot();
     EXPECT_EQ(perftleaves(r.depth), r.leaves);
-    EXPECT_EQ(differences(take(), before), "");
+    EXPECT_EQ(differences(take_snapshot(), before), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LeafCount, ::testing::ValuesIn(LEAF_ROWS),
@@ -423,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LeafCount, ::testing::ValuesIn(LEAF_ROWS),
 
 TEST_F(Perft, RunningTotalFromTheStart) {
     set_up(START);
-    const snapshot before = take();
+    const snapshot before = take_snapshot();
     const struct {
         int depth;
         uint32_t total;
@@ -432,33 +383,33 @@ TEST_F(Perft, RunningTotalFromTheStart) {
         nodes = 0;
         perft(r.depth);
         EXPECT_EQ(nodes, r.total) << "depth " << r.depth;
-        EXPECT_EQ(differences(take(), before), "") << "depth " << r.depth;
+        EXPECT_EQ(differences(take_snapshot(), before), "") << "depth " << r.depth;
     }
 }
 
 TEST_F(Perft, DepthOutsideThePerPlyTablesWalksNothing) {
     set_up(START);
-    const snapshot before = take();
+    const snapshot before = take_snapshot();
     for (int depth : {0, -1, -128, MAX_PLY + 1, 1000}) {
         nodes = 7;
         perft(depth);
         EXPECT_EQ(nodes, 7u) << "depth " << depth;
         EXPECT_EQ(perftleaves(depth), 0u) << "depth " << depth;
-        EXPECT_EQ(differences(take(), before), "") << "depth " << depth;
+        EXPECT_EQ(differences(take_snapshot(), before), "") << "depth " << depth;
     }
     // The limit counts from the current ply: one move in, MAX_PLY plies no longer fit.
     genmoves();
     checkcondition();
     ASSERT_EQ(makemove(move_stack[first_move[0]].m), 1);
-    const snapshot inside = take();
+    const snapshot inside = take_snapshot();
     nodes = 0;
     perft(MAX_PLY);
     EXPECT_EQ(nodes, 0u);
-    EXPECT_EQ(differences(take(), inside), "");
+    EXPECT_EQ(differences(take_snapshot(), inside), "");
     perft(2);
     EXPECT_EQ(nodes, 20u + 400u);
     unmakemove();
-    EXPECT_EQ(differences(take(), before), "");
+    EXPECT_EQ(differences(take_snapshot(), before), "");
 }
 
 TEST_F(Perft, FullDepthOnAPositionWithoutMoves) {
@@ -604,13 +555,13 @@ std::vector<move> check_position(const refpos &model, std::vector<move> &pool,
     for (move w : pool)
         EXPECT_EQ(validmove(w), words.count(w) ? 1 : 0) << "kept word " << movetext(w);
 
-    const snapshot before = take();
+    const snapshot before = take_snapshot();
     std::vector<refmove> made;
     for (const move_entry &e : generated) {
         const move m = e.m;
         EXPECT_EQ(validmove(m), 1) << movetext(m);
         if (!makemove(m)) {
-            EXPECT_EQ(differences(take(), before), "") << "refused " << movetext(m);
+            EXPECT_EQ(differences(take_snapshot(), before), "") << "refused " << movetext(m);
             continue;
         }
         legal.push_back(m);
@@ -620,7 +571,7 @@ std::vector<move> check_position(const refpos &model, std::vector<move> &pool,
         EXPECT_EQ(ply, before.ply + 1);
         EXPECT_EQ(hply, before.hply + 1);
         unmakemove();
-        EXPECT_EQ(differences(take(), before), "") << "after taking back " << movetext(m);
+        EXPECT_EQ(differences(take_snapshot(), before), "") << "after taking back " << movetext(m);
     }
     std::sort(made.begin(), made.end());
     const std::vector<refmove> expected = ref_legal(model);
@@ -652,7 +603,7 @@ TEST_F(Perft, RandomWalksAgreeWithTheModel) {
     for (const char *fen : WALK_STARTS)
         for (int seed = 1; seed <= walks; ++seed) {
             set_up(fen);
-            const snapshot root = take();
+            const snapshot root = take_snapshot();
             std::mt19937 rng(uint32_t(seed * 7919));
             std::vector<move> pool;
             refpos model = engine_position();
@@ -670,7 +621,7 @@ TEST_F(Perft, RandomWalksAgreeWithTheModel) {
                 model = ref_apply(model, as_ref(m));
             }
             while (made-- > 0) unmakemove();
-            EXPECT_EQ(differences(take(), root), "") << where;
+            EXPECT_EQ(differences(take_snapshot(), root), "") << where;
         }
 }
 

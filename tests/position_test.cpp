@@ -26,57 +26,6 @@ uint64_t bits(std::initializer_list<const char *> names) {
     return b;
 }
 
-// Everything set-up and make/unmake own, copied so that two states can be compared exactly.
-struct snapshot {
-    cell board[256];
-    plist_entry list[2][16];
-    int32_t side, xside, ply, hply, fifty;
-    uint8_t ep, castle, castled, first_pawn[2];
-    uint64_t hash, occupied[2], pawns[2];
-    int32_t material[2];
-    int8_t piece_count[2][8];
-};
-
-snapshot take() {
-    snapshot s;
-    memcpy(s.board, board, sizeof board);
-    memcpy(s.list, piece_list, sizeof piece_list);
-    s.side = side, s.xside = xside, s.ply = ply, s.hply = hply, s.fifty = fifty;
-    s.ep = ep, s.castle = castle, s.castled = castled;
-    memcpy(s.first_pawn, first_pawn, sizeof first_pawn);
-    s.hash = hash_key;
-    memcpy(s.occupied, occupied, sizeof occupied);
-    memcpy(s.pawns, pawns, sizeof pawns);
-    memcpy(s.material, material, sizeof material);
-    memcpy(s.piece_count, piece_count, sizeof piece_count);
-    return s;
-}
-
-// Names of the fields in which two snapshots differ; empty when they are the same.
-std::string differences(const snapshot &a, const snapshot &b) {
-    std::string d;
-    auto field = [&](const char *name, const void *x, const void *y, size_t n) {
-        if (memcmp(x, y, n) != 0) d += std::string(" ") + name;
-    };
-    field("board", a.board, b.board, sizeof a.board);
-    field("piece_list", a.list, b.list, sizeof a.list);
-    field("side", &a.side, &b.side, sizeof a.side);
-    field("xside", &a.xside, &b.xside, sizeof a.xside);
-    field("ply", &a.ply, &b.ply, sizeof a.ply);
-    field("hply", &a.hply, &b.hply, sizeof a.hply);
-    field("fifty", &a.fifty, &b.fifty, sizeof a.fifty);
-    field("ep", &a.ep, &b.ep, 1);
-    field("castle", &a.castle, &b.castle, 1);
-    field("castled", &a.castled, &b.castled, 1);
-    field("first_pawn", a.first_pawn, b.first_pawn, 2);
-    field("hash_key", &a.hash, &b.hash, 8);
-    field("occupied", a.occupied, b.occupied, 16);
-    field("pawns", a.pawns, b.pawns, 16);
-    field("material", a.material, b.material, 8);
-    field("piece_count", a.piece_count, b.piece_count, 16);
-    return d;
-}
-
 // The position as piece placement and summaries, without slot numbers (which depend on history).
 std::string placement() {
     std::string s;
@@ -342,10 +291,10 @@ TEST_F(Rules, ShortRecordsReadMissingFieldsAsNone) {
         SCOPED_TRACE(r.shortened);
         std::string out;
         ASSERT_EQ(set_quietly(r.full), 1);
-        const snapshot full = take();
+        const snapshot full = take_snapshot();
         ASSERT_EQ(set_quietly(r.shortened, &out), 1);
         EXPECT_EQ(out, "");
-        EXPECT_EQ(differences(take(), full), "");
+        EXPECT_EQ(differences(take_snapshot(), full), "");
     }
 }
 
@@ -369,14 +318,14 @@ TEST_F(Rules, UnsafeRecordsAreRefusedAndKeepThePosition) {
         {"k7/pppppppp/pppppppp/8/8/8/8/K7 w - -", "more than 15 black pieces besides the king"},
     };
     ASSERT_EQ(set_quietly(KIWIPETE), 1);
-    const snapshot before = take();
+    const snapshot before = take_snapshot();
     for (const row &r : rows) {
         SCOPED_TRACE(r.fen);
         int result = -1;
         const std::string out = capture([&] { result = setboard(r.fen); });
         EXPECT_EQ(result, 0);
         EXPECT_EQ(out, std::string("Error (illegal position): ") + r.why + "\n");
-        EXPECT_EQ(differences(take(), before), "");
+        EXPECT_EQ(differences(take_snapshot(), before), "");
     }
     // Fifteen pieces besides the king is the most a list holds, and it is accepted.
     ASSERT_EQ(set_quietly("QQQQQQQQ/QQQQQQQ1/8/8/8/8/8/K6k w - -"), 1);
@@ -410,17 +359,17 @@ TEST_F(Rules, DamagedRecordsGiveSafePositionsOrNone) {
         if (rng() % 8 == 0) fen.resize(rng() % (fen.size() + 1)); // cut short
         SCOPED_TRACE(fen);
         ASSERT_EQ(setboard(START), 1); // prints nothing
-        const snapshot before = take();
+        const snapshot before = take_snapshot();
         std::string out;
         if (!set_quietly(fen.c_str(), &out)) {
             ASSERT_EQ(out.rfind("Error (illegal position): "), out.find("Error"));
-            ASSERT_EQ(differences(take(), before), "");
+            ASSERT_EQ(differences(take_snapshot(), before), "");
             continue;
         }
         ++accepted;
         ASSERT_TRUE(positionconsistent());
         ASSERT_TRUE(ep == 0 || rank_of(ep) == (side == WHITE ? 6 : 3));
-        const snapshot root = take();
+        const snapshot root = take_snapshot();
         genmoves();
         checkcondition();
         ASSERT_LE(first_move[1] - first_move[0], MOVES_PER_PLY);
@@ -442,7 +391,7 @@ TEST_F(Rules, DamagedRecordsGiveSafePositionsOrNone) {
                 }
             unmakemove();
         }
-        ASSERT_EQ(differences(take(), root), "");
+        ASSERT_EQ(differences(take_snapshot(), root), "");
     }
     EXPECT_GT(accepted, rounds / 10); // the edits leave many records playable
 }
@@ -675,7 +624,7 @@ TEST_F(Rules, BadColourAndSideAreReported) {
     EXPECT_EQ(capture([&] { r = attacked(sq("e4"), NEUTRAL); }),
               "Bad color board detect in attacked(): 2");
     EXPECT_EQ(r, 0);
-    const snapshot before = take();
+    const snapshot before = take_snapshot();
     side = 2, xside = 3;
     EXPECT_EQ(capture([] { genmoves(); }), "Bad side to move (neither black nor white).\n");
     EXPECT_EQ(first_move[1], first_move[0]);
@@ -683,7 +632,7 @@ TEST_F(Rules, BadColourAndSideAreReported) {
     EXPECT_EQ(first_move[1], first_move[0]);
     EXPECT_EQ(capture([] { checkcondition(); }), "Bad color board detect in checkcondition(): 3");
     side = before.side, xside = before.xside;
-    EXPECT_EQ(differences(take(), before), "");
+    EXPECT_EQ(differences(take_snapshot(), before), "");
 }
 
 // ---- move generation
@@ -869,7 +818,7 @@ TEST_F(Rules, LegalityOfSingleMoves) {
     for (const row &r : rows) {
         SCOPED_TRACE(std::string(r.fen) + " " + r.move);
         ASSERT_EQ(set_quietly(r.fen), 1);
-        const snapshot before = take();
+        const snapshot before = take_snapshot();
         const int made = play(r.move);
         ASSERT_NE(made, -1) << "not generated";
         EXPECT_EQ(made, r.made);
@@ -877,7 +826,7 @@ TEST_F(Rules, LegalityOfSingleMoves) {
             EXPECT_TRUE(positionconsistent());
             unmakemove();
         }
-        EXPECT_EQ(differences(take(), before), "");
+        EXPECT_EQ(differences(take_snapshot(), before), "");
     }
 }
 
@@ -906,7 +855,7 @@ TEST_F(Rules, CastlingThroughCheck) {
         SCOPED_TRACE(r.fen);
         ASSERT_EQ(set_quietly(r.fen), 1);
         const bool white = side == WHITE;
-        const snapshot before = take();
+        const snapshot before = take_snapshot();
         int made = play(white ? "e1g1" : "e8g8");
         ASSERT_NE(made, -1) << "short castle not generated";
         EXPECT_EQ(made, r.short_made) << "short";
@@ -917,7 +866,7 @@ TEST_F(Rules, CastlingThroughCheck) {
             EXPECT_TRUE(positionconsistent());
             unmakemove();
         }
-        EXPECT_EQ(differences(take(), before), "");
+        EXPECT_EQ(differences(take_snapshot(), before), "");
         made = play(white ? "e1c1" : "e8c8");
         ASSERT_NE(made, -1) << "long castle not generated";
         EXPECT_EQ(made, r.long_made) << "long";
@@ -928,7 +877,7 @@ TEST_F(Rules, CastlingThroughCheck) {
             EXPECT_TRUE(positionconsistent());
             unmakemove();
         }
-        EXPECT_EQ(differences(take(), before), "");
+        EXPECT_EQ(differences(take_snapshot(), before), "");
     }
 }
 
@@ -958,7 +907,7 @@ TEST_F(Rules, RightsCountersAndEnPassantAfterAMove) {
         SCOPED_TRACE(std::string(r.fen) + " " + r.move);
         ASSERT_EQ(set_quietly(r.fen), 1);
         fifty = 5;
-        const snapshot before = take();
+        const snapshot before = take_snapshot();
         ASSERT_EQ(play(r.move), 1);
         EXPECT_EQ(castle, r.castle);
         EXPECT_EQ(castled, r.castled);
@@ -968,13 +917,13 @@ TEST_F(Rules, RightsCountersAndEnPassantAfterAMove) {
         EXPECT_EQ(hply, 1);
         EXPECT_TRUE(positionconsistent());
         unmakemove();
-        EXPECT_EQ(differences(take(), before), "");
+        EXPECT_EQ(differences(take_snapshot(), before), "");
     }
 }
 
 TEST_F(Rules, PromotionBookkeeping) {
     ASSERT_EQ(set_quietly("1n5k/P7/8/8/8/8/8/K7 w - - 0 1"), 1);
-    const snapshot before = take();
+    const snapshot before = take_snapshot();
     const int slot = board[sq("a7")].slot;
 
     ASSERT_EQ(play("a7a8q"), 1);
@@ -987,7 +936,7 @@ TEST_F(Rules, PromotionBookkeeping) {
     EXPECT_EQ(material[BLACK], before.material[BLACK]);
     EXPECT_TRUE(positionconsistent());
     unmakemove();
-    EXPECT_EQ(differences(take(), before), "");
+    EXPECT_EQ(differences(take_snapshot(), before), "");
 
     ASSERT_EQ(play("a7b8n"), 1);
     EXPECT_EQ(board[B8].piece, KNIGHT);
@@ -1000,11 +949,11 @@ TEST_F(Rules, PromotionBookkeeping) {
     EXPECT_EQ(fifty, 0);
     EXPECT_TRUE(positionconsistent());
     unmakemove();
-    EXPECT_EQ(differences(take(), before), "");
+    EXPECT_EQ(differences(take_snapshot(), before), "");
 
     // Black promotes toward rank 1.
     ASSERT_EQ(set_quietly("7k/8/8/8/8/8/6p1/K4N2 b - - 0 1"), 1);
-    const snapshot black = take();
+    const snapshot black = take_snapshot();
     ASSERT_EQ(play("g2f1r"), 1);
     EXPECT_EQ(board[F1].piece, ROOK);
     EXPECT_EQ(board[F1].color, BLACK);
@@ -1012,7 +961,7 @@ TEST_F(Rules, PromotionBookkeeping) {
     EXPECT_EQ(material[BLACK], black.material[BLACK] + 500 - 100);
     EXPECT_TRUE(positionconsistent());
     unmakemove();
-    EXPECT_EQ(differences(take(), black), "");
+    EXPECT_EQ(differences(take_snapshot(), black), "");
 }
 
 TEST_F(Rules, ValidMoveAcceptsOnlyPlayableWords) {
@@ -1067,9 +1016,9 @@ TEST_F(Rules, ValidMoveAcceptsOnlyPlayableWords) {
         SCOPED_TRACE(std::string(r.fen) + " " + r.from + r.to + " flags " +
                      std::to_string(r.flags));
         ASSERT_EQ(set_quietly(r.fen), 1);
-        const snapshot before = take();
+        const snapshot before = take_snapshot();
         EXPECT_EQ(validmove(m), r.valid);
-        EXPECT_EQ(differences(take(), before), "");
+        EXPECT_EQ(differences(take_snapshot(), before), "");
     }
     // Words whose squares lie outside the board.
     ASSERT_EQ(set_quietly(START), 1);
@@ -1113,7 +1062,7 @@ TEST_F(Rules, RefusedMoveLeavesEverythingAsItWas) {
     for (const char *fen : fens) {
         SCOPED_TRACE(fen);
         ASSERT_EQ(set_quietly(fen), 1);
-        const snapshot before = take();
+        const snapshot before = take_snapshot();
         genmoves();
         checkcondition();
         for (int i = first_move[0]; i < first_move[1]; ++i) {
@@ -1124,7 +1073,7 @@ TEST_F(Rules, RefusedMoveLeavesEverythingAsItWas) {
                 EXPECT_TRUE(positionconsistent());
                 unmakemove();
             }
-            EXPECT_EQ(differences(take(), before), "");
+            EXPECT_EQ(differences(take_snapshot(), before), "");
         }
     }
 }

@@ -23,11 +23,7 @@ int main(int argc, char **argv) {
     if (errno || end == depth_text || *end || depth < 1 || depth > MAX_PLY) return usage();
 
     // Counts do not depend on the keys or piece values, so nothing is read from disk.
-    srand(1);
-    for (auto &c : zobrist)
-        for (auto &p : c)
-            for (auto &k : p) k = makekey();
-    copykeys();
+    seededkeys(1);
     inittables();
     setpiecevalues(100, 325, 325, 500, 950);
     if (!setboard(fen)) return usage();

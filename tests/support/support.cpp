@@ -85,13 +85,10 @@ static void load_shipped_keys() {
                 zobrist[c][p][i] = k;
             }
     if (f) fclose(f);
-    if (!ok) {
-        srand(20261222);
-        for (auto &c : zobrist)
-            for (auto &p : c)
-                for (auto &k : p) k = makekey();
-    }
-    copykeys();
+    if (ok)
+        copykeys();
+    else
+        seededkeys(20261222);
 }
 
 void engine_setup(const char *ini_text) {
@@ -201,4 +198,43 @@ run_result run_binary(const std::string &bin, const std::vector<std::string> &ar
     unlink(in_path.c_str());
     unlink(out_path.c_str());
     return r;
+}
+
+snapshot take_snapshot() {
+    snapshot s;
+    memcpy(s.board, board, sizeof board);
+    memcpy(s.list, piece_list, sizeof piece_list);
+    s.side = side, s.xside = xside, s.ply = ply, s.hply = hply, s.fifty = fifty;
+    s.ep = ep, s.castle = castle, s.castled = castled;
+    memcpy(s.first_pawn, first_pawn, sizeof first_pawn);
+    s.hash = hash_key;
+    memcpy(s.occupied, occupied, sizeof occupied);
+    memcpy(s.pawns, pawns, sizeof pawns);
+    memcpy(s.material, material, sizeof material);
+    memcpy(s.piece_count, piece_count, sizeof piece_count);
+    return s;
+}
+
+std::string differences(const snapshot &a, const snapshot &b) {
+    std::string d;
+    auto field = [&](const char *name, const void *x, const void *y, size_t n) {
+        if (memcmp(x, y, n) != 0) d += std::string(" ") + name;
+    };
+    field("board", a.board, b.board, sizeof a.board);
+    field("piece_list", a.list, b.list, sizeof a.list);
+    field("side", &a.side, &b.side, sizeof a.side);
+    field("xside", &a.xside, &b.xside, sizeof a.xside);
+    field("ply", &a.ply, &b.ply, sizeof a.ply);
+    field("hply", &a.hply, &b.hply, sizeof a.hply);
+    field("fifty", &a.fifty, &b.fifty, sizeof a.fifty);
+    field("ep", &a.ep, &b.ep, 1);
+    field("castle", &a.castle, &b.castle, 1);
+    field("castled", &a.castled, &b.castled, 1);
+    field("first_pawn", a.first_pawn, b.first_pawn, 2);
+    field("hash_key", &a.hash, &b.hash, 8);
+    field("occupied", a.occupied, b.occupied, 16);
+    field("pawns", a.pawns, b.pawns, 16);
+    field("material", a.material, b.material, 8);
+    field("piece_count", a.piece_count, b.piece_count, 16);
+    return d;
 }

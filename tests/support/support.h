@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "position/position.h"
+
 // Parameters the unit tests evaluate and search with, independent of the shipped option.ini.
 extern const char *const TEST_OPTIONS;
 
@@ -35,3 +37,19 @@ struct run_result {
 // Runs bin with args in dir, feeding input on standard input; waits at most timeout_s seconds.
 run_result run_binary(const std::string &bin, const std::vector<std::string> &args,
                       const std::string &dir, const std::string &input, int timeout_s = 120);
+
+// Everything set-up and make/unmake own, copied so that two states can be compared exactly.
+struct snapshot {
+    cell board[256];
+    plist_entry list[2][16];
+    int32_t side, xside, ply, hply, fifty;
+    uint8_t ep, castle, castled, first_pawn[2];
+    uint64_t hash, occupied[2], pawns[2];
+    int32_t material[2];
+    int8_t piece_count[2][8];
+};
+
+// The current state.
+snapshot take_snapshot();
+// Names of the fields in which two snapshots differ; empty when they are the same.
+std::string differences(const snapshot &a, const snapshot &b);
