@@ -196,7 +196,7 @@ int xboardcommand(const char *line) {
 
     if (!strcmp(word, "xboard")) {
     } else if (!strcmp(word, "protover")) {
-        printf("feature ping=0 setboard=1 san=0 usermove=0\n");
+        printf("feature ping=1 setboard=1 san=0 usermove=0\n");
         printf("feature playother=0 time=1 draw=0 analyze=0\n");
         printf("feature sigint=0 sigterm=0 colors=1 pause=0\n");
         printf("feature myname=\"Orvan %s\" done=1\n", ORVAN_VERSION);
@@ -234,6 +234,10 @@ int xboardcommand(const char *line) {
         // A refused record has printed its error; the game so far stays on the board.
         if (setboard(args)) newposition();
         engine_side = -1;
+    } else if (!strcmp(word, "ping")) {
+        // Commands are handled in order, so every earlier one is done when this answers.
+        char token[LINE_SIZE];
+        if (sscanf(args, "%255s", token) == 1) printf("pong %s\n", token);
     } else if (!strcmp(word, "post")) {
         post_mode = 1;
     } else if (!strcmp(word, "nopost")) {

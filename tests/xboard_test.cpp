@@ -19,7 +19,7 @@
 
 namespace {
 
-const std::string FEATURES = "feature ping=0 setboard=1 san=0 usermove=0\n"
+const std::string FEATURES = "feature ping=1 setboard=1 san=0 usermove=0\n"
                              "feature playother=0 time=1 draw=0 analyze=0\n"
                              "feature sigint=0 sigterm=0 colors=1 pause=0\n"
                              "feature myname=\"Orvan 3.0 QV\" done=1\n";
@@ -103,6 +103,14 @@ TEST(XboardSession, QuietCommandsPrintNothing) {
     EXPECT_EQ(session("xboard\nhard\neasy\notim 300\npost\nnopost\nforce\nlevel 40 5 0\n"
                       "time 3000\nst 10\nsd 4\n\n   \t\nquit\nprotover 2\n"),
               "\n");
+}
+
+TEST(XboardSession, PingIsAnsweredAfterTheReplyMove) {
+    std::string out = session("new\nnopost\nsd 2\nst 100\ne2e4\nping 7\nping\nquit\n");
+    std::vector<std::string> l = lines_of(out);
+    ASSERT_EQ(l.size(), 3u) << out;
+    EXPECT_TRUE(ismoveline(l[1])) << out;
+    EXPECT_EQ(l[2], "pong 7");
 }
 
 TEST(XboardSession, EndOfInputEndsTheDriver) {
