@@ -212,8 +212,13 @@ TEST(TestModeSlow, BenchPrintsFiveTablesAndASpeed) {
     RecordProperty("nodes_per_second", speed);
 }
 
+// The option.ini of the designed search and evaluation, kept as it was shipped before any key
+// beyond the design existed: the order total on it is the design's signature.
+const char DESIGNED_OPTIONS[] = "/tests/data/designed_option.ini";
+const char DESIGNED_ORDER_TOTAL[] = "619199067";
+
 // Runs "test" + input in count engines at once, each in its own directory with the shipped
-// files; their outputs from the testing mode's first line on.
+// zobrist.dat and the designed option.ini; their outputs from the testing mode's first line on.
 std::vector<std::string> sessions_at_once(const std::string &input, int count, int timeout_s) {
     std::vector<engine_proc> engines(static_cast<size_t>(count));
     std::vector<std::string> dirs, outs(static_cast<size_t>(count));
@@ -221,7 +226,8 @@ std::vector<std::string> sessions_at_once(const std::string &input, int count, i
     for (auto &e : engines) {
         dirs.push_back(make_tempdir());
         copy_shipped("zobrist.dat", dirs.back());
-        copy_shipped("option.ini", dirs.back());
+        write_file(dirs.back() + "/option.ini",
+                   read_file(std::string(ORVAN_SOURCE_DIR) + DESIGNED_OPTIONS));
         EXPECT_TRUE(engine_start(e, "orvan", ORVAN_BIN, {}, dirs.back()));
         engine_send(e, "test\n" + input);
         all.push_back(&e);
@@ -248,8 +254,9 @@ std::vector<std::string> sessions_at_once(const std::string &input, int count, i
 }
 
 // The depth-9 suite takes minutes, so CI runs it once; ORVAN_ORDER_RUNS=2 runs two side by side
-// and checks that they agree.
-TEST(TestModeSlow, OrderCountsTheSameNodesEveryRun) {
+// and checks that they agree. Keys added beyond the design are absent from the file, so they
+// read 0 (off) and the count must not move.
+TEST(TestModeSlow, OrderOnTheDesignedOptionsCountsTheDesignedTotal) {
     if (sanitized()) GTEST_SKIP() << "too slow under the sanitizers";
     const char *runs_env = getenv("ORVAN_ORDER_RUNS");
     const int runs = runs_env && atoi(runs_env) == 2 ? 2 : 1;
@@ -263,10 +270,11 @@ TEST(TestModeSlow, OrderCountsTheSameNodesEveryRun) {
         ASSERT_TRUE(iswhole(totals[i])) << out;
         EXPECT_EQ(count(out, "Nodes : "), 1);
     }
+    EXPECT_EQ(totals[0], DESIGNED_ORDER_TOTAL);
     if (runs == 2) {
         EXPECT_EQ(totals[0], totals[1]);
     }
-    printf("order with the shipped option.ini and zobrist.dat: Nodes : %s\n", totals[0].c_str());
+    printf("order with the designed option.ini and zobrist.dat: Nodes : %s\n", totals[0].c_str());
     RecordProperty("order_nodes", totals[0]);
 }
 
