@@ -77,7 +77,7 @@ BENCHMARK(BM_EvalCacheHit)->UseManualTime();
 void BM_GenAttacks(benchmark::State &state) {
     oversuite(state, [] {
         genattacks();
-        benchmark::DoNotOptimize(attacks);
+        benchmark::DoNotOptimize(attack_counts);
     });
 }
 BENCHMARK(BM_GenAttacks)->UseManualTime();

@@ -1,18 +1,14 @@
 // Attack maps of both colours, the square colours of bishops and the pawn census.
 //
-// Each slot's attack set is built as a bitboard (slides stop at the first occupied square,
-// pawns count only on occupied squares); the per-square maps are their bit transpose.
+// Each piece's attack set is built as a bitboard (slides stop at the first occupied square),
+// the pawns' as two shifted sets (on occupied squares only); the counts add them bit-sliced.
 #include <cstdio>
-#include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "eval/bitboards.h"
 #include "eval/eval.h"
 #include "position/position.h"
 
-uint16_t attacks[2][64];
+attack_count attack_counts[2];
 uint64_t attacked_by[2];
 uint64_t defended_by[2];
 int32_t double_bishop[2];
@@ -38,50 +34,6 @@ uint16_t odd_slots[2];
 namespace {
 
 using namespace evalbits;
-
-constexpr uint8_t bitrev4[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
-
-// Writes map[s] so that its bit k is bit 63 - s of set[k]. The sets arrive in bit-reversed
-// slot order (set[bitrev4(k)] is slot k's), which is what four rounds of unpacking turn into
-// slot order.
-void transpose(const uint64_t set[16], uint16_t map[64]) {
-#if defined(__SSE2__)
-    __m128i v[8], a[8], b[8];
-    for (int i = 0; i < 8; ++i)
-        v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(set + 2 * i));
-    for (int i = 0; i < 4; ++i) {
-        a[2 * i] = _mm_unpacklo_epi8(v[i], v[i + 4]);
-        a[2 * i + 1] = _mm_unpackhi_epi8(v[i], v[i + 4]);
-    }
-    for (int i = 0; i < 4; ++i) {
-        b[2 * i] = _mm_unpacklo_epi16(a[i], a[i + 4]);
-        b[2 * i + 1] = _mm_unpackhi_epi16(a[i], a[i + 4]);
-    }
-    for (int i = 0; i < 4; ++i) {
-        a[2 * i] = _mm_unpacklo_epi32(b[i], b[i + 4]);
-        a[2 * i + 1] = _mm_unpackhi_epi32(b[i], b[i + 4]);
-    }
-    for (int i = 0; i < 4; ++i) {
-        b[2 * i] = _mm_unpacklo_epi64(a[i], a[i + 4]);
-        b[2 * i + 1] = _mm_unpackhi_epi64(a[i], a[i + 4]);
-    }
-    // b[j] holds byte j (rank j + 1) of every slot's set, slot k in lane k; its bit 7 is file a.
-    for (int j = 0; j < 8; ++j) {
-        __m128i x = b[j];
-        uint16_t *row = map + 8 * (7 - j);
-        for (int col = 0; col < 8; ++col) {
-            row[col] = uint16_t(_mm_movemask_epi8(x));
-            x = _mm_add_epi8(x, x);
-        }
-    }
-#else
-    for (int s = 0; s < 64; ++s) {
-        unsigned m = 0;
-        for (int k = 0; k < 16; ++k) m |= unsigned((set[bitrev4[k]] >> (63 - s)) & 1) << k;
-        map[s] = uint16_t(m);
-    }
-#endif
-}
 
 constexpr uint64_t LIGHT_SQUARES = [] {
     uint64_t light = 0;
@@ -113,58 +65,61 @@ inline uint64_t pieceattack(int sq, uint64_t occ, gathered &g) {
     }
 }
 
-// A pawn slot whose pawn has promoted, or anything unexpected there: rare, so out of line.
-[[gnu::noinline]] uint64_t otherattack(int sq, uint64_t occ, gathered &g) {
-    return pieceattack(sq, occ, g);
+constexpr uint64_t FILE_A = 0x8080808080808080ull, FILE_H = 0x0101010101010101ull;
+
+// The squares colour C's pawns attack toward file a and toward file h, on occupied squares.
+template <int C> EVAL_INLINE uint64_t pawnsfilea(uint64_t own, uint64_t occ) {
+    return (C == WHITE ? own << 9 : own >> 7) & ~FILE_H & occ;
+}
+template <int C> EVAL_INLINE uint64_t pawnsfileh(uint64_t own, uint64_t occ) {
+    return (C == WHITE ? own << 7 : own >> 9) & ~FILE_A & occ;
 }
 
-// Slot k's set goes to set[bitrev4[k]]. Pieces come first in the list, then the pawn slots,
-// which get a short path for a pawn (a promoted one goes the general way).
+// Adds one attack set to the bit-sliced counts: a ripple-carry add on every square at once.
+// No square has more than 16 attackers of one colour (one per slot), so five planes hold it.
+EVAL_INLINE void addattacks(attack_count &n, uint64_t a) {
+    uint64_t carry = n.plane[0] & a;
+    n.plane[0] ^= a;
+    for (int k = 1; k < 4; ++k) {
+        const uint64_t next = n.plane[k] & carry;
+        n.plane[k] ^= carry;
+        carry = next;
+    }
+    n.plane[4] |= carry;
+}
+
+// The pieces in slot order (the king first), then the pawns by their two diagonals.
 template <int C> EVAL_INLINE void colorattacks(uint64_t occ) {
     constexpr uint8_t PAWN = C == WHITE ? WHITE_PAWN : BLACK_PAWN;
-    alignas(16) uint64_t set[16];
     const plist_entry *list = piece_list[C];
     gathered g;
-    const uint64_t king = list[0].alive == 1 ? pieceattack(list[0].square, occ, g) : 0;
-    set[0] = king;
-    uint64_t others = 0;
-    uint64_t own_pawns = 0;
+    attack_count n{};
+    uint64_t king = 0, others = 0;
     unsigned odd = 0;
-    const int pawns_from = first_pawn[C] < 16 ? first_pawn[C] : 16;
-    for (int k = 1; k < pawns_from; ++k) {
-        uint64_t a = 0;
-        if (list[k].alive == 1) {
-            const int sq = list[k].square;
+    for (unsigned slots = piece_slots[C]; slots; slots &= slots - 1) {
+        const int k = __builtin_ctz(slots), sq = list[k].square;
+        const uint64_t a = pieceattack(sq, occ, g);
+        addattacks(n, a);
+        if (k == 0) {
+            king = a;
+        } else {
             if (board[sq].piece >= KING) odd |= 1u << k;
-            a = pieceattack(sq, occ, g);
+            others |= a;
         }
-        set[bitrev4[k]] = a;
-        others |= a;
     }
-    for (int k = pawns_from; k < 16; ++k) {
-        uint64_t a = 0;
-        if (list[k].alive == 1) {
-            const int sq = list[k].square;
-            if (board[sq].piece == PAWN) {
-                const int b = bitindex(sq);
-                own_pawns |= 1ull << b;
-                a = tables.pawn[C][b] & occ;
-            } else {
-                if (board[sq].piece >= KING && k) odd |= 1u << k;
-                a = otherattack(sq, occ, g);
-            }
-        }
-        set[bitrev4[k]] = a;
-        others |= a;
-    }
+    const uint64_t own = pawns[C];
+    const uint64_t toward_a = pawnsfilea<C>(own, occ), toward_h = pawnsfileh<C>(own, occ);
+    addattacks(n, toward_a);
+    addattacks(n, toward_h);
+    others |= toward_a | toward_h;
     for (int p = 0; p < 8; ++p) piece_sets[C][p] = g.set[p];
-    piece_sets[C][PAWN] |= own_pawns;
+    piece_sets[C][PAWN] |= own;
     odd_slots[C] = uint16_t(odd);
+    attack_counts[C] = n;
     defended_by[C] = others;
     attacked_by[C] = king | others;
     double_bishop[C] =
         (g.set[BISHOP] & LIGHT_SQUARES ? 1 : 0) | (g.set[BISHOP] & ~LIGHT_SQUARES ? 2 : 0);
-    transpose(set, attacks[C]);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 
+#include "eval/eval.h"
 #include "position/position.h"
 
 namespace evalbits {
@@ -91,6 +92,13 @@ extern uint16_t odd_slots[2];
 
 inline int popcount(uint64_t x) {
     return __builtin_popcountll(x);
+}
+
+// The attacks counted on the squares of a set, summed over them.
+EVAL_INLINE int attackson(const attack_count &n, uint64_t squares) {
+    return popcount(n.plane[0] & squares) + 2 * popcount(n.plane[1] & squares) +
+           4 * popcount(n.plane[2] & squares) + 8 * popcount(n.plane[3] & squares) +
+           16 * popcount(n.plane[4] & squares);
 }
 
 // The squares of a line (a file or a diagonal, without the slider's own bit) that a slider

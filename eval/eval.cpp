@@ -9,6 +9,7 @@
 #include "shell/config.h"
 
 hanging_rec hanging[2];
+hanging_rec first_attacked[2];
 
 namespace {
 
@@ -95,23 +96,44 @@ int development(int c) {
 
 EVAL_HOT int centrecontrol(int c) {
     if (c != WHITE && c != BLACK) return 0;
-    // Files c to f of one rank as four 16-bit attack masks, so that one count gives the number
-    // of attacks on the four squares, and a second one on d and e adds their extra weight.
-    auto row = [c](int rank) {
-        uint64_t r;
-        memcpy(&r, &attacks[c][8 * (8 - rank) + 2], sizeof r);
-        return r;
-    };
-    constexpr uint64_t DE = 0x0000FFFFFFFF0000ull;
-    using evalbits::popcount;
-    const uint64_t r3 = row(3), r4 = row(4), r5 = row(5), r6 = row(6);
     // White: d5 e5 4, d4 e4 3, the rest of ranks 5 and 6 2, of ranks 3 and 4 1; Black mirrored.
-    if (c == WHITE)
-        return 2 * popcount(r6) + 2 * popcount(r5) + 2 * popcount(r5 & DE) + popcount(r4) +
-               2 * popcount(r4 & DE) + popcount(r3);
-    return 2 * popcount(r3) + 2 * popcount(r4) + 2 * popcount(r4 & DE) + popcount(r5) +
-           2 * popcount(r5 & DE) + popcount(r6);
+    // The weights as three bit planes: 1 on ranks 3-4 (White), 2 on d4 e4 and the rest of
+    // ranks 5-6, 4 on d5 e5.
+    constexpr uint64_t C_TO_F = 0x3C, DE = 0x18;
+    constexpr auto rank = [](int r) { return 8 * (r - 1); };
+    constexpr uint64_t W1 = C_TO_F << rank(3) | C_TO_F << rank(4);
+    constexpr uint64_t W2 = DE << rank(4) | (C_TO_F & ~DE) << rank(5) | C_TO_F << rank(6);
+    constexpr uint64_t W4 = DE << rank(5);
+    constexpr uint64_t B1 = __builtin_bswap64(W1), B2 = __builtin_bswap64(W2),
+                       B4 = __builtin_bswap64(W4);
+    using evalbits::attackson;
+    const attack_count &n = attack_counts[c];
+    if (c == WHITE) return attackson(n, W1) + 2 * attackson(n, W2) + 4 * attackson(n, W4);
+    return attackson(n, B1) + 2 * attackson(n, B2) + 4 * attackson(n, B4);
 }
+
+namespace {
+
+// The square of colour c's first piece in list order attacked by the enemy, 0 for none.
+EVAL_HOT uint8_t firstattackedsquare(int c) {
+    const uint64_t king = square_bit[piece_list[c][0].square];
+    int first_slot = 16, first_square = 0;
+    for (uint64_t x = occupied[c] & attacked_by[c ^ 1] & ~king; x; x &= x - 1) {
+        const int sq = evalbits::squareofbit(__builtin_ctzll(x)), slot = board[sq].slot;
+        if (slot < first_slot) first_slot = slot, first_square = sq;
+    }
+    return uint8_t(first_square);
+}
+
+void recallfirstattacked(const eval_cache_entry &entry) {
+    for (int c = 0; c < 2; ++c) {
+        const int sq = entry.first_attacked_square[c];
+        first_attacked[c] =
+            sq ? hanging_rec{piece_value[board[sq].piece], uint8_t(sq)} : hanging_rec{0, 0};
+    }
+}
+
+} // namespace
 
 int eval(int use_cache) {
     hanging[0].value = hanging[1].value = -1;
@@ -121,7 +143,10 @@ int eval(int use_cache) {
     const uint32_t check = uint32_t(hash_key >> 32);
     if (cached) {
         entry = &eval_cache[uint32_t(hash_key) & eval_cache_mask];
-        if (entry->check == check) return entry->score;
+        if (entry->check == check) {
+            recallfirstattacked(*entry);
+            return entry->score;
+        }
     }
 
     genattacks();
@@ -161,6 +186,6 @@ int eval(int use_cache) {
         score[BLACK] += cfg::center_control;
 
     const int result = score[side] - score[xside];
-    if (cached) *entry = {check, result};
+    if (cached) *entry = {check, result, {firstattackedsquare(BLACK), firstattackedsquare(WHITE)}};
     return result;
 }

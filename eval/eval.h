@@ -24,9 +24,14 @@ extern int32_t bishop_mobility[64];
 void scalemobility();
 
 // ---- attack maps --------------------------------------------------------------------------------
-// Bit k of attacks[c][sq64] is set when slot k of c's list attacks the square (bit 0 = king).
-// A pawn's diagonal is recorded only on an occupied square.
-extern uint16_t attacks[2][64];
+// How many of colour c's pieces attack each square, bit-sliced: a square's count is the sum of
+// 2^k over the planes k whose bitboard holds it. A pawn's diagonal counts only on an occupied
+// square; the king counts like any piece.
+//   attack_count { plane[5] u64 }: counts 0..16 (one attacker per slot at most)
+struct attack_count {
+    uint64_t plane[5];
+};
+extern attack_count attack_counts[2];
 // The same in bitboards: the squares colour c attacks, and those it attacks with a piece other
 // than its king.
 extern uint64_t attacked_by[2];
@@ -34,7 +39,8 @@ extern uint64_t defended_by[2];
 extern int32_t double_bishop[2];     // 1 light-square bishop(s), 2 dark, 3 both
 extern int32_t pawns_on_color[2][2]; // [pawn colour][DARK or LIGHT]
 extern const int32_t square_color[64];
-// Rebuilds attacks, attacked_by, defended_by, double_bishop and pawns_on_color from the position.
+// Rebuilds attack_counts, attacked_by, defended_by, double_bishop and pawns_on_color from the
+// position.
 void genattacks();
 
 // ---- pawns, king, pieces ------------------------------------------------------------------------
@@ -80,14 +86,22 @@ int development(int color);
 int centrecontrol(int color);
 
 // Score of the position for side minus that for xside; use_cache lets it probe and fill the
-// evaluation cache (when the cache is switched on). Leaves hanging and attacks behind.
+// evaluation cache (when the cache is switched on). Leaves hanging and the attack maps behind;
+// answered from the cache it leaves hanging at -1 and first_attacked filled instead.
 int eval(int use_cache);
 
-//   eval_cache_entry { check u32 = upper half of hash_key, score i32 }: 8 bytes; the index is
-//   the lower half of hash_key AND eval_cache_mask.
+// Per colour, its first piece in list order (slots 1 to 15) that the enemy attacks, with
+// that piece's value; {0, 0} when none is. What the search's pruning tests use in place of
+// hanging after a cached evaluation, kept in the cache so that no attack map is rebuilt.
+extern hanging_rec first_attacked[2];
+
+//   eval_cache_entry { check u32 = upper half of hash_key, score i32,
+//                      first_attacked_square u8[2] by colour (0 = none) }: 12 bytes; the index
+//   is the lower half of hash_key AND eval_cache_mask.
 struct eval_cache_entry {
     uint32_t check;
     int32_t score;
+    uint8_t first_attacked_square[2];
 };
 // Allocated at start-up when use_evaluation_cache is on (eval_cache_mask + 1 entries); null
 // when it is off or the allocation failed.
@@ -100,8 +114,12 @@ inline bool evalcacheon() {
 // Starts fetching the cache entry of the current position, so that the probe of a coming
 // eval(1) finds it near instead of waiting on memory.
 inline void evalprefetch() {
-    if (eval_cache != nullptr)
-        __builtin_prefetch(&eval_cache[uint32_t(hash_key) & eval_cache_mask]);
+    if (eval_cache != nullptr) {
+        const char *entry =
+            reinterpret_cast<const char *>(&eval_cache[uint32_t(hash_key) & eval_cache_mask]);
+        __builtin_prefetch(entry);
+        __builtin_prefetch(entry + sizeof(eval_cache_entry) - 1); // it may straddle two lines
+    }
 }
 // Clears every entry to {0, 0} when the cache is on.
 void evalcacheclear();

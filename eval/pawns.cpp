@@ -123,10 +123,9 @@ template <int C> EVAL_INLINE int pawnsof() {
                    popcount(not_passed & held & ((FILES_DE & ~weak) | far));
     score -= cfg::weakness_degree * stop_checks;
 
-    for (uint64_t x = own & CENTER; x; x &= x - 1) {
-        const int s = 63 - __builtin_ctzll(x);
-        score += cfg::pawn_in_center + cfg::superprotection * popcount(attacks[C][s]);
-    }
+    const uint64_t centre = own & CENTER;
+    score += cfg::pawn_in_center * popcount(centre) +
+             cfg::superprotection * evalbits::attackson(attack_counts[C], centre);
     score -= cfg::hanging_pawns * popcount(attacked);
 
     // About to queen with a free square: the queen's value is at stake, for the owner when

@@ -13,9 +13,8 @@ int attacked(int sq, int color) {
     }
     const uint64_t all = occupied[0] | occupied[1];
     const plist_entry *list = piece_list[color];
-    for (int i = 0; i < 16; ++i) {
-        if (!list[i].alive) continue;
-        const int s = list[i].square;
+    for (unsigned slots = piece_slots[color]; slots; slots &= slots - 1) {
+        const int s = list[__builtin_ctz(slots)].square;
         const uint8_t bits = piece_bit[board[s].piece & 7];
         if (!(attack_vector[sq - s + 128] & bits)) continue;
         if ((bits & 0x44) || !(between[s][sq] & all)) return 1;
@@ -41,9 +40,8 @@ void checkcondition() {
     int pins = 0, piece_check = 0;
     {
         const plist_entry *list = piece_list[xside];
-        for (int i = 0; i < 16; ++i) {
-            if (!list[i].alive) continue;
-            const int s = list[i].square;
+        for (unsigned slots = piece_slots[xside]; slots; slots &= slots - 1) {
+            const int s = list[__builtin_ctz(slots)].square;
             const uint8_t bits = piece_bit[board[s].piece & 7];
             if (!(attack_vector[k - s + 128] & bits)) continue;
             if ((bits & 0x44) || !(between[s][k] & all)) {
@@ -65,11 +63,15 @@ void checkcondition() {
     int check = piece_check;
     const int file = k & 15;
     if (xside == WHITE) {
-        if (file != 4 && board[k + 15].piece == WHITE_PAWN) check = pawn_check;
-        else if (file != 11 && board[k + 17].piece == WHITE_PAWN) check = pawn_check;
+        if (file != 4 && board[k + 15].piece == WHITE_PAWN)
+            check = pawn_check;
+        else if (file != 11 && board[k + 17].piece == WHITE_PAWN)
+            check = pawn_check;
     } else {
-        if (file != 4 && board[k - 17].piece == BLACK_PAWN) check = pawn_check;
-        else if (file != 11 && board[k - 15].piece == BLACK_PAWN) check = pawn_check;
+        if (file != 4 && board[k - 17].piece == BLACK_PAWN)
+            check = pawn_check;
+        else if (file != 11 && board[k - 15].piece == BLACK_PAWN)
+            check = pawn_check;
     }
     x_attacks[ply] = check + pins;
     in_check[side][ply] = check;

@@ -114,3 +114,12 @@ uint64_t fullkey() {
         }
     return k;
 }
+
+uint64_t fullpawnkey() {
+    uint64_t k = 0;
+    for (int c = 0; c < 2; ++c) {
+        const uint8_t code = c == WHITE ? WHITE_PAWN : BLACK_PAWN;
+        for (uint64_t x = pawns[c]; x; x &= x - 1) k ^= zobrist[c][code][63 - __builtin_ctzll(x)];
+    }
+    return k;
+}

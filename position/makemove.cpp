@@ -7,7 +7,9 @@ hist_rec game_history[HIST_SIZE];
 
 namespace {
 
-inline void clearcell(int sq) { board[sq] = cell{EMPTY, 16, NEUTRAL}; }
+inline void clearcell(int sq) {
+    board[sq] = cell{EMPTY, 16, NEUTRAL};
+}
 
 // The rook's squares of a castle, by the king's target; 0 for a target that is not a castle.
 inline bool castlerook(int to, int &from, int &dest) {
@@ -19,7 +21,6 @@ inline bool castlerook(int to, int &from, int &dest) {
     default: return false;
     }
 }
-
 
 // The rook's part of a castle word: refuses a castle out of, through or into check (or one whose
 // rook is not at home); otherwise moves the rook and hands back the key and occupancy changes.
@@ -62,6 +63,7 @@ struct rook_shift {
         board[capsq] = cell{h.cap_piece, h.cap_slot, uint8_t(x)};
         piece_list[x][h.cap_slot] = plist_entry{uint8_t(capsq), 1};
         occupied[x] = h.occupied[x];
+        piece_slots[x] = h.piece_slots;
     }
 }
 
@@ -99,8 +101,10 @@ int makemove(move m) {
         h.cap_slot = cap_slot;
         h.cap_color = uint8_t(x);
         h.occupied[x] = occ_x;
+        h.piece_slots = piece_slots[x];
         clearcell(capsq);
         piece_list[x][cap_slot].alive = 0;
+        piece_slots[x] &= uint16_t(~(1u << cap_slot));
         occupied[x] = occ_x ^ square_bit[capsq];
     }
     board[to] = cell{uint8_t(to_piece), uint8_t(i), uint8_t(s)};
@@ -142,6 +146,8 @@ int makemove(move m) {
         const uint64_t pawns_s = pawns[s];
         h.pawns[s] = pawns_s;
         h.pawns[x] = pawns[x];
+        uint64_t pkey = pawn_key;
+        h.pawn_key = pkey;
         if (flags & MF_DOUBLE) {
             const int e = s == WHITE ? to + 16 : to - 16;
             ep = uint8_t(e);
@@ -149,7 +155,11 @@ int makemove(move m) {
         }
         if (flags & MF_PAWN) {
             uint64_t ps = pawns_s ^ square_bit[from];
-            if (!(flags & MF_PROMOTE)) ps |= square_bit[to];
+            pkey ^= zobrist_sq[s][p][from];
+            if (!(flags & MF_PROMOTE)) {
+                ps |= square_bit[to];
+                pkey ^= zobrist_sq[s][p][to];
+            }
             pawns[s] = ps;
         }
         if (flags & MF_CAPTURE) {
@@ -157,13 +167,17 @@ int makemove(move m) {
             --piece_count[x][cap_piece];
             key ^= zobrist_sq[x][cap_piece][capsq];
             material[x] -= piece_value[cap_piece];
-            pawns[x] &= ~square_bit[capsq];
+            const uint64_t pawns_x = pawns[x];
+            if (pawns_x & square_bit[capsq]) pkey ^= zobrist_sq[x][cap_piece][capsq];
+            pawns[x] = pawns_x & ~square_bit[capsq];
         }
         if (to_piece != p) {
             material[s] += piece_value[to_piece] - piece_value[p];
             --piece_count[s][p];
             ++piece_count[s][to_piece];
+            piece_slots[s] |= uint16_t(1u << i);
         }
+        pawn_key = pkey;
     } else {
         fifty = old_fifty + 1;
     }
@@ -202,6 +216,8 @@ void unmakemove() {
         --piece_count[s][moved.piece];
         pawns[s] = h.pawns[s];
         pawns[x] = h.pawns[x];
+        pawn_key = h.pawn_key;
+        if (moved.piece != h.moved_piece) piece_slots[s] &= uint16_t(~(1u << moved.slot));
     }
     if (flags & MF_CAPTURE) {
         const uint8_t cs = h.cap_square, cp = h.cap_piece, slot = h.cap_slot;
@@ -209,6 +225,7 @@ void unmakemove() {
         piece_list[x][slot] = plist_entry{cs, 1};
         ++piece_count[x][cp];
         occupied[x] = h.occupied[x];
+        piece_slots[x] = h.piece_slots;
     }
     if (flags & (MF_CASTLE_SHORT | MF_CASTLE_LONG)) {
         int home, now;
@@ -258,7 +275,8 @@ int validmove(move m) {
     case KNIGHT: return (flags & ~MF_CAPTURE) == 0 && (vec & 0x04);
     case BISHOP:
     case ROOK:
-    case QUEEN: return (flags & ~MF_CAPTURE) == 0 && (vec & piece_bit[code]) && !(between[from][to] & all);
+    case QUEEN:
+        return (flags & ~MF_CAPTURE) == 0 && (vec & piece_bit[code]) && !(between[from][to] & all);
     case KING:
         if (flags & MF_KING) return (flags & ~(MF_KING | MF_CAPTURE)) == 0 && (vec & 0x40);
         if (side == WHITE) {
@@ -281,7 +299,12 @@ int validmove(move m) {
         // Only the generator's own combinations: step, double step, capture, en passant,
         // promotion and promotion with capture.
         switch (flags) {
-        case 0x20: case 0x30: case 0x21: case 0x29: case 0x60: case 0x61: break;
+        case 0x20:
+        case 0x30:
+        case 0x21:
+        case 0x29:
+        case 0x60:
+        case 0x61: break;
         default: return 0;
         }
         const bool white = code == WHITE_PAWN;
@@ -302,7 +325,8 @@ int validmove(move m) {
         }
         if (flags & MF_CAPTURE) return to == from + fwd + 1 || to == from + fwd - 1;
         if (flags & MF_DOUBLE)
-            return (from >> 4) == second && to == from + 2 * fwd && board[from + fwd].piece == EMPTY;
+            return (from >> 4) == second && to == from + 2 * fwd &&
+                   board[from + fwd].piece == EMPTY;
         return to == from + fwd;
     }
     }

@@ -110,6 +110,11 @@ extern uint8_t castle;  // rights: 1 K, 2 Q, 4 k, 8 q
 extern uint8_t castled; // wings the kings went to, same bit values
 extern uint8_t first_pawn[2];
 extern uint64_t hash_key;
+// Key of the two pawn sets alone (the pawn terms of hash_key), for the pawn-structure cache.
+extern uint64_t pawn_key;
+// Per colour, bit k set when slot k is alive and holds a piece that attacks along the vectors
+// (king, knight, bishop, rook, queen): what the attack tests walk, in slot order.
+extern uint16_t piece_slots[2];
 extern uint64_t occupied[2];
 extern uint64_t pawns[2];
 extern int32_t material[2];
@@ -146,6 +151,8 @@ void copykeys();
 void seededkeys(unsigned seed);
 // The key of the current position, computed from scratch.
 uint64_t fullkey();
+// pawn_key computed from scratch.
+uint64_t fullpawnkey();
 
 // ---- precomputed masks
 // ----------------------------------------------------------------------------
@@ -231,6 +238,7 @@ void pushqueencapture(int from, int to);
 // captures and pawn moves only: the moves that change them.
 struct hist_rec {
     uint64_t hash;
+    uint64_t pawn_key;
     uint64_t occupied[2];
     uint64_t pawns[2];
     uint32_t move;
@@ -239,6 +247,7 @@ struct hist_rec {
     uint8_t cap_piece;
     uint8_t cap_slot;
     uint8_t cap_color;
+    uint16_t piece_slots; // the capture's victim side's, for captures only
     uint8_t castle;
     uint8_t castled;
     uint8_t ep;

@@ -34,7 +34,9 @@ int piececode(char ch, uint8_t &color) {
     }
 }
 
-bool space(char ch) { return isspace(static_cast<unsigned char>(ch)) != 0; }
+bool space(char ch) {
+    return isspace(static_cast<unsigned char>(ch)) != 0;
+}
 
 bool holds(const scratch_square *sq, int square, uint8_t piece, int color) {
     const scratch_square &s = sq[sq64[square]];
@@ -60,8 +62,10 @@ int setboard(const char *text) {
         if (code == EMPTY) continue;
         if (counter >= 64) return refuse("more than 64 squares");
         sq[counter] = scratch_square{uint8_t(code), color};
-        if (code == KING) ++kings[color];
-        else ++others[color];
+        if (code == KING)
+            ++kings[color];
+        else
+            ++others[color];
         ++counter;
     }
     if (counter > 64) return refuse("more than 64 squares");
@@ -70,8 +74,10 @@ int setboard(const char *text) {
     // Side to move.
     const int s = i + 1;
     int new_side = WHITE;
-    if (text[s] == 'b') new_side = BLACK;
-    else if (text[s] != 'w') printf("Bad color in FEN/EPD record.  Choosing white as default.\n");
+    if (text[s] == 'b')
+        new_side = BLACK;
+    else if (text[s] != 'w')
+        printf("Bad color in FEN/EPD record.  Choosing white as default.\n");
 
     // Castling field, then the start of the en-passant field (-1 when the record ends first).
     int rights = 0, e = -1;
@@ -101,12 +107,16 @@ int setboard(const char *text) {
         const char file = text[e], rank = text[e + 1];
         if ((rank == '3' && new_side == WHITE) || (rank == '6' && new_side == BLACK))
             printf("Bad en passant square\n");
-        if (file < 'a' || file > 'h') printf("Bad en passant square\n");
-        else if (rank == '3' || rank == '6') ep_index = 8 * ('8' - rank) + (file - 'a');
+        if (file < 'a' || file > 'h')
+            printf("Bad en passant square\n");
+        else if (rank == '3' || rank == '6')
+            ep_index = 8 * ('8' - rank) + (file - 'a');
     }
 
-    if (kings[WHITE] != 1) return refuse(kings[WHITE] ? "more than one white king" : "no white king");
-    if (kings[BLACK] != 1) return refuse(kings[BLACK] ? "more than one black king" : "no black king");
+    if (kings[WHITE] != 1)
+        return refuse(kings[WHITE] ? "more than one white king" : "no white king");
+    if (kings[BLACK] != 1)
+        return refuse(kings[BLACK] ? "more than one black king" : "no black king");
     if (others[WHITE] > 15) return refuse("more than 15 white pieces besides the king");
     if (others[BLACK] > 15) return refuse("more than 15 black pieces besides the king");
 
@@ -121,10 +131,10 @@ int setboard(const char *text) {
     if (ep_index) {
         const int t = square_of[ep_index];
         const int fwd = new_side == WHITE ? 16 : -16; // from the target toward the passed pawn
-        const bool ok = holds(sq, t + fwd, new_side == WHITE ? BLACK_PAWN : WHITE_PAWN,
-                              new_side ^ 1) &&
-                        holds(sq, t, EMPTY, NEUTRAL) && holds(sq, t - fwd, EMPTY, NEUTRAL) &&
-                        rank_of(t) == (new_side == WHITE ? 6 : 3);
+        const bool ok =
+            holds(sq, t + fwd, new_side == WHITE ? BLACK_PAWN : WHITE_PAWN, new_side ^ 1) &&
+            holds(sq, t, EMPTY, NEUTRAL) && holds(sq, t - fwd, EMPTY, NEUTRAL) &&
+            rank_of(t) == (new_side == WHITE ? 6 : 3);
         if (!ok) ep_index = 0;
     }
 
@@ -134,8 +144,7 @@ int setboard(const char *text) {
     for (int k = 0; k < 256; ++k)
         board[k] = on_board[k] ? cell{EMPTY, 16, NEUTRAL} : cell{OFFBOARD, 16, OFFBOARD};
     for (int k = 0; k < 64; ++k)
-        if (sq[k].piece != EMPTY)
-            board[square_of[k]] = cell{sq[k].piece, 16, sq[k].color};
+        if (sq[k].piece != EMPTY) board[square_of[k]] = cell{sq[k].piece, 16, sq[k].color};
     for (auto &list : piece_list)
         for (auto &entry : list) entry.alive = 0;
     int used[2] = {1, 1};
@@ -176,6 +185,7 @@ int setboard(const char *text) {
     for (int c = 0; c < 2; ++c) {
         material[c] = 0;
         occupied[c] = pawns[c] = 0;
+        piece_slots[c] = 0;
         for (auto &n : piece_count[c]) n = 0;
         const uint8_t pawn_code = c == WHITE ? WHITE_PAWN : BLACK_PAWN;
         for (int k = 0; k < used[c]; ++k) {
@@ -183,8 +193,12 @@ int setboard(const char *text) {
             ++piece_count[c][code];
             material[c] += piece_value[code];
             occupied[c] |= square_bit[square];
-            if (code == pawn_code) pawns[c] |= square_bit[square];
+            if (code == pawn_code)
+                pawns[c] |= square_bit[square];
+            else
+                piece_slots[c] |= uint16_t(1u << k);
         }
     }
+    pawn_key = fullpawnkey();
     return 1;
 }

@@ -6,7 +6,8 @@ plist_entry piece_list[2][16];
 int32_t side, xside;
 uint8_t ep, castle, castled;
 uint8_t first_pawn[2];
-uint64_t hash_key;
+uint64_t hash_key, pawn_key;
+uint16_t piece_slots[2];
 uint64_t occupied[2], pawns[2];
 int32_t material[2];
 int8_t piece_count[2][8];
@@ -35,6 +36,7 @@ int positionconsistent() {
     int32_t mat[2] = {0, 0};
     int8_t cnt[2][8] = {};
     int seen[256] = {};
+    uint16_t slots[2] = {0, 0};
     for (int c = 0; c < 2; ++c) {
         if (!piece_list[c][0].alive) return 0;
         for (int k = 0; k < 16; ++k) {
@@ -47,7 +49,10 @@ int positionconsistent() {
                 return 0;
             ++seen[e.square];
             occ[c] |= square_bit[e.square];
-            if (x.piece == (c == WHITE ? WHITE_PAWN : BLACK_PAWN)) pwn[c] |= square_bit[e.square];
+            if (x.piece == (c == WHITE ? WHITE_PAWN : BLACK_PAWN))
+                pwn[c] |= square_bit[e.square];
+            else
+                slots[c] |= uint16_t(1u << k);
             mat[c] += piece_value[x.piece];
             ++cnt[c][x.piece];
         }
@@ -62,8 +67,9 @@ int positionconsistent() {
     }
     for (int c = 0; c < 2; ++c) {
         if (occ[c] != occupied[c] || pwn[c] != pawns[c] || mat[c] != material[c]) return 0;
+        if (slots[c] != piece_slots[c]) return 0;
         for (int p = 0; p < 8; ++p)
             if (cnt[c][p] != piece_count[c][p]) return 0;
     }
-    return hash_key == fullkey();
+    return hash_key == fullkey() && pawn_key == fullpawnkey();
 }

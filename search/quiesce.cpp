@@ -4,17 +4,13 @@
 #include "shell/config.h"
 
 // Whether winning the opponent's piece at stake (plus half a pawn) could lift stand to alpha.
-// After a cached evaluation the piece is found again: the first attacked one in list order.
+// After a cached evaluation the piece is the first attacked one in list order.
 static int capturescanreach(int stand, int alpha, int half_pawn) {
     const int at_stake = hanging[xside].value;
     if (at_stake != -1) return stand + half_pawn + at_stake >= alpha;
     if (stand + half_pawn >= alpha) return 1;
-    for (int k = 1; k < 16; ++k) {
-        const plist_entry &p = piece_list[xside][k];
-        if (p.alive && attacked(p.square, side))
-            return stand + half_pawn + piece_value[board[p.square].piece] >= alpha;
-    }
-    return 0;
+    const hanging_rec &first = first_attacked[xside];
+    return first.square != 0 && stand + half_pawn + first.value >= alpha;
 }
 
 // Stable sort of this ply's captures, highest generator score first.

@@ -23,18 +23,8 @@ static inline int repetition() {
 // Beta pruning's safety test: the eval e at or above beta stands unless the queen is at stake
 // and losing two thirds of it would bring e below beta.
 static inline int betaprune(int e, int beta) {
-    if (hanging[side].value == -1) {
-        // The evaluation came from its cache: find the first attacked piece again.
-        hanging[side].value = 0;
-        genattacks();
-        for (int k = 1; k < 16; ++k) {
-            const plist_entry &p = piece_list[side][k];
-            if (p.alive && attacks[xside][sq64[p.square]]) {
-                hanging[side] = {piece_value[board[p.square].piece], p.square};
-                break;
-            }
-        }
-    }
+    // After a cached evaluation the piece at stake is the first attacked one in list order.
+    if (hanging[side].value == -1) hanging[side] = first_attacked[side];
     if (hanging[side].value != cfg::queen) return 1;
     return e - (2 * cfg::queen) / 3 >= beta;
 }

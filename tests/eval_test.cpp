@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "eval/bitboards.h"
 #include "eval/eval.h"
 #include "position/position.h"
 #include "shell/config.h"
@@ -164,7 +165,10 @@ class Eval : public ::testing::Test {
         evalpawns(BLACK);
         return kingdanger(piece_list[c][0].square, c);
     }
-    uint16_t slotbit(const char *name) { return uint16_t(1u << board[sq(name)].slot); }
+    // How many of colour c's pieces attack the named square, by the counted maps.
+    int attackers(int c, const char *name) {
+        return evalbits::attackson(attack_counts[c], square_bit[sq(name)]);
+    }
 };
 
 // ---- parameters and thresholds ------------------------------------------------------------------
@@ -212,9 +216,12 @@ TEST_F(Eval, AttackMapsOfTheStartingPosition) {
     position(START);
     genattacks();
     // f3 is empty, so only the g1 knight counts there; the e2 and g2 pawns are not recorded.
-    EXPECT_EQ(attacks[WHITE][s64("f3")], slotbit("g1"));
-    EXPECT_EQ(attacks[WHITE][s64("e2")], 1 | slotbit("d1") | slotbit("f1") | slotbit("g1"));
-    EXPECT_EQ(attacks[BLACK][s64("f6")], slotbit("g8"));
+    // e2 has king, queen, bishop and knight; d2 also the c1 bishop.
+    EXPECT_EQ(attackers(WHITE, "f3"), 1);
+    EXPECT_EQ(attackers(WHITE, "e2"), 4);
+    EXPECT_EQ(attackers(WHITE, "d2"), 4);
+    EXPECT_EQ(attackers(BLACK, "f6"), 1);
+    EXPECT_EQ(attackers(BLACK, "e2"), 0);
     EXPECT_EQ(double_bishop[WHITE], 3);
     EXPECT_EQ(double_bishop[BLACK], 3);
     for (int c : {BLACK, WHITE}) {
@@ -226,13 +233,14 @@ TEST_F(Eval, AttackMapsOfTheStartingPosition) {
 TEST_F(Eval, PawnsAttackOnlyOccupiedSquaresAndSlidersStopAtTheFirstPiece) {
     position("4k3/8/8/5n2/4P3/8/P7/RN2K3 w - -");
     genattacks();
-    EXPECT_EQ(attacks[WHITE][s64("d5")] & slotbit("e4"), 0);
-    EXPECT_NE(attacks[WHITE][s64("f5")] & slotbit("e4"), 0);
-    const uint16_t rook = slotbit("a1");
-    for (int s = 0; s < 64; ++s) {
-        const bool expected = s == s64("a2") || s == s64("b1");
-        EXPECT_EQ((attacks[WHITE][s] & rook) != 0, expected) << s;
-    }
+    EXPECT_EQ(attackers(WHITE, "d5"), 0);
+    EXPECT_EQ(attackers(WHITE, "f5"), 1);
+    // The a1 rook stops at a2 and b1: nothing of White's reaches a3 or c1 through them.
+    EXPECT_EQ(attackers(WHITE, "a2"), 1);
+    EXPECT_EQ(attackers(WHITE, "b1"), 1);
+    EXPECT_EQ(attackers(WHITE, "a3"), 1); // the b1 knight
+    EXPECT_EQ(attackers(WHITE, "c1"), 0);
+    EXPECT_EQ(attackers(WHITE, "a4"), 0);
 }
 
 TEST_F(Eval, BishopSquareColours) {
@@ -261,8 +269,8 @@ TEST_F(Eval, UnknownPieceCodeIsReportedAndSkipped) {
     board[A1].piece = 9;
     std::string out = capture([] { genattacks(); });
     EXPECT_EQ(out, "Unexpected piece name.\n");
-    EXPECT_EQ(attacks[WHITE][s64("a2")], 0);
-    EXPECT_EQ(attacks[WHITE][s64("e2")], 1); // the pass went on with the king
+    EXPECT_EQ(attackers(WHITE, "a2"), 0);
+    EXPECT_EQ(attackers(WHITE, "e2"), 1); // the pass went on with the king
     out = capture([] { eval(0); });
     EXPECT_NE(out.find("Bad white piece type detect in eval(): 9"), std::string::npos) << out;
     board[A1].piece = ROOK;
@@ -433,7 +441,7 @@ TEST_F(Eval, AttackedSquaresAroundTheKing) {
     position("4r1k1/8/8/8/8/8/4N3/2N1K3 w - -");
     phase[WHITE] = 7;
     genattacks();
-    ASSERT_NE(attacks[BLACK][s64("e2")], 0);
+    ASSERT_NE(attackers(BLACK, "e2"), 0);
     EXPECT_EQ(danger(WHITE), 4); // danger_table[1 + 2]
 }
 
@@ -733,7 +741,7 @@ class EvalCache : public Eval {
   protected:
     std::vector<eval_cache_entry> table;
     void allocate(uint32_t entries) {
-        table.assign(entries, eval_cache_entry{0xDEADBEEF, 12345});
+        table.assign(entries, eval_cache_entry{0xDEADBEEF, 12345, {0, 0}});
         eval_cache = table.data();
         eval_cache_mask = entries - 1;
         cfg::use_evaluation_cache = 1;
@@ -750,15 +758,39 @@ TEST_F(EvalCache, HitAnswersWithoutRebuildingAndMarksHanging) {
     // The index is the lower 20 bits of the key, the check word its upper 32.
     EXPECT_EQ(slot().check, uint32_t(hash_key >> 32));
     EXPECT_EQ(slot().score, full);
-    memset(attacks, 0, sizeof attacks);
+    memset(attack_counts, 0, sizeof attack_counts);
     EXPECT_EQ(eval(1), full);
     EXPECT_EQ(hanging[WHITE].value, -1);
     EXPECT_EQ(hanging[BLACK].value, -1);
-    for (int s = 0; s < 64; ++s) ASSERT_EQ(attacks[WHITE][s], 0);
+    for (uint64_t plane : attack_counts[WHITE].plane) ASSERT_EQ(plane, 0u);
     // eval(0) ignores the cache: a planted score is neither read nor overwritten.
     slot().score = full + 1000;
     EXPECT_EQ(eval(0), full);
     EXPECT_EQ(slot().score, full + 1000);
+}
+
+// A hit hands the pruning tests each colour's first attacked piece in list order, as a scan
+// of the slots with the attack test finds it.
+TEST_F(EvalCache, HitRecallsTheFirstAttackedPieceOfEachColour) {
+    allocate(1u << 20);
+    for (const char *fen : ORDER_SUITE) {
+        evalcacheclear();
+        position(fen);
+        eval(1);
+        ASSERT_EQ(eval(1), slot().score) << fen;
+        for (int c : {BLACK, WHITE}) {
+            hanging_rec expected{0, 0};
+            for (int k = 1; k < 16; ++k) {
+                const plist_entry &p = piece_list[c][k];
+                if (p.alive && attacked(p.square, c ^ 1)) {
+                    expected = {piece_value[board[p.square].piece], p.square};
+                    break;
+                }
+            }
+            EXPECT_EQ(first_attacked[c].value, expected.value) << fen << " colour " << c;
+            EXPECT_EQ(first_attacked[c].square, expected.square) << fen << " colour " << c;
+        }
+    }
 }
 
 TEST_F(EvalCache, ClearedEntryIsAHitForAZeroCheckWord) {
@@ -776,7 +808,7 @@ TEST_F(EvalCache, SwitchedOffCacheIsNeverTouched) {
     allocate(1024);
     cfg::use_evaluation_cache = 0;
     position(ORDER_SUITE[1]);
-    slot() = {uint32_t(hash_key >> 32), 777};
+    slot() = {uint32_t(hash_key >> 32), 777, {0, 0}};
     const int full = eval(1);
     EXPECT_NE(full, 777);
     EXPECT_GE(hanging[WHITE].value, 0);
@@ -975,10 +1007,12 @@ TEST_F(Eval, BitboardTermsAgreeWithTheRulesReadSquareBySquare) {
         phase[WHITE] = int8_t(rand() % 8), phase[BLACK] = int8_t(rand() % 8);
         genattacks();
         const reference_attacks a = walkattacks();
-        ASSERT_EQ(memcmp(attacks, a.map, sizeof attacks), 0) << fen;
         for (int c : {BLACK, WHITE}) {
             uint64_t any = 0, defended = 0;
             for (int s = 0; s < 64; ++s) {
+                ASSERT_EQ(evalbits::attackson(attack_counts[c], 1ull << (63 - s)),
+                          __builtin_popcount(a.map[c][s]))
+                    << fen << " square " << s;
                 if (a.map[c][s]) any |= 1ull << (63 - s);
                 if (a.map[c][s] & 0xFFFE) defended |= 1ull << (63 - s);
             }

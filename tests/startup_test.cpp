@@ -74,13 +74,13 @@ const startup_case STARTUP_CASES[] = {
      VERBOSE_STEPS + "Requested 1000000 bytes; allocated 13888 items of 72 bytes (999936 bytes)\n"
                      "Eval cache size is not a power of two; 1048576 is near your request and "
                      "it is a power of two\n"
-                     "Allocated 8388608 bytes for evaluation cache\n"},
+                     "Allocated 12582912 bytes for evaluation cache\n"},
     {"verbose_64_megabytes",
      "[General]\nverbose=1\nuse_transposition=1\ntransposition_tables_size=64\n"
      "use_evaluation_cache=1\nevaluation_cache_size=1048576\n",
      VERBOSE_STEPS +
          "Requested 64000000 bytes; allocated 888888 items of 72 bytes (63999936 bytes)\n"
-         "Allocated 8388608 bytes for evaluation cache\n"},
+         "Allocated 12582912 bytes for evaluation cache\n"},
     {"rounding_notice_is_not_verbose",
      "[General]\nuse_evaluation_cache=1\nevaluation_cache_size=7\nuse_transposition=1\n"
      "transposition_tables_size=1\n",
