@@ -58,18 +58,7 @@ bool startengine() {
     initkeys();
     inittables();
     scalemobility();
-    if (cfg::use_transposition) {
-        tt_buckets = uint32_t(cfg::transposition_tables_size) * 1000000u / TT_BUCKET_BYTES;
-        transposition_table = static_cast<tt_bucket *>(calloc(tt_buckets, sizeof(tt_bucket)));
-        if (!transposition_table) cfg::use_transposition = 0;
-    }
-    if (cfg::use_evaluation_cache) {
-        int changed;
-        uint32_t n = cachesizepowerof2(uint32_t(cfg::evaluation_cache_size), &changed);
-        eval_cache = static_cast<eval_cache_entry *>(calloc(n ? n : 1, sizeof(eval_cache_entry)));
-        eval_cache_mask = n ? n - 1 : 0;
-        if (!eval_cache) cfg::use_evaluation_cache = 0;
-    }
+    alloctables();
     unlink("option.ini");
     unlink("zobrist.dat");
     (void)!chdir("/");

@@ -57,9 +57,35 @@ extern int32_t rear_pawn_row[2][8];
 // Pawns on the wing away from the castled king, less the doubled ones that are not passed.
 extern int32_t far_wing_pawns[2];
 
-// Pawn-structure score of colour c; updates rear_pawn_row[c], far_wing_pawns[c] and hanging.
-// Needs genattacks() first.
+// Pawn-structure score of colour c; sets rear_pawn_row[c] (when c has pawns), adds to
+// far_wing_pawns[c] and raises hanging. Needs genattacks() first.
 int evalpawns(int color);
+
+//   pawn_entry { pawns u64[2], passed u64[2], weak u64[2], rear_row i8[2][8],
+//                table_sum, doubled, isolated, backward, far_wing i8[2], castled u8 }  80 bytes
+// The terms of both colours that depend only on the two pawn sets and the castled wings; an
+// entry answers for the position whose pawns and castled wings it holds, so a hit is exact.
+// weak = doubled | isolated | backward; rear_row as rear_pawn_row; the counts are of pawns.
+struct pawn_entry {
+    uint64_t pawns[2];
+    uint64_t passed[2];
+    uint64_t weak[2];
+    int8_t rear_row[2][8];
+    int8_t table_sum[2];
+    int8_t doubled[2];
+    int8_t isolated[2];
+    int8_t backward[2];
+    int8_t far_wing[2];
+    uint8_t castled;
+};
+// Direct-mapped, pawn_cache_mask + 1 entries (a power of two), allocated at start-up when
+// pawn_cache_size is above 0; null otherwise (the terms are then valued every time).
+extern pawn_entry *pawn_cache;
+extern uint32_t pawn_cache_mask;
+// The entry of the current pawns and castled wings: the pawn key mixed with the wings' key.
+inline uint32_t pawncacheindex() {
+    return uint32_t(pawn_key ^ zobrist_castle[castled]) & pawn_cache_mask;
+}
 // Danger penalty (>= 0) of colour c's king on square; needs both evalpawns() calls first.
 int kingdanger(int square, int color);
 // Positional terms of one piece of colour c on square; each may raise hanging[c]. These and

@@ -1,9 +1,9 @@
 // Pawn structure: passed, doubled, isolated, backward, weak and centre pawns, with the file
-// records, the far-wing count and the hanging records the other terms read.
+// records, the far-wing count and the hanging records the other terms read, and the cache of
+// the terms that depend on the pawns and castled wings alone.
 //
 // All pawns of a colour are valued at once as bitboards; only the hanging records, where the
 // order of the pawn slots decides between equal values, walk the slots.
-#include <algorithm>
 #include <cstdio>
 
 #include "eval/bitboards.h"
@@ -68,19 +68,19 @@ constexpr uint64_t sideways(uint64_t x) { // the squares beside x on its rank
     return ((x << 1) & ~FILE_H) | ((x >> 1) & ~FILE_A);
 }
 
-template <int C> EVAL_INLINE int pawnsof() {
+// The far wing lies away from the castled king: files a-c after short, f-h after long.
+template <int C> EVAL_INLINE uint64_t farwing(uint8_t wings) {
+    constexpr bool W = C == WHITE;
+    return (wings & (W ? 1 : 4) ? FILE_A | FILE_A >> 1 | FILE_A >> 2 : 0) |
+           (wings & (W ? 2 : 8) ? FILE_H | FILE_H << 1 | FILE_H << 2 : 0);
+}
+
+// The terms of colour C that depend on the two pawn sets and the castled wings alone.
+template <int C> EVAL_INLINE void structureof(pawn_entry &e) {
     constexpr int E = C ^ 1;
     constexpr bool W = C == WHITE;
-    const uint64_t own = pawns[C], enemy = pawns[E];
-    if (own == 0) return 0;
-    const uint64_t occ = occupied[BLACK] | occupied[WHITE];
-    const uint64_t attacked = own & attacked_by[E];
-    // Pawns whose stop square holds an enemy piece or is attacked by the enemy.
-    const uint64_t held_squares = occupied[E] | attacked_by[E];
-    const uint64_t held = own & (W ? held_squares >> 8 : held_squares << 8);
-    // The far wing lies away from the castled king: files a-c after short, f-h after long.
-    const uint64_t far = (castled & (W ? 1 : 4) ? FILE_A | FILE_A >> 1 | FILE_A >> 2 : 0) |
-                         (castled & (W ? 2 : 8) ? FILE_H | FILE_H << 1 | FILE_H << 2 : 0);
+    const uint64_t own = e.pawns[C], enemy = e.pawns[E];
+    const uint64_t far = farwing<C>(e.castled);
 
     // Passed: no enemy pawn ahead on the own or a neighbouring file; for Black also none beside.
     const uint64_t blocked =
@@ -89,21 +89,10 @@ template <int C> EVAL_INLINE int pawnsof() {
     const uint64_t passed = own & (~blocked | (W ? rank(1) : rank(8)));
     const uint64_t not_passed = own & ~passed;
 
-    // Passed pawns in the centre, defended or on relative ranks 5 to 7 earn their advance.
-    const uint64_t far_ranks = W ? rank(5) | rank(6) | rank(7) : rank(4) | rank(3) | rank(2);
-    const uint64_t rewarded = passed & (FILES_DE | attacked_by[C] | far_ranks);
-    int advance = 0;
-    for (uint64_t x = rewarded; x; x &= x - 1) {
-        const int r = __builtin_ctzll(x) >> 3; // rank - 1
-        advance += W ? r : 7 - r;
-    }
-    int score = cfg::passed_pawn * advance;
-    int stop_checks = popcount(rewarded & held) + popcount(passed & ~rewarded & far & held);
-
-    // Pawns that are not passed.
-    score += popcount(not_passed & (FILES_DE | far) & table.bit[C][0]) +
-             2 * popcount(not_passed & (FILES_DE | far) & table.bit[C][1]) +
-             4 * popcount(not_passed & (FILES_DE | far) & table.bit[C][2]);
+    const uint64_t scored = not_passed & (FILES_DE | far);
+    const int table_sum = popcount(scored & table.bit[C][0]) +
+                          2 * popcount(scored & table.bit[C][1]) +
+                          4 * popcount(scored & table.bit[C][2]);
     const uint64_t doubled = not_passed & (W ? fillsouth(own >> 8) : fillnorth(own << 8));
     const uint64_t files = fillsouth(own) & 0xFF;
     const uint64_t lonely_files = ~(files << 1 | files >> 1) & 0xFF;
@@ -114,13 +103,72 @@ template <int C> EVAL_INLINE int pawnsof() {
         W ? (sideways(fillnorth(own)) & ~(rank(1) | rank(2))) | (sideways(own) & rank(2))
           : (sideways(fillsouth(own)) & ~(rank(8) | rank(7))) | (sideways(own) & rank(7));
     const uint64_t backward = not_passed & ~isolated & ~supported;
-    const uint64_t weak = doubled | isolated | backward;
-    score -= cfg::doubled_pawn * popcount(doubled) + cfg::isolated_pawn * popcount(isolated) +
-             cfg::backward_pawn * popcount(backward);
+
+    e.passed[C] = passed;
+    e.weak[C] = doubled | isolated | backward;
+    e.table_sum[C] = int8_t(table_sum);
+    e.doubled[C] = int8_t(popcount(doubled));
+    e.isolated[C] = int8_t(popcount(isolated));
+    e.backward[C] = int8_t(popcount(backward));
+    e.far_wing[C] = int8_t(popcount(own & far) - popcount(doubled & far));
+    // White's least advanced pawn of a file is its lowest bit, Black's its highest. On an empty
+    // file the sentinel bit gives the "no pawn" row.
+    for (int f = 0; f < 8; ++f) {
+        const uint64_t on_file = own & (FILE_A >> f);
+        const int b = W ? __builtin_ctzll(on_file | 1ull << 63) : 63 - __builtin_clzll(on_file | 1);
+        e.rear_row[C][f] = int8_t(11 - (b >> 3));
+    }
+}
+
+pawn_entry scratch_entry; // the structure of the current position when there is no cache
+
+EVAL_INLINE bool holds(const pawn_entry &e) {
+    return e.pawns[WHITE] == pawns[WHITE] && e.pawns[BLACK] == pawns[BLACK] && e.castled == castled;
+}
+
+// The structure of the current pawns and castled wings: from the cache, or valued afresh.
+EVAL_INLINE const pawn_entry &pawnstructure() {
+    pawn_entry &e = pawn_cache ? pawn_cache[pawncacheindex()] : scratch_entry;
+    if (pawn_cache && holds(e)) return e;
+    e.pawns[WHITE] = pawns[WHITE];
+    e.pawns[BLACK] = pawns[BLACK];
+    e.castled = castled;
+    structureof<WHITE>(e);
+    structureof<BLACK>(e);
+    return e;
+}
+
+template <int C> EVAL_INLINE int pawnsof() {
+    constexpr int E = C ^ 1;
+    constexpr bool W = C == WHITE;
+    const uint64_t own = pawns[C];
+    if (own == 0) return 0; // before the cache is read: see pawn_cache below
+    const pawn_entry &e = pawnstructure();
+    const uint64_t passed = e.passed[C], weak = e.weak[C], not_passed = own & ~passed;
+    const uint64_t far = farwing<C>(castled);
+    const uint64_t occ = occupied[BLACK] | occupied[WHITE];
+    const uint64_t attacked = own & attacked_by[E];
+    // Pawns whose stop square holds an enemy piece or is attacked by the enemy.
+    const uint64_t held_squares = occupied[E] | attacked_by[E];
+    const uint64_t held = own & (W ? held_squares >> 8 : held_squares << 8);
+
+    // Passed pawns in the centre, defended or on relative ranks 5 to 7 earn their advance.
+    const uint64_t far_ranks = W ? rank(5) | rank(6) | rank(7) : rank(4) | rank(3) | rank(2);
+    const uint64_t rewarded = passed & (FILES_DE | attacked_by[C] | far_ranks);
+    int advance = 0;
+    for (uint64_t x = rewarded; x; x &= x - 1) {
+        const int r = __builtin_ctzll(x) >> 3; // rank - 1
+        advance += W ? r : 7 - r;
+    }
+    int score = cfg::passed_pawn * advance + e.table_sum[C];
+    score -= cfg::doubled_pawn * e.doubled[C] + cfg::isolated_pawn * e.isolated[C] +
+             cfg::backward_pawn * e.backward[C];
     // A weak pawn pays for a held stop square, and again when it is attacked itself; a sound
-    // centre pawn and every far-wing pawn pay for it once.
-    stop_checks += popcount(weak & held) + popcount(weak & held & attacked) +
-                   popcount(not_passed & held & ((FILES_DE & ~weak) | far));
+    // centre pawn and every far-wing pawn pay for it once, and so does a rewarded passed pawn
+    // or a far-wing passed one.
+    const int stop_checks = popcount(rewarded & held) + popcount(passed & ~rewarded & far & held) +
+                            popcount(weak & held) + popcount(weak & held & attacked) +
+                            popcount(not_passed & held & ((FILES_DE & ~weak) | far));
     score -= cfg::weakness_degree * stop_checks;
 
     const uint64_t centre = own & CENTER;
@@ -147,20 +195,17 @@ template <int C> EVAL_INLINE int pawnsof() {
         }
     }
 
-    far_wing_pawns[C] += popcount(own & far) - popcount(doubled & far);
-    // White's least advanced pawn of a file is its lowest bit, Black's its highest. On an empty
-    // file the sentinel bit gives the "no pawn" row, which leaves the record as it is.
-    for (int f = 0; f < 8; ++f) {
-        const uint64_t on_file = own & (FILE_A >> f);
-        const int b = W ? __builtin_ctzll(on_file | 1ull << 63) : 63 - __builtin_clzll(on_file | 1);
-        const int32_t row = 11 - (b >> 3);
-        int32_t &rear = rear_pawn_row[C][f];
-        rear = W ? std::max(rear, row) : std::min(rear, row);
-    }
+    far_wing_pawns[C] += e.far_wing[C];
+    // eval starts the records at the "no pawn" rows, which an empty file's row equals.
+    for (int f = 0; f < 8; ++f) rear_pawn_row[C][f] = e.rear_row[C][f];
     return score;
 }
 
 } // namespace
+
+// Allocated zeroed: a zeroed entry holds no pawns, and a colour without pawns never asks.
+pawn_entry *pawn_cache;
+uint32_t pawn_cache_mask;
 
 EVAL_HOT int evalpawns(int c) {
     if (c == WHITE) return first_pawn[WHITE] < 16 ? pawnsof<WHITE>() : 0;

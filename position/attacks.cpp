@@ -6,12 +6,7 @@
 int in_check[2][MAX_PLY + 1];
 int x_attacks[MAX_PLY + 1];
 
-int attacked(int sq, int color) {
-    if (color != WHITE && color != BLACK) {
-        printf("Bad color board detect in attacked(): %d", color);
-        return 0;
-    }
-    const uint64_t all = occupied[0] | occupied[1];
+int attackedthrough(int sq, int color, uint64_t all) {
     const plist_entry *list = piece_list[color];
     for (unsigned slots = piece_slots[color]; slots; slots &= slots - 1) {
         const int s = list[__builtin_ctz(slots)].square;
@@ -28,6 +23,14 @@ int attacked(int sq, int color) {
     if (file != 4 && board[sq - 17].piece == BLACK_PAWN) return 1;
     if (file == 11) return 0;
     return board[sq - 15].piece == BLACK_PAWN;
+}
+
+int attacked(int sq, int color) {
+    if (color != WHITE && color != BLACK) {
+        printf("Bad color board detect in attacked(): %d", color);
+        return 0;
+    }
+    return attackedthrough(sq, color, occupied[0] | occupied[1]);
 }
 
 void checkcondition() {

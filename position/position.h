@@ -207,6 +207,9 @@ extern int x_attacks[MAX_PLY + 1];
 
 // 1 if square sq is attacked by a piece of colour color.
 int attacked(int sq, int color);
+// The same with the sliders' lines read on the occupancy all instead of the board's, so that a
+// king's step can be tested with the king lifted off; color must be WHITE or BLACK.
+int attackedthrough(int sq, int color, uint64_t all);
 // Records in_check[side][ply] and x_attacks[ply] for the king of the side to move.
 void checkcondition();
 

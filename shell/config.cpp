@@ -9,6 +9,7 @@
 namespace cfg {
 uint8_t verbose, use_transposition, show_only_pv, thinking_on_opponent_time, use_evaluation_cache;
 int32_t transposition_tables_size, evaluation_cache_size;
+int32_t pawn_cache_size;
 int32_t aspiration_window, pessimistic_depth, futility_margin, ext_futility_margin;
 uint8_t do_futility_pruning, do_beta_pruning;
 int32_t pawn, knight, bishop, rook, queen, opening_phase, ending_phase, castling, castle_impossible,
@@ -32,6 +33,7 @@ const option_key option_keys[OPTION_KEY_COUNT] = {
     NUMBER("General", transposition_tables_size),
     SWITCH("General", use_evaluation_cache),
     NUMBER("General", evaluation_cache_size),
+    NUMBER("General", pawn_cache_size),
     NUMBER("Search", aspiration_window),
     NUMBER("Search", pessimistic_depth),
     SWITCH("Search", do_futility_pruning),

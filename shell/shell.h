@@ -18,6 +18,12 @@ int loadoptionfile(const char *path);
 // most); prints the notice and sets *changed when the value had to be replaced. 0 stays 0.
 uint32_t cachesizepowerof2(uint32_t n, int *changed);
 
+// Allocates the transposition table, the evaluation cache and the pawn cache as the options
+// ask, each refused with a line (and the engine running without it) when it is out of range,
+// larger than the limit or cannot be had; freetables() gives them back.
+void alloctables();
+void freetables();
+
 // Position reset after a new game or test position: counters, tables and last_pv cleared.
 void positionreset();
 // Runs a game under an xboard interface until "quit" or end of input.

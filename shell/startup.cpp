@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "eval/eval.h"
 #include "position/position.h"
@@ -45,6 +46,26 @@ uint32_t cachesizepowerof2(uint32_t n, int *changed) {
     return chosen;
 }
 
+// No table may take more than 4 GiB, nor more than the machine's physical memory: a larger
+// one could not be cleared at a new game without stalling the engine for seconds.
+constexpr uint64_t MAX_TABLE_BYTES = uint64_t(4) << 30;
+
+static uint64_t tablelimit() {
+    const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page <= 0) return MAX_TABLE_BYTES;
+    const uint64_t physical = uint64_t(pages) * uint64_t(page);
+    return physical < MAX_TABLE_BYTES ? physical : MAX_TABLE_BYTES;
+}
+
+// 1 when a table of this many bytes may be allocated; otherwise says so for the named table.
+static int withinlimit(uint64_t bytes, const char *table) {
+    const uint64_t limit = tablelimit();
+    if (bytes <= limit) return 1;
+    printf("%s of %llu bytes is more than the limit of %llu bytes; running without it.\n", table,
+           (unsigned long long)bytes, (unsigned long long)limit);
+    return 0;
+}
+
 // Allocates the transposition table, or running without it when it cannot be had.
 static void alloctranspositiontable() {
     if (!cfg::use_transposition) return;
@@ -57,6 +78,10 @@ static void alloctranspositiontable() {
     }
     uint32_t budget = megabytes * 1000000u;
     tt_buckets = budget / TT_BUCKET_BYTES;
+    if (!withinlimit(uint64_t(tt_buckets) * sizeof(tt_bucket), "Transposition table")) {
+        cfg::use_transposition = 0;
+        return;
+    }
     transposition_table = static_cast<tt_bucket *>(calloc(tt_buckets, sizeof(tt_bucket)));
     if (!transposition_table) {
         printf("Insufficient memory available\n");
@@ -71,10 +96,19 @@ static void alloctranspositiontable() {
 // Allocates the evaluation cache, a power of two of entries, or running without it.
 static void allocevalcache() {
     if (!cfg::use_evaluation_cache) return;
+    if (cfg::evaluation_cache_size < 0) {
+        printf("Evaluation cache size must not be negative; running without the cache.\n");
+        cfg::use_evaluation_cache = 0;
+        return;
+    }
     int changed;
     uint32_t n = cachesizepowerof2(uint32_t(cfg::evaluation_cache_size), &changed);
     if (n == 0) {
         printf("Evaluation cache size must be at least 1; running without the cache.\n");
+        cfg::use_evaluation_cache = 0;
+        return;
+    }
+    if (!withinlimit(uint64_t(n) * sizeof(eval_cache_entry), "Evaluation cache")) {
         cfg::use_evaluation_cache = 0;
         return;
     }
@@ -91,11 +125,39 @@ static void allocevalcache() {
                (unsigned long long)n * sizeof(eval_cache_entry));
 }
 
-static void freetables() {
+// Allocates the pawn-structure cache, the size rounded down to a power of two; 0 means none.
+static void allocpawncache() {
+    const int32_t size = cfg::pawn_cache_size;
+    if (size == 0) return;
+    if (size < 0) {
+        printf("Pawn cache size must not be negative; running without the pawn cache.\n");
+        return;
+    }
+    const uint32_t n = uint32_t(1) << (31 - __builtin_clz(uint32_t(size)));
+    if (!withinlimit(uint64_t(n) * sizeof(pawn_entry), "Pawn cache")) return;
+    pawn_cache = static_cast<pawn_entry *>(calloc(n, sizeof(pawn_entry)));
+    if (!pawn_cache) {
+        printf("Insufficient memory available\n");
+        return;
+    }
+    pawn_cache_mask = n - 1;
+    if (cfg::verbose)
+        printf("Allocated %llu bytes for pawn cache\n", (unsigned long long)n * sizeof(pawn_entry));
+}
+
+void alloctables() {
+    alloctranspositiontable();
+    allocevalcache();
+    allocpawncache();
+}
+
+void freetables() {
     free(transposition_table);
     transposition_table = nullptr;
     free(eval_cache);
     eval_cache = nullptr;
+    free(pawn_cache);
+    pawn_cache = nullptr;
 }
 
 static void banner() {
@@ -156,8 +218,7 @@ int orvanmain() {
     inittables();
     scalemobility();
     if (cfg::verbose) printf("done\n");
-    alloctranspositiontable();
-    allocevalcache();
+    alloctables();
     banner();
     menu();
     freetables();

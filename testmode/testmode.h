@@ -12,5 +12,7 @@ extern const char *const ORDER_SUITE[24];
 void perft(int depth);
 // The standard leaf count at exactly depth (0 for a refused depth); resets nodes.
 uint64_t perftleaves(int depth);
+// The same count with the last ply counted rather than played (bulk counting).
+uint64_t perftbulk(int depth);
 // Runs the testing mode until "quit"; returns 0, or 1 when input ended.
 int testmode();

@@ -1133,3 +1133,65 @@ TEST_F(Eval, MirroredPositionsEvaluateTheSame) {
 }
 
 } // namespace
+
+// The pawn cache answers exactly what valuing the pawns afresh gives: the score, the hanging
+// records and the file records, whether the entry was just filled, found again or evicted by
+// another structure at the same index (a one-entry table evicts at every change).
+TEST_F(Eval, PawnCacheGivesWhatValuingAfreshGives) {
+    const bool small = getenv("ORVAN_SANITIZED") != nullptr;
+    const auto fens = mixedpositions(small ? 10 : 40, small ? 100 : 1000);
+    struct result {
+        int score;
+        hanging_rec hanging[2];
+        int32_t rear[2][8];
+        int32_t far_wing[2];
+    };
+    auto evaluate = [] {
+        result r{};
+        r.score = eval(0);
+        for (int c : {BLACK, WHITE}) {
+            r.hanging[c] = hanging[c];
+            r.far_wing[c] = far_wing_pawns[c];
+            for (int f = 0; f < 8; ++f) r.rear[c][f] = rear_pawn_row[c][f];
+        }
+        return r;
+    };
+    for (uint32_t entries : {1u, 64u}) {
+        std::vector<pawn_entry> table(entries);
+        for (int pass = 0; pass < 2; ++pass)
+            for (const std::string &fen : fens) {
+                position(fen.c_str());
+                pawn_cache = nullptr;
+                const result fresh = evaluate();
+                pawn_cache = table.data();
+                pawn_cache_mask = entries - 1;
+                const result cached = evaluate();
+                pawn_cache = nullptr;
+                ASSERT_EQ(cached.score, fresh.score) << fen;
+                for (int c : {BLACK, WHITE}) {
+                    ASSERT_EQ(cached.hanging[c].value, fresh.hanging[c].value) << fen;
+                    ASSERT_EQ(cached.hanging[c].square, fresh.hanging[c].square) << fen;
+                    ASSERT_EQ(cached.far_wing[c], fresh.far_wing[c]) << fen;
+                    for (int f = 0; f < 8; ++f)
+                        ASSERT_EQ(cached.rear[c][f], fresh.rear[c][f]) << fen;
+                }
+            }
+    }
+}
+
+// make/unmake keep the pawn key and the piece slots, which the position check recomputes.
+TEST_F(Eval, MovesKeepThePawnKey) {
+    for (const char *fen : ORDER_SUITE) {
+        position(fen);
+        ply = 0;
+        genmoves();
+        checkcondition();
+        for (int i = first_move[0]; i < first_move[1]; ++i) {
+            if (!makemove(move_stack[i].m)) continue;
+            ASSERT_EQ(pawn_key, fullpawnkey()) << fen << " " << i;
+            ASSERT_TRUE(positionconsistent()) << fen << " " << i;
+            unmakemove();
+            ASSERT_EQ(pawn_key, fullpawnkey()) << fen;
+        }
+    }
+}

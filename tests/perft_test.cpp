@@ -363,6 +363,17 @@ TEST_P(LeafCount, MatchesTheReferenceFigure) {
     EXPECT_EQ(differences(take_snapshot(), before), "");
 }
 
+// Counting the last ply without playing it gives the same figure and leaves the position as
+// it was.
+TEST_P(LeafCount, BulkCountMatchesTheReferenceFigure) {
+    const leaf_row &r = GetParam();
+    if (sanitized() && r.leaves > 10000000) GTEST_SKIP() << "too deep for the sanitizer build";
+    set_up(r.fen);
+    const snapshot before = take_snapshot();
+    EXPECT_EQ(perftbulk(r.depth), r.leaves);
+    EXPECT_EQ(differences(take_snapshot(), before), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, LeafCount, ::testing::ValuesIn(LEAF_ROWS),
                          [](const ::testing::TestParamInfo<leaf_row> &info) {
                              return std::string(info.param.name) + "_" +
@@ -457,6 +468,17 @@ TEST_F(Perft, ToolCountsLeaves) {
          "b1a3: 20\nb1c3: 20\ng1f3: 20\ng1h3: 20\na2a3: 20\na2a4: 20\nb2b3: 20\nb2b4: 20\n"
          "c2c3: 20\nc2c4: 20\nd2d3: 20\nd2d4: 20\ne2e3: 20\ne2e4: 20\nf2f3: 20\nf2f4: 20\n"
          "g2g3: 20\ng2g4: 20\nh2h3: 20\nh2h4: 20\n400\n"},
+        {{"--bulk", START, "3"}, "8902\n"},
+        {{"--bulk", KIWIPETE, "3"}, "97862\n"},
+        {{"--bulk", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "1"}, "0\n"},
+        {{"--divide", "--bulk", START, "1"},
+         "b1a3: 1\nb1c3: 1\ng1f3: 1\ng1h3: 1\na2a3: 1\na2a4: 1\nb2b3: 1\nb2b4: 1\nc2c3: 1\n"
+         "c2c4: 1\nd2d3: 1\nd2d4: 1\ne2e3: 1\ne2e4: 1\nf2f3: 1\nf2f4: 1\ng2g3: 1\ng2g4: 1\n"
+         "h2h3: 1\nh2h4: 1\n20\n"},
+        {{"--bulk", "--divide", START, "2"},
+         "b1a3: 20\nb1c3: 20\ng1f3: 20\ng1h3: 20\na2a3: 20\na2a4: 20\nb2b3: 20\nb2b4: 20\n"
+         "c2c3: 20\nc2c4: 20\nd2d3: 20\nd2d4: 20\ne2e3: 20\ne2e4: 20\nf2f3: 20\nf2f4: 20\n"
+         "g2g3: 20\ng2g4: 20\nh2h3: 20\nh2h4: 20\n400\n"},
         {{"--divide", "1n1n3k/2P5/8/8/8/8/8/K7 w - - 0 1", "1"},
          "a1a2: 1\na1b1: 1\na1b2: 1\nc7c8q: 1\nc7c8r: 1\nc7c8b: 1\nc7c8n: 1\nc7d8q: 1\nc7d8r: 1\n"
          "c7d8b: 1\nc7d8n: 1\nc7b8q: 1\nc7b8r: 1\nc7b8b: 1\nc7b8n: 1\n15\n"},
@@ -485,6 +507,10 @@ TEST_F(Perft, ToolRefusesBadInput) {
         {"--divide", START},
         {"--divide", START, "0"},
         {"--divide"},
+        {"--bulk"},
+        {"--bulk", START},
+        {"--bulk", "--bulk", START, "1"},
+        {"--divide", "--divide", START, "1"},
         {"not a fen", "3"},
         {"", "1"},
         {"8/8/8/8/8/8/8/8 w - -", "2"},
