@@ -1,6 +1,10 @@
 // Zobrist keys: the key file zobrist.dat, key generation and the key of a whole position.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "position/position.h"
@@ -69,9 +73,35 @@ static int readkeys(FILE *in) {
     return 1;
 }
 
+// 1 when the keys in memory are all non-zero and all different: keys that are not would make
+// different positions equal (false repetitions, wrong table answers).
+static int keysusable() {
+    static uint64_t sorted[1024];
+    memcpy(sorted, zobrist, sizeof sorted);
+    std::sort(sorted, sorted + 1024);
+    if (sorted[0] == 0) return 0;
+    return std::adjacent_find(sorted, sorted + 1024) == sorted + 1024;
+}
+
+// 1 when path names something that is not a regular file (a directory, a FIFO, a device),
+// which is then neither read, waited on nor removed.
+int notregularfile(const char *path) {
+    struct stat st;
+    return stat(path, &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 void initkeys() {
+    if (cfg::verbose) printf("Init Zobrist number...");
+    if (notregularfile(KEY_FILE)) {
+        printf("zobrist.dat is not a regular file; making keys in memory.\n");
+        srand(unsigned(time(nullptr)));
+        buildkeys(nullptr);
+        copykeys();
+        if (cfg::verbose) printf("done\n");
+        return;
+    }
     for (int failures = 0;;) {
-        if (cfg::verbose) printf("Init Zobrist number...");
+        if (failures > 0 && cfg::verbose) printf("Init Zobrist number...");
         FILE *f = fopen(KEY_FILE, "rb");
         if (!f) {
             if (cfg::verbose) printf("building...");
@@ -86,12 +116,11 @@ void initkeys() {
             fclose(out);
             break;
         }
-        if (readkeys(f)) {
-            fclose(f);
-            break;
-        }
-        printf("I/O error reading zobrist data file.\n");
+        const int read = readkeys(f);
         fclose(f);
+        if (read && keysusable()) break;
+        printf(read ? "zobrist.dat holds zero or repeated keys; making new ones.\n"
+                    : "I/O error reading zobrist data file.\n");
         remove(KEY_FILE);
         if (++failures > 4) {
             printf("Error recreating zobrist random number data file.  Recreating memory "

@@ -17,6 +17,10 @@ constexpr uint32_t MAX_TT_MEGABYTES = 4294; // the budget in bytes must fit in 3
 
 int loadoptionfile(const char *path) {
     printf("Load option file...");
+    if (notregularfile(path)) {
+        printf("%s is not a regular file; not read.\n", path);
+        return 0;
+    }
     FILE *f = fopen(path, "r");
     if (!f) {
         printf("cannot open option file.\n");

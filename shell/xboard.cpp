@@ -99,7 +99,7 @@ void xboardstart() {
 void enginemove() {
     pondering = 0;
     if (hply >= MAX_GAME_PLY) {
-        printf("telluser Game too long: Orvan plays no more moves\n");
+        printf("1/2-1/2 {Game too long}\n"); // a result claim, so the GUI ends the game
         engine_side = -1;
         return;
     }
@@ -150,7 +150,7 @@ static void opponentmove(const char *line, const char *word) {
         return;
     }
     if (hply >= MAX_GAME_PLY) {
-        printf("Illegal move (game too long): %s\n", movetext(m));
+        printf("Illegal move (game too long): %s\n1/2-1/2 {Game too long}\n", movetext(m));
         engine_side = -1;
         return;
     }

@@ -147,7 +147,11 @@ TEST_F(KeyFile, ShortFileIsReplaced) {
 
 TEST_F(KeyFile, LongerFileIsReadUpTo8192Bytes) {
     std::string bytes;
-    for (int i = 0; i < 8192; ++i) bytes += char((i * 131 + 7) & 0xFF);
+    uint64_t x = 7; // a 64-bit linear congruential walk: 1024 distinct non-zero keys
+    for (int i = 0; i < 8192; ++i) {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        bytes += char(x >> 56);
+    }
     write_file("zobrist.dat", bytes + std::string(100, '\xff'));
     cfg::verbose = 0;
     EXPECT_EQ(load(), "");
@@ -159,19 +163,41 @@ TEST_F(KeyFile, LongerFileIsReadUpTo8192Bytes) {
     EXPECT_EQ(zobrist[0][0][0] >> 56, uint64_t(uint8_t(bytes[7])));
 }
 
-TEST_F(KeyFile, UnreadableFileFallsBackToKeysInMemory) {
-    // A directory of that name opens but reads nothing, and a non-empty one cannot be removed.
+// Keys that make positions equal are as good as none: the file is made anew.
+TEST_F(KeyFile, FileOfZeroOrRepeatedKeysIsReplaced) {
+    std::string repeated;
+    for (int i = 0; i < 1024; ++i) repeated += "\x01\x02\x03\x04\x05\x06\x07\x08";
+    std::string one_zero = keys_as_file();
+    one_zero.replace(8 * 700, 8, std::string(8, '\0'));
+    std::string one_twin = keys_as_file();
+    one_twin.replace(8 * 1023, 8, one_twin.substr(8 * 3, 8));
+    for (const std::string &bytes :
+         {std::string(8192, '\0'), std::string(8192, '\x5a'), repeated, one_zero, one_twin}) {
+        write_file("zobrist.dat", bytes);
+        cfg::verbose = 0;
+        EXPECT_EQ(load(), "zobrist.dat holds zero or repeated keys; making new ones.\n");
+        ASSERT_EQ(size_of("zobrist.dat"), 8192);
+        const std::string made = read_file("zobrist.dat");
+        EXPECT_EQ(made, keys_as_file());
+        EXPECT_NE(made, bytes);
+        expect_copies_made();
+        // The new file is read again without a word.
+        EXPECT_EQ(load(), "");
+        EXPECT_EQ(keys_as_file(), made);
+    }
+}
+
+TEST_F(KeyFile, DirectoryIsLeftAloneAndKeysAreMadeInMemory) {
+    // An empty directory could be removed: it must not be.
     ASSERT_EQ(mkdir("zobrist.dat", 0755), 0);
-    write_file("zobrist.dat/keep", "x");
     memset(zobrist, 0, sizeof zobrist);
     cfg::verbose = 0;
-    std::string expected;
-    for (int i = 0; i < 5; ++i) expected += MISSING_LINE;
-    expected += "Error recreating zobrist random number data file.  Recreating memory version.\n";
-    EXPECT_EQ(load(), expected);
+    EXPECT_EQ(load(), "zobrist.dat is not a regular file; making keys in memory.\n");
     EXPECT_NE(keys_as_file(), std::string(8192, '\0'));
     expect_copies_made();
-    unlink("zobrist.dat/keep");
+    struct stat st;
+    ASSERT_EQ(stat("zobrist.dat", &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
     rmdir("zobrist.dat");
 }
 

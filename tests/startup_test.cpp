@@ -1,4 +1,6 @@
 // Start-up and the console menu, run as the built binary; option loading; cache-size rounding.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -95,6 +97,12 @@ const startup_case STARTUP_CASES[] = {
      "Transposition table size must be 1 to 4294; running without the table.\n"},
     {"zero_cache_size", "[General]\nuse_evaluation_cache=1\nevaluation_cache_size=0\n",
      "Evaluation cache size must be at least 1; running without the cache.\n"},
+    {"negative_cache_size", "[General]\nuse_evaluation_cache=1\nevaluation_cache_size=-1\n",
+     "Evaluation cache size must not be negative; running without the cache.\n"},
+    {"negative_pawn_cache_size", "[General]\npawn_cache_size=-5\n",
+     "Pawn cache size must not be negative; running without the pawn cache.\n"},
+    {"pawn_cache_rounds_down", "[General]\nverbose=1\npawn_cache_size=1000\n",
+     VERBOSE_STEPS + "Allocated 40960 bytes for pawn cache\n"},
 };
 
 void PrintTo(const startup_case &c, std::ostream *os) {
@@ -125,6 +133,86 @@ TEST(Startup, FailedAllocationsAreReportedAndSurvived) {
                          "Insufficient memory available\n" +
                          BANNER + MENU + MENU + BYE);
     EXPECT_EQ(r.status, 0);
+}
+
+// A game's first move under the protocol: what shows that the engine works after start-up.
+const std::string PLAY = "xboard\nnew\nsd 2\ngo\nquit\n";
+
+bool playsamove(const std::string &out) {
+    return out.find("\nmove ") != std::string::npos;
+}
+
+// Tables larger than the limit (4 GiB, or the machine's memory when that is less) are refused
+// with a line, and the engine plays without them.
+TEST(Startup, TablesAboveTheLimitAreRefusedAndTheEnginePlays) {
+    struct row {
+        const char *ini, *line;
+    } rows[] = {
+        {"[General]\nuse_evaluation_cache=1\nevaluation_cache_size=1073741824\n",
+         "Evaluation cache of 12884901888 bytes is more than the limit of "},
+        {"[General]\nuse_evaluation_cache=1\nevaluation_cache_size=2147483647\n",
+         "Evaluation cache of 25769803776 bytes is more than the limit of "},
+        {"[General]\npawn_cache_size=2147483647\n",
+         "Pawn cache of 85899345920 bytes is more than the limit of "},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.ini);
+        const run_result res = runengine(r.ini, PLAY);
+        const size_t at = res.out.find(r.line);
+        ASSERT_NE(at, std::string::npos) << res.out;
+        EXPECT_NE(res.out.find(" bytes; running without it.\n", at), std::string::npos) << res.out;
+        EXPECT_TRUE(playsamove(res.out)) << res.out;
+        EXPECT_EQ(res.status, 0);
+    }
+}
+
+// option.ini or zobrist.dat that is a directory or a FIFO is refused with a line, never read
+// (a FIFO without a writer would block the reader), never removed; the engine plays on.
+TEST(Startup, FilesThatAreNotRegularAreRefusedAndLeftAlone) {
+    struct row {
+        const char *name;
+        bool fifo;
+        const char *line;
+    } rows[] = {
+        {"option.ini", false, "Load option file...option.ini is not a regular file; not read.\n"},
+        {"option.ini", true, "Load option file...option.ini is not a regular file; not read.\n"},
+        {"zobrist.dat", false, "zobrist.dat is not a regular file; making keys in memory.\n"},
+        {"zobrist.dat", true, "zobrist.dat is not a regular file; making keys in memory.\n"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(std::string(r.name) + (r.fifo ? " as a FIFO" : " as a directory"));
+        const std::string dir = make_tempdir(), path = dir + "/" + r.name;
+        for (const char *shipped : {"option.ini", "zobrist.dat"})
+            if (strcmp(shipped, r.name) != 0) copy_shipped(shipped, dir);
+        ASSERT_EQ(r.fifo ? mkfifo(path.c_str(), 0644) : mkdir(path.c_str(), 0755), 0);
+        const run_result res = run_binary(ORVAN_BIN, {}, dir, PLAY, 60);
+        EXPECT_NE(res.out.find(r.line), std::string::npos) << res.out;
+        EXPECT_TRUE(playsamove(res.out)) << res.out;
+        EXPECT_EQ(res.status, 0);
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_TRUE(r.fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode));
+        EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+    }
+}
+
+// A key file of one repeated byte is replaced by new keys, with a line; the engine plays.
+TEST(Startup, KeyFileOfOneRepeatedByteIsMadeAnew) {
+    for (char byte : {'\0', '\x5a'}) {
+        const std::string dir = make_tempdir();
+        copy_shipped("option.ini", dir);
+        write_file(dir + "/zobrist.dat", std::string(8192, byte));
+        const run_result res = run_binary(ORVAN_BIN, {}, dir, PLAY, 60);
+        EXPECT_EQ(res.out.rfind(INIT + LOADED +
+                                    "zobrist.dat holds zero or repeated keys; making new ones.\n" +
+                                    BANNER,
+                                0),
+                  0u)
+            << res.out;
+        EXPECT_TRUE(playsamove(res.out)) << res.out;
+        EXPECT_NE(read_file(dir + "/zobrist.dat"), std::string(8192, byte));
+        EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+    }
 }
 
 // Weights at the ends of the 32-bit range make sums and products that do not fit; the engine

@@ -490,16 +490,30 @@ TEST_F(XboardCommands, GameLengthIsBounded) {
     for (int i = 0; i < MAX_GAME_PLY; ++i) run(shuffle[i % 4]);
     ASSERT_EQ(hply, MAX_GAME_PLY);
     const uint64_t key = hash_key;
-    EXPECT_EQ(run("g1f3"), "Illegal move (game too long): g1f3\n");
+    EXPECT_EQ(run("g1f3"), "Illegal move (game too long): g1f3\n1/2-1/2 {Game too long}\n");
     EXPECT_EQ(hply, MAX_GAME_PLY);
     EXPECT_EQ(hash_key, key);
     run("go");
-    EXPECT_EQ(capture([] { enginemove(); }), "telluser Game too long: Orvan plays no more moves\n");
+    EXPECT_EQ(capture([] { enginemove(); }), "1/2-1/2 {Game too long}\n");
     EXPECT_EQ(engine_side, -1);
     EXPECT_EQ(hply, MAX_GAME_PLY);
     run("new");
     EXPECT_EQ(run("e2e4"), "");
     EXPECT_EQ(hply, 1);
+}
+
+// A scripted session up to the bound: the engine, asked to move, claims the draw instead of
+// leaving the GUI waiting; a move sent at the bound gets the same claim.
+TEST(XboardSession, ClaimsTheDrawAtTheGameLengthBound) {
+    const char *shuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    std::string input = "new\nforce\n";
+    for (int i = 0; i < MAX_GAME_PLY; ++i) input += std::string(shuffle[i % 4]) + "\n";
+    const std::string moved = session(input + "ping 1\ngo\nping 2\ng1f3\nping 3\nquit\n");
+    const size_t at_bound = moved.find("pong 1\n");
+    ASSERT_NE(at_bound, std::string::npos) << moved.substr(moved.size() - 200);
+    EXPECT_EQ(moved.substr(at_bound), "pong 1\n1/2-1/2 {Game too long}\npong 2\n"
+                                      "Illegal move (game too long): g1f3\n"
+                                      "1/2-1/2 {Game too long}\npong 3\n");
 }
 
 TEST(XboardPonderStep, PlaysThePredictionAndTakesItBack) {
