@@ -47,19 +47,19 @@ struct gathered {
     uint64_t set[8] = {};
 };
 
-// The attack set of the piece on sq (codes that are not pieces attack nothing).
+// The attack set of the piece on sq; its square joins the set of its code (codes that are not
+// pieces attack nothing and join no set). Constant indices let the sets live in registers.
 inline uint64_t pieceattack(int sq, uint64_t occ, gathered &g) {
     const int b = bitindex(sq);
-    const uint8_t piece = board[sq].piece;
-    g.set[piece & 7] |= 1ull << b;
-    switch (piece) {
-    case WHITE_PAWN: return tables.pawn[WHITE][b] & occ;
-    case BLACK_PAWN: return tables.pawn[BLACK][b] & occ;
-    case KNIGHT: return tables.knight[b];
-    case BISHOP: return bishopattack(b, occ);
-    case ROOK: return rookattack(b, occ);
-    case QUEEN: return bishopattack(b, occ) | rookattack(b, occ);
-    case KING: return tables.king[b];
+    const uint64_t bit = 1ull << b;
+    switch (board[sq].piece) {
+    case WHITE_PAWN: g.set[WHITE_PAWN] |= bit; return tables.pawn[WHITE][b] & occ;
+    case BLACK_PAWN: g.set[BLACK_PAWN] |= bit; return tables.pawn[BLACK][b] & occ;
+    case KNIGHT: g.set[KNIGHT] |= bit; return tables.knight[b];
+    case BISHOP: g.set[BISHOP] |= bit; return bishopattack(b, occ);
+    case ROOK: g.set[ROOK] |= bit; return rookattack(b, occ);
+    case QUEEN: g.set[QUEEN] |= bit; return bishopattack(b, occ) | rookattack(b, occ);
+    case KING: g.set[KING] |= bit; return tables.king[b];
     case EMPTY: return 0;
     default: puts("Unexpected piece name."); return 0;
     }
