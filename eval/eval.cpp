@@ -10,6 +10,7 @@
 
 hanging_rec hanging[2];
 hanging_rec first_attacked[2];
+uint16_t attacked_slots[2];
 
 namespace {
 
@@ -114,15 +115,11 @@ EVAL_HOT int centrecontrol(int c) {
 
 namespace {
 
-// The square of colour c's first piece in list order attacked by the enemy, 0 for none.
-EVAL_HOT uint8_t firstattackedsquare(int c) {
-    const uint64_t king = square_bit[piece_list[c][0].square];
-    int first_slot = 16, first_square = 0;
-    for (uint64_t x = occupied[c] & attacked_by[c ^ 1] & ~king; x; x &= x - 1) {
-        const int sq = evalbits::squareofbit(__builtin_ctzll(x)), slot = board[sq].slot;
-        if (slot < first_slot) first_slot = slot, first_square = sq;
-    }
-    return uint8_t(first_square);
+// The square of colour c's first piece in list order attacked by the enemy, 0 for none: of
+// its pawns and pieces, as the pawn and piece terms found them attacked.
+inline uint8_t firstattackedsquare(int c) {
+    const unsigned slots = attacked_slots[c];
+    return slots ? piece_list[c][__builtin_ctz(slots)].square : 0;
 }
 
 void recallfirstattacked(const eval_cache_entry &entry) {
@@ -153,10 +150,10 @@ int eval(int use_cache) {
 
     int32_t score[2] = {material[BLACK], material[WHITE]};
     hanging[0].value = hanging[1].value = 0;
-    for (int f = 0; f < 8; ++f) {
-        rear_pawn_row[BLACK][f] = 11;
-        rear_pawn_row[WHITE][f] = 4;
-    }
+    attacked_slots[0] = attacked_slots[1] = 0;
+    static constexpr int8_t no_pawn_rows[2][8] = {{11, 11, 11, 11, 11, 11, 11, 11},
+                                                  {4, 4, 4, 4, 4, 4, 4, 4}};
+    memcpy(rear_pawn_row, no_pawn_rows, sizeof rear_pawn_row);
 
     minorpartners(score);
     bishopsandcolours(score);

@@ -51,9 +51,12 @@ struct hanging_rec {
     uint8_t square;
 };
 extern hanging_rec hanging[2];
+// Per colour, the slots of its pawns and of its knights, bishops, rooks and queens that the
+// enemy attacks, as evalpawns and evalpieces find them (eval clears it first).
+extern uint16_t attacked_slots[2];
 // Least advanced pawn per [colour][file]: largest row for White (4 = none), smallest row
 // for Black (11 = none).
-extern int32_t rear_pawn_row[2][8];
+extern int8_t rear_pawn_row[2][8];
 // Pawns on the wing away from the castled king, less the doubled ones that are not passed.
 extern int32_t far_wing_pawns[2];
 

@@ -5,6 +5,7 @@
 // All pawns of a colour are valued at once as bitboards; only the hanging records, where the
 // order of the pawn slots decides between equal values, walk the slots.
 #include <cstdio>
+#include <cstring>
 
 #include "eval/bitboards.h"
 #include "eval/eval.h"
@@ -12,7 +13,7 @@
 #include "shell/config.h"
 
 // Start at the "no pawn" rows so that kingdanger never indexes its table with a stale zero.
-int32_t rear_pawn_row[2][8] = {{11, 11, 11, 11, 11, 11, 11, 11}, {4, 4, 4, 4, 4, 4, 4, 4}};
+int8_t rear_pawn_row[2][8] = {{11, 11, 11, 11, 11, 11, 11, 11}, {4, 4, 4, 4, 4, 4, 4, 4}};
 int32_t far_wing_pawns[2];
 
 namespace {
@@ -180,8 +181,13 @@ template <int C> EVAL_INLINE int pawnsof() {
     // the pawn is attacked, for the enemy when it is not. Pawns are visited in slot order.
     const uint64_t promoting = passed & (W ? rank(7) : rank(2)) & ~(W ? occ >> 8 : occ << 8);
     unsigned slots = 0; // the candidates' slots, so that they are met in slot order
-    for (uint64_t x = attacked | promoting; x; x &= x - 1)
-        slots |= 1u << board[evalbits::squareofbit(__builtin_ctzll(x))].slot;
+    unsigned attacked_pawns = 0;
+    for (uint64_t x = attacked | promoting; x; x &= x - 1) {
+        const int b = __builtin_ctzll(x), slot = board[evalbits::squareofbit(b)].slot;
+        slots |= 1u << slot;
+        attacked_pawns |= unsigned((attacked >> b) & 1) << slot;
+    }
+    attacked_slots[C] |= uint16_t(attacked_pawns);
     for (; slots; slots &= slots - 1) {
         const uint8_t sq = piece_list[C][__builtin_ctz(slots)].square;
         const uint64_t bit = square_bit[sq];
@@ -197,7 +203,7 @@ template <int C> EVAL_INLINE int pawnsof() {
 
     far_wing_pawns[C] += e.far_wing[C];
     // eval starts the records at the "no pawn" rows, which an empty file's row equals.
-    for (int f = 0; f < 8; ++f) rear_pawn_row[C][f] = e.rear_row[C][f];
+    memcpy(rear_pawn_row[C], e.rear_row[C], sizeof rear_pawn_row[C]);
     return score;
 }
 

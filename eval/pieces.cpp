@@ -171,6 +171,7 @@ template <int C> EVAL_INLINE int piecesof(int own_danger, int enemy_danger) {
                                                     : cfg::queen;
             if (best_slot == 16 || value > best || (value == best && slot < best_slot))
                 best = value, best_slot = slot, best_square = sq;
+            attacked_slots[C] |= uint16_t(1u << slot);
         }
         if (best > hanging[C].value) hanging[C] = {best, uint8_t(best_square)};
     }
