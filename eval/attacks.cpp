@@ -75,17 +75,30 @@ template <int C> EVAL_INLINE uint64_t pawnsfileh(uint64_t own, uint64_t occ) {
     return (C == WHITE ? own << 7 : own >> 9) & ~FILE_A & occ;
 }
 
-// Adds one attack set to the bit-sliced counts: a ripple-carry add on every square at once.
-// No square has more than 16 attackers of one colour (one per slot), so five planes hold it.
-EVAL_INLINE void addattacks(attack_count &n, uint64_t a) {
-    uint64_t carry = n.plane[0] & a;
-    n.plane[0] ^= a;
+// Adds a carry of weight 2 to the bit-sliced counts, rippling up from plane 1. No square has
+// more than 16 attackers of one colour (one per slot), so five planes hold every count.
+EVAL_INLINE void addcarry(attack_count &n, uint64_t carry) {
     for (int k = 1; k < 4; ++k) {
         const uint64_t next = n.plane[k] & carry;
         n.plane[k] ^= carry;
         carry = next;
     }
     n.plane[4] |= carry;
+}
+
+// Adds one attack set: a ripple-carry add on every square at once.
+EVAL_INLINE void addattacks(attack_count &n, uint64_t a) {
+    const uint64_t carry = n.plane[0] & a;
+    n.plane[0] ^= a;
+    addcarry(n, carry);
+}
+
+// Adds two attack sets through one carry-save step: plane 0 and the two sum to a new plane 0
+// and a single carry, which costs one ripple for both.
+EVAL_INLINE void addattackpair(attack_count &n, uint64_t a, uint64_t b) {
+    const uint64_t half = n.plane[0] ^ a, carry = (n.plane[0] & a) | (half & b);
+    n.plane[0] = half ^ b;
+    addcarry(n, carry);
 }
 
 // The pieces in slot order (the king first), then the pawns by their two diagonals.
@@ -96,10 +109,15 @@ template <int C> EVAL_INLINE void colorattacks(uint64_t occ) {
     attack_count n{};
     uint64_t king = 0, others = 0;
     unsigned odd = 0;
+    // The sets are counted two at a time: every other one waits for its partner.
+    uint64_t waiting = 0;
+    bool holding = false;
     for (unsigned slots = piece_slots[C]; slots; slots &= slots - 1) {
         const int k = __builtin_ctz(slots), sq = list[k].square;
         const uint64_t a = pieceattack(sq, occ, g);
-        addattacks(n, a);
+        if (holding) addattackpair(n, waiting, a);
+        waiting = a;
+        holding = !holding;
         if (k == 0) {
             king = a;
         } else {
@@ -109,8 +127,8 @@ template <int C> EVAL_INLINE void colorattacks(uint64_t occ) {
     }
     const uint64_t own = pawns[C];
     const uint64_t toward_a = pawnsfilea<C>(own, occ), toward_h = pawnsfileh<C>(own, occ);
-    addattacks(n, toward_a);
-    addattacks(n, toward_h);
+    if (holding) addattacks(n, waiting);
+    addattackpair(n, toward_a, toward_h);
     others |= toward_a | toward_h;
     for (int p = 0; p < 8; ++p) piece_sets[C][p] = g.set[p];
     piece_sets[C][PAWN] |= own;
