@@ -94,11 +94,14 @@ inline int popcount(uint64_t x) {
     return __builtin_popcountll(x);
 }
 
-// The attacks counted on the squares of a set, summed over them.
+// The attacks counted on the squares of a set, summed over them. Eight attackers of one
+// square are rare enough that the upper planes are read only when they hold one of the squares.
 EVAL_INLINE int attackson(const attack_count &n, uint64_t squares) {
-    return popcount(n.plane[0] & squares) + 2 * popcount(n.plane[1] & squares) +
-           4 * popcount(n.plane[2] & squares) + 8 * popcount(n.plane[3] & squares) +
-           16 * popcount(n.plane[4] & squares);
+    int sum = popcount(n.plane[0] & squares) + 2 * popcount(n.plane[1] & squares) +
+              4 * popcount(n.plane[2] & squares);
+    if ((n.plane[3] | n.plane[4]) & squares) [[unlikely]]
+        sum += 8 * popcount(n.plane[3] & squares) + 16 * popcount(n.plane[4] & squares);
+    return sum;
 }
 
 // The squares of a line (a file or a diagonal, without the slider's own bit) that a slider
