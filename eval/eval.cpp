@@ -115,6 +115,18 @@ EVAL_HOT int centrecontrol(int c) {
 
 namespace {
 
+// Marks an entry whose first attacked pieces must be looked for on the board.
+constexpr uint8_t ON_THE_BOARD = 0xFF;
+
+// 1 while each colour's slots still run in the order of value that set-up gave them, that is
+// until a piece comes into a pawn's slot by promotion. The first attacked piece in list order
+// is then one of the most valuable attacked ones, so its value does not depend on the moves
+// that led to the position (which decide the slots of equal pieces) and the cache may keep it.
+inline bool slotsbyvalue() {
+    return ((piece_slots[BLACK] >> first_pawn[BLACK]) |
+            (piece_slots[WHITE] >> first_pawn[WHITE])) == 0;
+}
+
 // The square of colour c's first piece in list order attacked by the enemy, 0 for none: of
 // its pawns and pieces, as the pawn and piece terms found them attacked.
 inline uint8_t firstattackedsquare(int c) {
@@ -122,7 +134,28 @@ inline uint8_t firstattackedsquare(int c) {
     return slots ? piece_list[c][__builtin_ctz(slots)].square : 0;
 }
 
+// 16 bits of the whole key, mixed so that they do not repeat the index or the check word.
+inline uint16_t keytag() {
+    return uint16_t((hash_key * 0x9E3779B97F4A7C15ull) >> 48);
+}
+
+// The first attacked piece of colour c in list order, by the attack test on the board.
+hanging_rec scanfirstattacked(int c) {
+    for (int k = 1; k < 16; ++k) {
+        const plist_entry &p = piece_list[c][k];
+        if (p.alive && attacked(p.square, c ^ 1))
+            return {piece_value[board[p.square].piece], p.square};
+    }
+    return {0, 0};
+}
+
 void recallfirstattacked(const eval_cache_entry &entry) {
+    if (entry.tag != keytag() || entry.first_attacked_square[0] == ON_THE_BOARD || !slotsbyvalue())
+        [[unlikely]] {
+        first_attacked[BLACK] = scanfirstattacked(BLACK);
+        first_attacked[WHITE] = scanfirstattacked(WHITE);
+        return;
+    }
     for (int c = 0; c < 2; ++c) {
         const int sq = entry.first_attacked_square[c];
         first_attacked[c] =
@@ -183,6 +216,13 @@ int eval(int use_cache) {
         score[BLACK] += cfg::center_control;
 
     const int result = score[side] - score[xside];
-    if (cached) *entry = {check, result, {firstattackedsquare(BLACK), firstattackedsquare(WHITE)}};
+    if (cached) {
+        const bool keep = slotsbyvalue();
+        *entry = {check,
+                  result,
+                  {keep ? firstattackedsquare(BLACK) : ON_THE_BOARD,
+                   keep ? firstattackedsquare(WHITE) : ON_THE_BOARD},
+                  keytag()};
+    }
     return result;
 }

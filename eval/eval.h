@@ -125,12 +125,17 @@ int eval(int use_cache);
 extern hanging_rec first_attacked[2];
 
 //   eval_cache_entry { check u32 = upper half of hash_key, score i32,
-//                      first_attacked_square u8[2] by colour (0 = none) }: 12 bytes; the index
-//   is the lower half of hash_key AND eval_cache_mask.
+//                      first_attacked_square u8[2] by colour (0 = none), tag u16 }: 12 bytes;
+//   the index is the lower half of hash_key AND eval_cache_mask. The tag, 16 more bits of the
+//   key, tells the rare false hit (another position with the same index and check word) from
+//   a true one: a false hit still answers with the entry's score, but its squares belong to
+//   the other position, so the first attacked pieces are looked for on the board instead; so
+//   they are after a promotion, when list order depends on the moves (squares 0xFF).
 struct eval_cache_entry {
     uint32_t check;
     int32_t score;
     uint8_t first_attacked_square[2];
+    uint16_t tag;
 };
 // Allocated at start-up when use_evaluation_cache is on (eval_cache_mask + 1 entries); null
 // when it is off or the allocation failed.

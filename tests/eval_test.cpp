@@ -741,12 +741,21 @@ class EvalCache : public Eval {
   protected:
     std::vector<eval_cache_entry> table;
     void allocate(uint32_t entries) {
-        table.assign(entries, eval_cache_entry{0xDEADBEEF, 12345, {0, 0}});
+        table.assign(entries, eval_cache_entry{0xDEADBEEF, 12345, {0, 0}, 0});
         eval_cache = table.data();
         eval_cache_mask = entries - 1;
         cfg::use_evaluation_cache = 1;
     }
     eval_cache_entry &slot() { return table[uint32_t(hash_key) & eval_cache_mask]; }
+    // Colour c's first piece in list order that the attack test finds attacked.
+    static hanging_rec scanned(int c) {
+        for (int k = 1; k < 16; ++k) {
+            const plist_entry &p = piece_list[c][k];
+            if (p.alive && attacked(p.square, c ^ 1))
+                return {piece_value[board[p.square].piece], p.square};
+        }
+        return {0, 0};
+    }
 };
 
 TEST_F(EvalCache, HitAnswersWithoutRebuildingAndMarksHanging) {
@@ -779,18 +788,56 @@ TEST_F(EvalCache, HitRecallsTheFirstAttackedPieceOfEachColour) {
         eval(1);
         ASSERT_EQ(eval(1), slot().score) << fen;
         for (int c : {BLACK, WHITE}) {
-            hanging_rec expected{0, 0};
-            for (int k = 1; k < 16; ++k) {
-                const plist_entry &p = piece_list[c][k];
-                if (p.alive && attacked(p.square, c ^ 1)) {
-                    expected = {piece_value[board[p.square].piece], p.square};
-                    break;
-                }
-            }
+            const hanging_rec expected = scanned(c);
             EXPECT_EQ(first_attacked[c].value, expected.value) << fen << " colour " << c;
             EXPECT_EQ(first_attacked[c].square, expected.square) << fen << " colour " << c;
         }
     }
+}
+
+// A false hit, another position's entry under the same index and check word, answers with
+// its score as every hit does; the first attacked pieces are those of the board, not of the
+// entry's position.
+TEST_F(EvalCache, FalseHitTakesTheFirstAttackedPiecesFromTheBoard) {
+    allocate(1u << 20);
+    evalcacheclear();
+    position(ORDER_SUITE[4]);
+    eval(1);
+    const hanging_rec board_first[2] = {scanned(BLACK), scanned(WHITE)};
+    ASSERT_NE(board_first[WHITE].square, 0) << "the position should have an attacked white piece";
+    eval_cache_entry &e = slot();
+    e.score = 4242;
+    e.first_attacked_square[WHITE] = e.first_attacked_square[BLACK] = uint8_t(sq("a8"));
+    e.tag ^= 1;
+    EXPECT_EQ(eval(1), 4242);
+    for (int c : {BLACK, WHITE}) {
+        EXPECT_EQ(first_attacked[c].value, board_first[c].value);
+        EXPECT_EQ(first_attacked[c].square, board_first[c].square);
+    }
+}
+
+// After a promotion the list order of a position depends on the moves that led to it, so a
+// hit looks for the first attacked pieces on the board, as does a hit on an entry filled then.
+TEST_F(EvalCache, AfterAPromotionTheFirstAttackedPiecesComeFromTheBoard) {
+    allocate(1u << 20);
+    evalcacheclear();
+    position("1r2k3/P7/8/8/8/8/8/4K3 w - -");
+    ply = 0;
+    checkcondition();
+    ASSERT_EQ(makemove(makemoveword(sq("a7"), sq("a8"), MF_PAWN | MF_PROMOTE, QUEEN)), 1);
+    computephase();
+    eval(1);
+    EXPECT_EQ(slot().first_attacked_square[WHITE], 0xFF);
+    EXPECT_EQ(slot().first_attacked_square[BLACK], 0xFF);
+    eval(1);
+    for (int c : {BLACK, WHITE}) {
+        const hanging_rec expected = scanned(c);
+        EXPECT_EQ(first_attacked[c].value, expected.value) << c;
+        EXPECT_EQ(first_attacked[c].square, expected.square) << c;
+    }
+    EXPECT_EQ(first_attacked[WHITE].square, sq("a8")); // the new queen, attacked by the rook
+    EXPECT_EQ(first_attacked[BLACK].square, sq("b8")); // the rook, attacked by the queen
+    unmakemove();
 }
 
 TEST_F(EvalCache, ClearedEntryIsAHitForAZeroCheckWord) {
@@ -808,7 +855,7 @@ TEST_F(EvalCache, SwitchedOffCacheIsNeverTouched) {
     allocate(1024);
     cfg::use_evaluation_cache = 0;
     position(ORDER_SUITE[1]);
-    slot() = {uint32_t(hash_key >> 32), 777, {0, 0}};
+    slot() = {uint32_t(hash_key >> 32), 777, {0, 0}, 0};
     const int full = eval(1);
     EXPECT_NE(full, 777);
     EXPECT_GE(hanging[WHITE].value, 0);

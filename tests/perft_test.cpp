@@ -353,25 +353,18 @@ class LeafCount : public ::testing::TestWithParam<leaf_row> {
     static void SetUpTestSuite() { engine_setup(TEST_OPTIONS); }
 };
 
-TEST_P(LeafCount, MatchesTheReferenceFigure) {
+// Playing every move and counting the last ply without playing it give the same figure, and
+// both leave the position as it was.
+TEST_P(LeafCount, FullAndBulkCountsMatchTheReferenceFigure) {
     const leaf_row &r = GetParam();
     // The sanitizer run is about ten times slower: it stops below ten million leaves.
     if (sanitized() && r.leaves > 10000000) GTEST_SKIP() << "too deep for the sanitizer build";
-    set_up(r.fen);
-    const snapshot before = take_snapshot();
-    EXPECT_EQ(perftleaves(r.depth), r.leaves);
-    EXPECT_EQ(differences(take_snapshot(), before), "");
-}
-
-// Counting the last ply without playing it gives the same figure and leaves the position as
-// it was.
-TEST_P(LeafCount, BulkCountMatchesTheReferenceFigure) {
-    const leaf_row &r = GetParam();
-    if (sanitized() && r.leaves > 10000000) GTEST_SKIP() << "too deep for the sanitizer build";
-    set_up(r.fen);
-    const snapshot before = take_snapshot();
-    EXPECT_EQ(perftbulk(r.depth), r.leaves);
-    EXPECT_EQ(differences(take_snapshot(), before), "");
+    for (uint64_t (*count)(int) : {perftleaves, perftbulk}) {
+        set_up(r.fen);
+        const snapshot before = take_snapshot();
+        EXPECT_EQ(count(r.depth), r.leaves) << (count == perftbulk ? "bulk" : "full");
+        EXPECT_EQ(differences(take_snapshot(), before), "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LeafCount, ::testing::ValuesIn(LEAF_ROWS),
