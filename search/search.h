@@ -107,12 +107,13 @@ extern int time_budget; // milliseconds
 extern int time_mode;   // 2 after "st": the clock is read at every node
 extern int stop_search;
 extern int pondering;
-extern uint32_t search_start; // clock_ms when the thinking began
+extern uint32_t search_start; // clock_ms when the thinking began (timestart() sets it)
 // Wall clock in milliseconds, wrapping modulo 2^32.
 uint32_t clock_ms();
 // 1 if standard input can be read without waiting.
 int inputready();
-// The slow half of the stop test: reads the clock and, while pondering, the input.
+// The slow half of the stop test: reads the clock and the input (see input.h) every 1024th
+// node, and the input at every node of a ponder search.
 int stopdue();
 // Counts the node; 1 (with stop_search set) when the thinking must stop.
 inline int stoptest() {

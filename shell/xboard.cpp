@@ -1,6 +1,7 @@
 // The xboard protocol driver: commands, time controls, the engine's move and pondering.
 #include "shell/xboard.h"
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -8,7 +9,9 @@
 #include <cstring>
 
 #include "eval/eval.h"
+#include "search/input.h"
 #include "search/search.h"
+#include "search/timeman.h"
 #include "shell/config.h"
 #include "shell/shell.h"
 
@@ -17,6 +20,9 @@ int saved_engine_side = -1;
 int post_mode = 1;
 move ponder_move = 0;
 int resume = 0;
+// Lines to read before the engine may think again: a thinking ended by a command that takes
+// its move away ("force", "new", "quit"...) waits until that command has been handled.
+static int lines_before_thinking = 0;
 
 static const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 constexpr int LINE_SIZE = 256;
@@ -49,15 +55,24 @@ static int readint(const char *text, long *value, const char **end) {
     return 1;
 }
 
-// A number of unsigned digits, optionally with a fraction ("0.5"); its value is not needed.
-static int skipdecimal(const char *text) {
+// Seconds as unsigned digits, optionally with a fraction ("0.5"), into *ms (milliseconds, at
+// most INT_MAX); 0 when text holds no such number.
+static int readseconds(const char *text, int32_t *ms) {
     const char *p = text;
     while (*p == ' ' || *p == '\t') ++p;
     if (*p < '0' || *p > '9') return 0;
-    while (*p >= '0' && *p <= '9') ++p;
+    int64_t v = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) v = std::min<int64_t>(v * 10 + (*p - '0'), INT_MAX);
+    v *= 1000;
     if (*p == '.')
-        for (++p; *p >= '0' && *p <= '9';) ++p;
+        for (int64_t unit = 100; *++p >= '0' && *p <= '9'; unit /= 10) v += (*p - '0') * unit;
+    *ms = int32_t(std::min<int64_t>(v, INT_MAX));
     return 1;
+}
+
+// Centiseconds as xboard's clocks give them, in milliseconds, at most INT_MAX.
+static int32_t centiseconds(long v) {
+    return int32_t(std::min<int64_t>(int64_t(v) * 10, INT_MAX));
 }
 
 // "level MPS BASE INC": BASE in minutes or minutes:seconds, INC possibly with a fraction.
@@ -70,7 +85,13 @@ static void levelcommand(const char *args) {
     if (*p == ':') {
         if (p[1] < '0' || p[1] > '9' || !readint(p + 1, &seconds, &p) || seconds < 0) return;
     }
-    if ((*p != ' ' && *p != '\t') || !skipdecimal(p)) return;
+    int32_t increment;
+    if ((*p != ' ' && *p != '\t') || !readseconds(p, &increment)) return;
+    game_clock.base_time =
+        int32_t(std::min<int64_t>(int64_t(minutes) * 60000 + int64_t(seconds) * 1000, INT_MAX));
+    game_clock.moves_per_period = int32_t(mps);
+    game_clock.increment = increment;
+    game_clock.move_time = -1;
     // Time arithmetic is unsigned 32-bit, as the clock is.
     uint32_t base_ms = uint32_t(minutes) * 60000u + uint32_t(seconds) * 1000u;
     if (mps != 0) {
@@ -80,6 +101,50 @@ static void levelcommand(const char *args) {
         time_mode = 1;
         time_budget = int(base_ms / 30u);
     }
+}
+
+// The text after the line's first word.
+static const char *afterword(const char *line, const char *word) {
+    return strstr(line, word) + strlen(word);
+}
+
+// "ping N": "pong N", once every command before it is done.
+static void pong(const char *args) {
+    char token[LINE_SIZE];
+    if (sscanf(args, "%255s", token) == 1) printf("pong %s\n", token);
+}
+
+// ---- input while the engine thinks -----------------------------------------------------------
+// Commands after which the move being searched is no longer wanted.
+static bool takesthemoveaway(const char *word) {
+    static const char *const words[] = {"quit",   "new",     "force", "setboard", "undo",
+                                        "remove", "analyze", "exit",  "edit"};
+    for (const char *w : words)
+        if (!strcmp(word, w)) return true;
+    return false;
+}
+
+// The input handler (see search/input.h). A ponder search ends at any line but "ping", which
+// is answered at once when nothing waits before it. A thinking for our move plays at once on
+// "?", ends without a move on a command that takes the move away, and leaves the rest for
+// after the move, in order ("ping" included, so that its answer follows the move).
+static int duringthinking(const char *line) {
+    char word[LINE_SIZE];
+    const bool blank = !line || sscanf(line, "%255s", word) != 1;
+    if (pondering) {
+        if (!blank && !strcmp(word, "ping") && inputkept() == 0) {
+            pong(afterword(line, word));
+            return INPUT_DONE;
+        }
+        return INPUT_STOP;
+    }
+    if (blank) return INPUT_KEEP;
+    if (!strcmp(word, "?")) return INPUT_STOP | INPUT_DONE;
+    if (takesthemoveaway(word)) {
+        lines_before_thinking = inputkept() + 1;
+        return INPUT_STOP;
+    }
+    return INPUT_KEEP;
 }
 
 // ---- the engine's side of the game ------------------------------------------------------------
@@ -94,6 +159,9 @@ void xboardstart() {
     pondering = 0;
     saved_engine_side = -1;
     resume = 0;
+    lines_before_thinking = 0;
+    timereset();
+    setinputhandler(duringthinking);
 }
 
 void enginemove() {
@@ -103,9 +171,11 @@ void enginemove() {
         engine_side = -1;
         return;
     }
+    game_clock.move_number = hply / 2 + 1;
     move best = think(post_mode, resume);
     // A resumption belongs to the one thinking that follows the predicted reply.
     resume = 0;
+    if (lines_before_thinking > 0) return;
     if (best == 0) {
         engine_side = -1;
         return;
@@ -167,6 +237,10 @@ static void opponentmove(const char *line, const char *word) {
 // A new game or position: the pondering of the old one must not carry over.
 static void newposition() {
     positionreset();
+    // The depth limit goes with max_depth; the clocks are reported again for the new game.
+    game_clock.depth = 0;
+    game_clock.time_left = -1;
+    game_clock.opponent_time = -1;
     ponder_move = 0;
     resume = 0;
 }
@@ -190,7 +264,7 @@ static void setsides(int to_move) {
 int xboardcommand(const char *line) {
     char word[LINE_SIZE];
     if (sscanf(line, "%255s", word) != 1) return 1; // nothing but white space
-    const char *args = strstr(line, word) + strlen(word);
+    const char *args = afterword(line, word);
     long v;
     const char *end;
 
@@ -219,16 +293,23 @@ int xboardcommand(const char *line) {
         if (readint(args, &v, &end) && v >= 0) {
             time_budget = int(uint32_t(v) * 950u);
             time_mode = 2;
+            game_clock.move_time = int32_t(std::min<int64_t>(int64_t(v) * 1000, INT_MAX));
         }
     } else if (!strcmp(word, "sd")) {
-        if (readint(args, &v, &end)) max_depth = int(v);
+        if (readint(args, &v, &end)) {
+            max_depth = int(v);
+            game_clock.depth = int32_t(v);
+        }
     } else if (!strcmp(word, "level")) {
         levelcommand(args);
     } else if (!strcmp(word, "time")) {
         // A negative time (the flag has fallen) keeps the last budget.
-        if (readint(args, &v, &end) && v >= 0 && time_mode == 1)
-            time_budget = int(uint32_t(v) * 10u / 30u);
+        if (readint(args, &v, &end)) {
+            if (v >= 0 && time_mode == 1) time_budget = int(uint32_t(v) * 10u / 30u);
+            game_clock.time_left = centiseconds(std::max(v, 0L));
+        }
     } else if (!strcmp(word, "otim")) {
+        if (readint(args, &v, &end)) game_clock.opponent_time = centiseconds(std::max(v, 0L));
     } else if (!strcmp(word, "setboard")) {
         while (*args == ' ' || *args == '\t') ++args;
         // A refused record has printed its error; the game so far stays on the board.
@@ -236,8 +317,7 @@ int xboardcommand(const char *line) {
         engine_side = -1;
     } else if (!strcmp(word, "ping")) {
         // Commands are handled in order, so every earlier one is done when this answers.
-        char token[LINE_SIZE];
-        if (sscanf(args, "%255s", token) == 1) printf("pong %s\n", token);
+        pong(args);
     } else if (!strcmp(word, "post")) {
         post_mode = 1;
     } else if (!strcmp(word, "nopost")) {
@@ -248,27 +328,19 @@ int xboardcommand(const char *line) {
     return 1;
 }
 
-// One input line into buf; a longer line is read to its end and its tail dropped. 0 at end of
-// input.
-static int readline(char *buf, int size) {
-    int n = 0, c;
-    while ((c = getchar()) != EOF && c != '\n')
-        if (n < size - 1) buf[n++] = char(c);
-    buf[n] = '\0';
-    return c != EOF || n > 0;
-}
-
 void xboard() {
     char line[LINE_SIZE];
     xboardstart();
     for (;;) {
         fflush(stdout);
-        if (engine_side == side) {
+        if (engine_side == side && lines_before_thinking == 0) {
             enginemove();
             continue;
         }
         if (cfg::thinking_on_opponent_time && engine_side == -2) ponderstep();
-        if (!readline(line, LINE_SIZE)) return;
+        // A longer line is read to its end and its tail dropped.
+        if (!readinput(line, LINE_SIZE)) return;
+        if (lines_before_thinking > 0) --lines_before_thinking;
         if (!xboardcommand(line)) return;
     }
 }
