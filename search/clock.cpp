@@ -48,7 +48,7 @@ static inline int stop() {
 }
 
 int stopdue() {
-    if (time_mode == 2 && timeup()) return stop();
+    if (time_mode == TIME_PER_MOVE && timeup()) return stop();
     if ((pondering || (nodes & 1023) == 0) && inputstop()) return stop();
     if ((nodes & 1023) == 0 && timeup()) return stop();
     return 0;

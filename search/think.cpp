@@ -156,7 +156,7 @@ move think(int mode, int resume) {
         for (int k = 0; k < pv_length[0]; ++k) last_pv[k] = pv[0][k];
         sortbysubtree();
         if (mode == 1 || mode == 2) printthinking(mode, d, s, clock_ms() - search_start, nodes);
-        if (!timenext(d, best, s)) break;
+        if (!timenext(best, s)) break;
     }
     return best;
 }

@@ -176,7 +176,7 @@ TEST_F(Start, WithoutTheTimeManagerTheBudgetStands) {
     EXPECT_EQ(search_limit, 1234u);
     // Every iteration up to the depth limit starts.
     root_count = 1;
-    EXPECT_EQ(timenext(1, 0, 0), 1);
+    EXPECT_EQ(timenext(0, 0), 1);
 }
 
 TEST_F(Start, TheTimeManagerSetsTheHardLimit) {
@@ -188,7 +188,7 @@ TEST_F(Start, TheTimeManagerSetsTheHardLimit) {
     EXPECT_EQ(search_limit, 39880u);
     // A single legal move needs no second iteration.
     root_count = 1;
-    EXPECT_EQ(timenext(1, 0, 0), 0);
+    EXPECT_EQ(timenext(0, 0), 0);
 }
 
 TEST_F(Start, DepthAloneIsUnlimitedEitherWay) {
