@@ -8,8 +8,8 @@
 #include "search/search.h"
 
 // Each read takes at most as many bytes as the queue has free slots, so the lines it completes
-// always fit.
-constexpr int QUEUE_LINES = 256;
+// always fit (a long line takes many reads; they are rare and cheap).
+constexpr int QUEUE_LINES = 64;
 
 static input_handler handler;
 static char queue[QUEUE_LINES][INPUT_LINE_BYTES]; // a ring of lines from queue_head
@@ -52,7 +52,7 @@ static void readbytes() {
 
 // Takes the first line not yet offered out of the queue; the kept lines before it stay.
 static void dropoffered() {
-    for (int k = queue_kept; k > 0; --k) memcpy(queued(k), queued(k - 1), INPUT_LINE_BYTES);
+    for (int k = queue_kept; k > 0; --k) strcpy(queued(k), queued(k - 1));
     queue_head = (queue_head + 1) % QUEUE_LINES;
     --queue_count;
 }

@@ -19,7 +19,9 @@
 // read during a thinking (the console menu and the testing mode read standard input through stdio).
 #pragma once
 
-constexpr int INPUT_LINE_BYTES = 256; // a line's first 255 characters are kept, its rest dropped
+// A line's first 16383 characters are kept, its rest dropped: room for a UCI "position" line
+// of a game at the history bound (2048 plies of five characters).
+constexpr int INPUT_LINE_BYTES = 16384;
 constexpr int INPUT_KEEP = 0, INPUT_DONE = 1, INPUT_STOP = 2;
 
 using input_handler = int (*)(const char *line);
@@ -37,6 +39,7 @@ int inputkept();
 // A new thinking starts: every line still queued, and the end of input, are offered to the
 // handler again, since the driver has not acted on them yet. think() calls it.
 void inputnewthinking();
-// The next line (kept lines first) into buf without its line break, waiting for one when
-// none is queued; 0 at the end of input once every queued line is handed out.
+// The next line (kept lines first) into buf without its line break, cut to size - 1
+// characters, waiting for one when none is queued; 0 at the end of input once every queued
+// line is handed out.
 int readinput(char *buf, int size);

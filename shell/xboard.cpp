@@ -141,12 +141,14 @@ static bool takesthemoveaway(const char *word) {
 // once on "?", ends without a move on a command that takes the move away, and leaves the
 // rest for after the move, in order ("ping" included, so that its answer follows the move).
 static int duringthinking(const char *line) {
-    char word[LINE_SIZE];
-    const bool blank = !line || sscanf(line, "%255s", word) != 1;
+    // Cut as the driver's own reads cut it, so that the answer is the same.
+    char text[LINE_SIZE], word[LINE_SIZE];
+    snprintf(text, sizeof text, "%s", line ? line : "");
+    const bool blank = !line || sscanf(text, "%255s", word) != 1;
     if (pondering || analyzing) {
         if (blank) return line && analyzing ? INPUT_DONE : INPUT_STOP;
         if (!strcmp(word, "ping") && inputkept() == 0) {
-            pong(afterword(line, word));
+            pong(afterword(text, word));
             return INPUT_DONE;
         }
         if (!strcmp(word, "?") || (analyzing && !strcmp(word, "."))) return INPUT_DONE;

@@ -48,7 +48,7 @@ class Input : public testing::Test {
         fds[1] = -1;
     }
     static std::string next() {
-        char buf[INPUT_LINE_BYTES];
+        static char buf[INPUT_LINE_BYTES];
         return readinput(buf, sizeof buf) ? buf : "<end>";
     }
 };
@@ -110,12 +110,21 @@ TEST_F(Input, APartLineWaitsForItsEnd) {
     EXPECT_EQ(offered, (std::vector<std::string>{"ping 3"}));
 }
 
-TEST_F(Input, ALongLineKeepsItsFirst255Characters) {
-    send(std::string(300, 'x') + "\nnext\n");
+TEST_F(Input, ALongLineIsCutToTheQueueAndToTheReadersBuffer) {
+    const std::string longest(INPUT_LINE_BYTES - 1, 'x');
+    send(longest + "yyy\n" + std::string(300, 'z') + "\nnext\n");
+    endinput();
     pollinput();
-    ASSERT_EQ(offered.size(), 2u);
-    EXPECT_EQ(offered[0], std::string(255, 'x'));
-    EXPECT_EQ(next(), std::string(255, 'x'));
+    ASSERT_EQ(offered.size(), 4u);
+    EXPECT_EQ(offered[0], longest);
+    EXPECT_EQ(offered[1], std::string(300, 'z'));
+    static char big[INPUT_LINE_BYTES + 10];
+    ASSERT_EQ(readinput(big, sizeof big), 1);
+    EXPECT_EQ(std::string(big), longest);
+    // The xboard driver reads into 256 bytes.
+    char line[256];
+    ASSERT_EQ(readinput(line, sizeof line), 1);
+    EXPECT_EQ(std::string(line), std::string(255, 'z'));
     EXPECT_EQ(next(), "next");
 }
 
