@@ -2,7 +2,9 @@
 #include <sys/select.h>
 #include <time.h>
 
+#include "search/input.h"
 #include "search/search.h"
+#include "search/timeman.h"
 #include "shell/config.h"
 
 uint32_t nodes;
@@ -27,10 +29,17 @@ int inputready() {
     return select(16, &readable, nullptr, nullptr, &zero) > 0 && FD_ISSET(0, &readable);
 }
 
-// The deadline is search_start + time_budget; measuring the elapsed time keeps the comparison
+// The deadline is search_start + search_limit; measuring the elapsed time keeps the comparison
 // right when the 32-bit clock wraps during a thinking.
 static inline int timeup() {
-    return clock_ms() - search_start >= uint32_t(time_budget);
+    return clock_ms() - search_start >= search_limit;
+}
+
+// Input during a thinking goes to the driver's handler; without one, only a ponder search
+// looks at standard input, and any line waiting there ends it.
+static inline int inputstop() {
+    if (inputhandled()) return pollinput();
+    return cfg::thinking_on_opponent_time && pondering && inputready();
 }
 
 static inline int stop() {
@@ -39,8 +48,8 @@ static inline int stop() {
 }
 
 int stopdue() {
-    if (time_mode == 2 && timeup()) return stop();
-    if (cfg::thinking_on_opponent_time && pondering && inputready()) return stop();
+    if (time_mode == TIME_PER_MOVE && timeup()) return stop();
+    if ((pondering || (nodes & 1023) == 0) && inputstop()) return stop();
     if ((nodes & 1023) == 0 && timeup()) return stop();
     return 0;
 }

@@ -104,20 +104,25 @@ void clearorder();
 // ---- clock --------------------------------------------------------------------------------------
 extern uint32_t nodes;
 extern int time_budget; // milliseconds
-extern int time_mode;   // 2 after "st": the clock is read at every node
+// How the designed budget was set: a share of a period ("level" with moves), a share of each
+// reported clock ("level 0" then "time"), or a fixed time per move ("st"), the only one in
+// which the clock is read at every node.
+constexpr int TIME_PER_PERIOD = 0, TIME_OF_CLOCK = 1, TIME_PER_MOVE = 2;
+extern int time_mode;
 extern int stop_search;
 extern int pondering;
-extern uint32_t search_start; // clock_ms when the thinking began
+extern uint32_t search_start; // clock_ms when the thinking began (timestart() sets it)
 // Wall clock in milliseconds, wrapping modulo 2^32.
 uint32_t clock_ms();
 // 1 if standard input can be read without waiting.
 int inputready();
-// The slow half of the stop test: reads the clock and, while pondering, the input.
+// The slow half of the stop test: reads the clock and the input (see input.h) every 1024th
+// node, and the input at every node of a ponder search.
 int stopdue();
 // Counts the node; 1 (with stop_search set) when the thinking must stop.
 inline int stoptest() {
     ++nodes;
-    if (time_mode == 2 || (nodes & 1023) == 0 || pondering) return stopdue();
+    if (time_mode == TIME_PER_MOVE || (nodes & 1023) == 0 || pondering) return stopdue();
     return 0;
 }
 

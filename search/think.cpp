@@ -2,7 +2,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "search/input.h"
 #include "search/search.h"
+#include "search/timeman.h"
 #include "shell/config.h"
 #include "shell/shell.h"
 
@@ -112,7 +114,8 @@ void printthinking(int mode, int d, int s, uint32_t elapsed_ms, uint32_t n) {
 }
 
 move think(int mode, int resume) {
-    search_start = clock_ms();
+    timestart();
+    inputnewthinking();
     ply = 0;
     nodes = 0;
     stop_search = 0;
@@ -153,6 +156,7 @@ move think(int mode, int resume) {
         for (int k = 0; k < pv_length[0]; ++k) last_pv[k] = pv[0][k];
         sortbysubtree();
         if (mode == 1 || mode == 2) printthinking(mode, d, s, clock_ms() - search_start, nodes);
+        if (!timenext(best, s)) break;
     }
     return best;
 }

@@ -18,6 +18,8 @@ int32_t pawn, knight, bishop, rook, queen, opening_phase, ending_phase, castling
     bad_knight, bad_bishop, pawn_in_center, piece_on_strong_square, piece_on_open_file,
     piece_on_half_open_file, hanging_pawns, pawn_majority, weak_square_of_one_color,
     queen_vs_bad_king, center_control;
+int32_t move_overhead;
+uint8_t time_manager;
 } // namespace cfg
 
 #define SWITCH(sec, name)                                                                          \
@@ -34,12 +36,14 @@ const option_key option_keys[OPTION_KEY_COUNT] = {
     SWITCH("General", use_evaluation_cache),
     NUMBER("General", evaluation_cache_size),
     NUMBER("General", pawn_cache_size),
+    NUMBER("General", move_overhead),
     NUMBER("Search", aspiration_window),
     NUMBER("Search", pessimistic_depth),
     SWITCH("Search", do_futility_pruning),
     NUMBER("Search", futility_margin),
     NUMBER("Search", ext_futility_margin),
     SWITCH("Search", do_beta_pruning),
+    SWITCH("Search", time_manager),
     NUMBER("Evaluation", pawn),
     NUMBER("Evaluation", knight),
     NUMBER("Evaluation", bishop),

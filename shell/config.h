@@ -15,6 +15,7 @@ extern int32_t transposition_tables_size;
 extern uint8_t use_evaluation_cache;
 extern int32_t evaluation_cache_size;
 extern int32_t pawn_cache_size;
+extern int32_t move_overhead;
 // Search
 extern int32_t aspiration_window;
 extern int32_t pessimistic_depth;
@@ -22,6 +23,7 @@ extern uint8_t do_futility_pruning;
 extern int32_t futility_margin;
 extern int32_t ext_futility_margin;
 extern uint8_t do_beta_pruning;
+extern uint8_t time_manager;
 // Evaluation
 extern int32_t pawn, knight, bishop, rook, queen;
 extern int32_t opening_phase, ending_phase;
@@ -43,7 +45,7 @@ struct option_key {
     void *var;
     int width;
 };
-constexpr int OPTION_KEY_COUNT = 46;
+constexpr int OPTION_KEY_COUNT = 48;
 extern const option_key option_keys[OPTION_KEY_COUNT];
 
 // Rewinds f and looks for the header [section] (case-insensitive); 1 when found.

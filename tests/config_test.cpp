@@ -190,8 +190,8 @@ TEST(Reader, KeyTableHasEveryKeyOnceWithTheRightWidth) {
         switches += k.width == 8;
     }
     // verbose, use_transposition, show_only_pv, thinking_on_opponent_time,
-    // use_evaluation_cache, do_futility_pruning, do_beta_pruning
-    EXPECT_EQ(switches, 7);
+    // use_evaluation_cache, do_futility_pruning, do_beta_pruning, time_manager
+    EXPECT_EQ(switches, 8);
 }
 
 TEST(Reader, NextOptionHandsBackKeysHeadersAndEnd) {

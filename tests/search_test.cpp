@@ -15,6 +15,7 @@
 #include "eval/eval.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "search/timeman.h"
 #include "shell/config.h"
 #include "shell/shell.h"
 #include "support/support.h"
@@ -64,6 +65,7 @@ class Search : public ::testing::Test {
         eval_cache_mask = uint32_t(cache.size() - 1);
         ttready();
         time_budget = 1 << 30;
+        search_limit = uint32_t(time_budget);
         time_mode = 0;
         pondering = 0;
         max_depth = 128;
@@ -449,7 +451,7 @@ TEST_F(Picker, HistoryNeverWrapsNegative) {
 
 TEST_F(Search, StopTestCountsAndStopsOnTheClock) {
     search_start = clock_ms();
-    time_budget = 0; // the deadline has passed at once
+    search_limit = 0; // the deadline has passed at once
     for (int mode : {0, 1}) {
         time_mode = mode;
         stop_search = 0;
@@ -473,7 +475,7 @@ TEST_F(Search, StopTestCountsAndStopsOnTheClock) {
     EXPECT_EQ(stoptest(), 1);
     EXPECT_EQ(nodes, 0u);
 
-    time_budget = 1 << 30;
+    search_limit = 1 << 30;
     stop_search = 0;
     for (int mode : {0, 2}) {
         time_mode = mode;

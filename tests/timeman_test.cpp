@@ -1,0 +1,223 @@
+// The time manager: its limits for each kind of clock, the soft-limit scaling, and which limit
+// a thinking gets, all checked where they are set.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "search/search.h"
+#include "search/timeman.h"
+#include "shell/config.h"
+#include "support/support.h"
+
+namespace {
+
+constexpr int32_t OVERHEAD = 30;
+
+// Nothing known, as a driver starts.
+time_control unknown() {
+    timereset();
+    return game_clock;
+}
+
+time_control with(void (*set)(time_control &)) {
+    time_control tc = unknown();
+    set(tc);
+    return tc;
+}
+
+struct limits_case {
+    const char *name;
+    time_control tc;
+    int32_t overhead;
+    uint32_t soft, hard;
+};
+
+// Each clock, the overhead kept for this move and each later move of the period; the hard
+// limit at most four soft limits and a quarter of the usable clock.
+const limits_case LIMITS_CASES[] = {
+    {"period_first_move_with_time", with([](time_control &t) {
+         t.base_time = 300000, t.moves_per_period = 40, t.time_left = 300000;
+     }),
+     OVERHEAD, 7470, 29880},
+    {"period_first_move_without_time",
+     with([](time_control &t) { t.base_time = 300000, t.moves_per_period = 40; }), OVERHEAD, 7470,
+     29880},
+    {"period_halfway_without_time_counts_on_schedule", with([](time_control &t) {
+         t.base_time = 300000, t.moves_per_period = 40, t.move_number = 21;
+     }),
+     OVERHEAD, 7470, 29880},
+    {"period_last_move_keeps_three_quarters", with([](time_control &t) {
+         t.base_time = 300000, t.moves_per_period = 40, t.move_number = 40, t.time_left = 10000;
+     }),
+     OVERHEAD, 2492, 2492},
+    {"next_period_counts_forty_again", with([](time_control &t) {
+         t.base_time = 5000, t.moves_per_period = 40, t.move_number = 41, t.time_left = 5030;
+     }),
+     OVERHEAD, 95, 380},
+    {"moves_to_go_given", with([](time_control &t) { t.moves_to_go = 10, t.time_left = 20000; }),
+     OVERHEAD, 1970, 4992},
+    {"sudden_death", with([](time_control &t) { t.base_time = 300000, t.time_left = 300000; }),
+     OVERHEAD, 9970, 39880},
+    {"sudden_death_without_time_takes_the_base",
+     with([](time_control &t) { t.base_time = 300000; }), OVERHEAD, 9970, 39880},
+    {"increment_one_second",
+     with([](time_control &t) { t.base_time = 60000, t.increment = 1000, t.time_left = 60000; }),
+     OVERHEAD, 2936, 11744},
+    {"increment_tenth_of_a_second",
+     with([](time_control &t) { t.base_time = 10000, t.increment = 100, t.time_left = 10000; }),
+     OVERHEAD, 400, 1600},
+    {"fifty_ms_left_sudden_death_moves_at_once",
+     with([](time_control &t) { t.base_time = 60000, t.time_left = 50; }), OVERHEAD, 0, 0},
+    {"fifty_ms_left_with_increment_stays_in_the_margin",
+     with([](time_control &t) { t.base_time = 10000, t.increment = 100, t.time_left = 50; }),
+     OVERHEAD, 5, 5},
+    {"clock_inside_the_overhead",
+     with([](time_control &t) { t.base_time = 10000, t.increment = 100, t.time_left = 30; }),
+     OVERHEAD, 0, 0},
+    {"fixed_time_per_move", with([](time_control &t) { t.move_time = 5000; }), OVERHEAD, 4970,
+     4970},
+    {"fixed_time_per_move_beats_the_clock",
+     with([](time_control &t) { t.move_time = 1000, t.time_left = 300000; }), OVERHEAD, 970, 970},
+    {"fixed_time_zero", with([](time_control &t) { t.move_time = 0; }), OVERHEAD, 0, 0},
+    {"negative_overhead_is_none", with([](time_control &t) { t.move_time = 1000; }), -50, 1000,
+     1000},
+    {"depth_alone_has_no_time_limit", with([](time_control &t) { t.depth = 4; }), OVERHEAD,
+     TIME_UNLIMITED, TIME_UNLIMITED},
+    {"depth_with_a_clock_keeps_the_clock",
+     with([](time_control &t) { t.depth = 4, t.move_time = 1000; }), OVERHEAD, 970, 970},
+    {"infinite", with([](time_control &t) { t.infinite = 1, t.time_left = 1000; }), OVERHEAD,
+     TIME_UNLIMITED, TIME_UNLIMITED},
+    {"nothing_known_moves_at_once", unknown(), OVERHEAD, 0, 0},
+};
+
+class Limits : public testing::TestWithParam<limits_case> {};
+
+TEST_P(Limits, AreSetFromTheClock) {
+    const limits_case &c = GetParam();
+    const time_limits l = timelimits(c.tc, c.overhead);
+    EXPECT_EQ(l.soft, c.soft);
+    EXPECT_EQ(l.hard, c.hard);
+    EXPECT_LE(l.soft, l.hard);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, Limits, testing::ValuesIn(LIMITS_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Limits, NeverReachTheOverheadOfTheClock) {
+    for (int32_t left = 0; left <= 400000; left += 997)
+        for (int32_t inc : {0, 100, 1000})
+            for (int32_t mps : {0, 1, 2, 40}) {
+                time_control tc = unknown();
+                tc.base_time = 300000;
+                tc.time_left = left;
+                tc.increment = inc;
+                tc.moves_per_period = mps;
+                tc.move_number = 40;
+                const time_limits l = timelimits(tc, OVERHEAD);
+                EXPECT_LE(int64_t(l.hard), std::max<int64_t>(left - OVERHEAD, 0))
+                    << left << " " << inc << " " << mps;
+            }
+}
+
+struct scaling_case {
+    const char *name;
+    int changed_now, changed_before, drop, share, stable;
+    uint32_t scaled;
+};
+
+const scaling_case SCALING_CASES[] = {
+    {"steady", 0, 0, 0, 500, 5, 1000},
+    {"best_move_changed", 1, 0, 0, 500, 0, 1600},
+    {"best_move_changed_before", 0, 1, 0, 500, 1, 1300},
+    {"changed_now_wins_over_before", 1, 1, 0, 500, 0, 1600},
+    {"score_fell", 0, 0, 50, 500, 5, 1500},
+    {"score_fell_far_is_bounded", 0, 0, 900, 500, 5, 1800},
+    {"score_rose", 0, 0, -70, 500, 5, 1000},
+    {"changed_and_fell", 1, 0, 30, 500, 0, 1900},
+    {"far_ahead", 0, 0, 0, 950, 3, 500},
+    {"far_ahead_not_yet_stable", 0, 0, 0, 950, 2, 1000},
+    {"far_ahead_share_too_small", 0, 0, 0, 899, 9, 1000},
+    {"far_ahead_but_falling", 0, 0, 10, 950, 9, 1100},
+};
+
+class Scaling : public testing::TestWithParam<scaling_case> {};
+
+TEST_P(Scaling, FollowsWhatTheIterationShowed) {
+    const scaling_case &c = GetParam();
+    EXPECT_EQ(softscaled(1000, c.changed_now, c.changed_before, c.drop, c.share, c.stable),
+              c.scaled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Iterations, Scaling, testing::ValuesIn(SCALING_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---- which limit a thinking gets ----------------------------------------------------------------
+
+class Start : public testing::Test {
+  protected:
+    void SetUp() override {
+        engine_setup();
+        timereset();
+        pondering = 0;
+        time_budget = 1234;
+    }
+    void TearDown() override {
+        cfg::time_manager = 0;
+        cfg::move_overhead = 0;
+        pondering = 0;
+        timereset();
+    }
+};
+
+// Without the manager the designed budget stands and every iteration up to the depth limit
+// starts; with it the hard limit stops the search and a single legal move ends the thinking.
+TEST_F(Start, TheSwitchChoosesTheBudgetOrTheManager) {
+    struct {
+        uint8_t on;
+        uint32_t limit;
+        int next_with_one_move;
+    } cases[] = {{0, 1234, 1}, {1, 39880, 0}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(int(c.on));
+        cfg::time_manager = c.on;
+        cfg::move_overhead = OVERHEAD;
+        game_clock.time_left = 300000;
+        game_clock.base_time = 300000;
+        timestart();
+        EXPECT_EQ(search_limit, c.limit);
+        root_count = 1;
+        EXPECT_EQ(timenext(0, 0), c.next_with_one_move);
+    }
+}
+
+TEST_F(Start, DepthAloneIsUnlimitedEitherWay) {
+    game_clock.depth = 4;
+    for (uint8_t on : {0, 1}) {
+        cfg::time_manager = on;
+        timestart();
+        EXPECT_EQ(search_limit, TIME_UNLIMITED) << int(on);
+    }
+}
+
+TEST_F(Start, PonderingIsUnlimitedWithTheTimeManagerOnly) {
+    game_clock.time_left = 300000;
+    game_clock.base_time = 300000;
+    pondering = 1;
+    timestart();
+    EXPECT_EQ(search_limit, 1234u);
+    cfg::time_manager = 1;
+    timestart();
+    EXPECT_EQ(search_limit, TIME_UNLIMITED);
+}
+
+TEST_F(Start, InfiniteIsUnlimitedEitherWay) {
+    game_clock.infinite = 1;
+    game_clock.move_time = 1000;
+    for (uint8_t on : {0, 1}) {
+        cfg::time_manager = on;
+        timestart();
+        EXPECT_EQ(search_limit, TIME_UNLIMITED) << int(on);
+    }
+}
+
+} // namespace
