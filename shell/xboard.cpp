@@ -297,12 +297,15 @@ static void takeback(int plies) {
     resume = 0;
 }
 
-// "memory N": the transposition table resized to N megabytes less the evaluation cache, in
-// the millions of bytes transposition_tables_size counts.
+// "memory N": the transposition table resized to N megabytes less the evaluation and pawn
+// caches, in the millions of bytes transposition_tables_size counts.
 static void memorycommand(long megabytes) {
     if (!cfg::use_transposition) return;
-    const uint64_t cache =
+    const uint64_t eval_bytes =
         evalcacheon() ? (uint64_t(eval_cache_mask) + 1) * sizeof(eval_cache_entry) : 0;
+    const uint64_t pawn_bytes =
+        pawn_cache ? (uint64_t(pawn_cache_mask) + 1) * sizeof(pawn_entry) : 0;
+    const uint64_t cache = eval_bytes + pawn_bytes;
     const uint64_t bytes = uint64_t(megabytes) << 20;
     const uint64_t millions = bytes > cache ? (bytes - cache) / 1000000 : 0;
     resizetranspositiontable(uint32_t(std::min<uint64_t>(millions, UINT32_MAX)));
