@@ -69,6 +69,7 @@ TEST(OptionWriter, WritesAFileTheReaderReads) {
 }
 
 TEST(TunedWeights, AreEveryEvaluationWeightButTheUnusedAndTheHeld) {
+    engine_setup();
     const std::vector<tune_param> all = tunedparams({});
     const std::vector<tune_param> held = tunedparams({"pawn", "tandem"});
     EXPECT_EQ(all.size(), 30u);
