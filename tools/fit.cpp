@@ -12,7 +12,10 @@
 
 const char *const UNUSED_WEIGHTS[2] = {"blocked_passed_pawn", "piece_on_half_open_file"};
 
-// Ranges a weight keeps to; the rest may take any value in [-DEFAULT_LIMIT, DEFAULT_LIMIT].
+// Ranges a weight keeps to. Every other weight is a bonus or a penalty by the sign its term
+// gives it, so it stays in [0, DEFAULT_LIMIT]: a term applied in every phase (the castling
+// penalty also counts in endings, where an uncastled king is central) would otherwise be fitted
+// to the opposite of its meaning.
 constexpr int32_t DEFAULT_LIMIT = 2000;
 static const struct {
     const char *key;
@@ -37,7 +40,7 @@ std::vector<tune_param> tunedparams(const std::vector<std::string> &hold) {
         for (const char *u : UNUSED_WEIGHTS) skip |= strcmp(u, k.key) == 0;
         for (const std::string &h : hold) skip |= h == k.key;
         if (skip) continue;
-        tune_param p{k.key, static_cast<int32_t *>(k.var), -DEFAULT_LIMIT, DEFAULT_LIMIT};
+        tune_param p{k.key, static_cast<int32_t *>(k.var), 0, DEFAULT_LIMIT};
         for (const auto &r : ranges)
             if (strcmp(r.key, k.key) == 0) p.lo = r.lo, p.hi = r.hi;
         out.push_back(p);
