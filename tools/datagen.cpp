@@ -163,10 +163,9 @@ void progress(int64_t games, int64_t positions, double secs, const settings &s, 
         left = games > 0 ? secs * double(s.games - games) / double(games) : 0;
     else if (rate > 0)
         left = double(s.positions - positions) / rate;
-    if (left < 0) left = 0;
-    fprintf(stderr, "\rgames %" PRId64 "  positions %" PRId64 "  %.0f pos/s  %.0f:%02.0f left   %s",
-            games, positions, rate, double(int(left) / 60), double(int(left) % 60),
-            last ? "\n" : "");
+    const int secs_left = left > 0 ? int(left) : 0;
+    fprintf(stderr, "\rgames %" PRId64 "  positions %" PRId64 "  %.0f pos/s  %d:%02d left   %s",
+            games, positions, rate, secs_left / 60, secs_left % 60, last ? "\n" : "");
 }
 
 // The parts merged in game order: game g is the next block of part g % workers.
