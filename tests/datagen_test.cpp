@@ -1,0 +1,81 @@
+// Self-play data generation: the same seed gives the same games and the same file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/support.h"
+#include "tools/epd.h"
+#include "tools/selfplay.h"
+
+namespace {
+
+const char *const OPENING = "rnbqkbnr/pp1p1ppp/4p3/2p5/4P3/5PPN/PPPP3P/RNBQKB1R w KQkq - 1 5";
+
+game_settings shallow() {
+    game_settings s;
+    s.depth = 2;
+    s.max_plies = 120;
+    return s;
+}
+
+TEST(SelfPlay, TheSameSeedPlaysTheSameGame) {
+    engine_setup();
+    std::vector<std::string> a, b, c;
+    const double ra = playgame(OPENING, 5, shallow(), &a);
+    const double rb = playgame(OPENING, 5, shallow(), &b);
+    playgame(OPENING, 6, shallow(), &c);
+    EXPECT_EQ(ra, rb);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_FALSE(a.empty());
+}
+
+TEST(SelfPlay, RecordsNoPositionInCheck) {
+    engine_setup();
+    std::vector<std::string> fens;
+    for (uint64_t seed = 1; seed <= 3; ++seed) playgame(OPENING, seed, shallow(), &fens);
+    for (const std::string &fen : fens) {
+        setup_position(fen.c_str());
+        checkcondition();
+        EXPECT_FALSE(in_check[side][0]) << fen;
+    }
+}
+
+TEST(SelfPlay, RefusesAnOpeningSetboardRefuses) {
+    engine_setup();
+    std::vector<std::string> fens;
+    capture([&] { EXPECT_EQ(playgame("8/8/8/8/8/8/8/8 w - - 0 1", 1, shallow(), &fens), -1); });
+    EXPECT_TRUE(fens.empty());
+}
+
+// Runs the binary in dir; its output file's text.
+std::string datagen(const std::string &dir, const std::string &workers, const std::string &seed) {
+    const run_result r =
+        run_binary(ORVAN_DATAGEN_BIN,
+                   {"--out", "out.epd", "--games", "3", "--depth", "2", "--workers", workers,
+                    "--seed", seed, "--openings", "openings.epd", "--options", "option.ini"},
+                   dir, "");
+    EXPECT_EQ(r.status, 0) << r.out;
+    return read_file(dir + "/out.epd");
+}
+
+TEST(DatagenBinary, TheSameSeedWritesTheSameFileOnAnyNumberOfWorkers) {
+    const std::string dir = make_tempdir();
+    write_file(dir + "/option.ini", TEST_OPTIONS);
+    write_file(dir + "/openings.epd", std::string(OPENING) + "\n" +
+                                          "rnbqkbnr/ppp1pp1p/6p1/3p4/3P2P1/7N/PPPNPP1P/R1BQKB1R "
+                                          "w KQkq - 3 5\n");
+    const std::string one = datagen(dir, "1", "9");
+    const std::string three = datagen(dir, "3", "9");
+    const std::string other = datagen(dir, "2", "10");
+    EXPECT_EQ(one, three);
+    EXPECT_NE(one, other);
+    std::vector<epd_record> records;
+    FILE *f = fopen((dir + "/out.epd").c_str(), "r");
+    EXPECT_EQ(readepd(f, "out.epd", &records, stderr), 0u);
+    fclose(f);
+    EXPECT_GT(records.size(), 10u);
+}
+
+} // namespace

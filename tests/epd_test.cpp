@@ -1,0 +1,143 @@
+// The labelled-EPD reader and writer of the tools, and the FEN written from a position.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/support.h"
+#include "tools/epd.h"
+
+namespace {
+
+struct good_case {
+    const char *line;
+    const char *fen;
+    double result;
+};
+const good_case good_lines[] = {
+    {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 c9 \"1-0\";", "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 1.0},
+    {"4k3/8/8/8/8/8/4P3/4K3 b - - c9 \"0-1\";", "4k3/8/8/8/8/8/4P3/4K3 b - -", 0.0},
+    {"r3k2r/8/8/8/3pP3/8/8/R3K2R b KQkq e3 0 1 c9 \"1/2-1/2\";",
+     "r3k2r/8/8/8/3pP3/8/8/R3K2R b KQkq e3 0 1", 0.5},
+    {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 c9  \"1-0\" ;\r", "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", 1.0},
+};
+
+TEST(EpdReader, ReadsTheFenAndEachResult) {
+    for (const good_case &c : good_lines) {
+        epd_record rec;
+        const char *reason = nullptr;
+        ASSERT_TRUE(parseepd(c.line, &rec, &reason)) << c.line << ": " << reason;
+        EXPECT_EQ(rec.fen, c.fen);
+        EXPECT_EQ(rec.result, c.result) << c.line;
+    }
+}
+
+struct bad_case {
+    std::string line;
+    const char *reason;
+};
+const std::vector<bad_case> bad_lines = {
+    {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "no c9 result"},
+    {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 c9 \"1-1\";", "the result is not"},
+    {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 c9 1-0;", "the result is not"},
+    {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 c9 \"1-0\"", "not closed by ;"},
+    {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 c9 \"1-0\"; c0 x;", "text after the result"},
+    {"4k3/8/8/8/8/4P3/4K3 w - - 0 1 c9 \"1-0\";", "eight ranks"},
+    {"4k3/8/8/8/8/8/4P3/4K4 w - - 0 1 c9 \"1-0\";", "eight ranks"},
+    {"4k3/8/8/8/8/8/4X3/4K3 w - - 0 1 c9 \"1-0\";", "eight ranks"},
+    {"4k3/8/8/8/8/8/4P3/4K3 x - - 0 1 c9 \"1-0\";", "side to move"},
+    {"4k3/8/8/8/8/8/4P3/4K3 w KX - 0 1 c9 \"1-0\";", "castling"},
+    {"4k3/8/8/8/8/8/4P3/4K3 w - e4 0 1 c9 \"1-0\";", "en-passant"},
+    {"4k3/8/8/8/8/8/4P3/4K3 w - - x 1 c9 \"1-0\";", "move counter"},
+    {"4k3/8/8/8/8/8/4P3/4K3 w c9 \"1-0\";", "4 to 6 fields"},
+    {" c9 \"1-0\";", "4 to 6 fields"},
+    {std::string(300, 'p') + " c9 \"1-0\";", "line too long"},
+};
+
+TEST(EpdReader, RejectsMalformedLinesWithTheReason) {
+    for (const bad_case &c : bad_lines) {
+        epd_record rec;
+        const char *reason = nullptr;
+        EXPECT_FALSE(parseepd(c.line.c_str(), &rec, &reason)) << c.line;
+        ASSERT_NE(reason, nullptr) << c.line;
+        EXPECT_NE(std::string(reason).find(c.reason), std::string::npos)
+            << c.line << " gave: " << reason;
+    }
+}
+
+// Reads text through a temporary file; the messages written to the error stream come back.
+std::string readtext(const std::string &text, std::vector<epd_record> *out, size_t *rejected) {
+    const std::string dir = make_tempdir();
+    write_file(dir + "/in.epd", text);
+    FILE *in = fopen((dir + "/in.epd").c_str(), "r");
+    FILE *err = fopen((dir + "/err").c_str(), "w+");
+    *rejected = readepd(in, "in.epd", out, err);
+    fclose(in);
+    fclose(err);
+    return read_file(dir + "/err");
+}
+
+TEST(EpdReader, ReportsEachMalformedLineByNumberAndKeepsTheRest) {
+    const std::string text = std::string(good_lines[0].line) + "\n\n" + bad_lines[1].line + "\n" +
+                             good_lines[2].line + "\n" + std::string("x\0y", 3) + "\n" +
+                             bad_lines[6].line;
+    std::vector<epd_record> records;
+    size_t rejected = 0;
+    const std::string err = readtext(text, &records, &rejected);
+    EXPECT_EQ(rejected, 3u);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].result, 0.5);
+    EXPECT_NE(err.find("in.epd:3: the result is not"), std::string::npos) << err;
+    EXPECT_NE(err.find("in.epd:5: a NUL byte"), std::string::npos) << err;
+    EXPECT_NE(err.find("in.epd:6: the piece placement"), std::string::npos) << err;
+}
+
+TEST(EpdReader, SurvivesRandomBytesAndOverlongLines) {
+    std::mt19937 rng(13);
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += char(rng() % 4 == 0 ? '\n' : rng() % 256);
+    text += std::string(100000, 'k') + "\n";
+    std::vector<epd_record> records;
+    size_t rejected = 0;
+    readtext(text, &records, &rejected);
+    EXPECT_GT(rejected, 0u);
+}
+
+TEST(EpdWriter, WritesRecordsTheReaderReadsBack) {
+    const std::string dir = make_tempdir();
+    FILE *f = fopen((dir + "/out.epd").c_str(), "w");
+    const double results[] = {1.0, 0.5, 0.0};
+    for (double r : results) writeepd(f, good_lines[2].fen, r);
+    fclose(f);
+    const std::string text = read_file(dir + "/out.epd");
+    EXPECT_EQ(text.substr(0, text.find('\n')),
+              "r3k2r/8/8/8/3pP3/8/8/R3K2R b KQkq e3 0 1 c9 \"1-0\";");
+    std::vector<epd_record> records;
+    f = fopen((dir + "/out.epd").c_str(), "r");
+    EXPECT_EQ(readepd(f, "out.epd", &records, stderr), 0u);
+    fclose(f);
+    ASSERT_EQ(records.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(records[size_t(i)].fen, good_lines[2].fen);
+        EXPECT_EQ(records[size_t(i)].result, results[i]);
+    }
+}
+
+TEST(PositionFen, WritesTheFenThePositionWasSetFrom) {
+    engine_setup();
+    const char *const fens[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "r3k2r/8/8/8/3pP3/8/8/R3K2R b KQkq e3 0 1",
+        "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1",
+        "1k1r4/pp1b1R2/3q2pp/4p3/2B5/4Q3/PPP2B2/2K5 b - - 0 1",
+        "r3k3/8/8/8/8/8/8/4K2R w Kq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    };
+    for (const char *fen : fens) {
+        setup_position(fen);
+        EXPECT_EQ(positionfen(), fen);
+    }
+}
+
+} // namespace

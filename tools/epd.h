@@ -1,0 +1,26 @@
+// EPD records labelled with a game result ("<FEN> c9 \"1-0\";"), and the FEN of the position.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// result is White's score: 1 (1-0), 0.5 (1/2-1/2) or 0 (0-1).
+struct epd_record {
+    std::string fen;
+    double result;
+};
+
+// The c9 text of a White score of 1, 0.5 or 0.
+const char *resulttext(double result);
+// Parses one line (without its newline); false with *reason set when it is malformed. Only the
+// FEN's form is checked here: whether the position is legal is setboard's to say.
+bool parseepd(const char *line, epd_record *rec, const char **reason);
+// Writes one record and its newline.
+void writeepd(FILE *f, const char *fen, double result);
+// Appends every well-formed record of f to out; each malformed line is reported on err as
+// "name:line: reason" and skipped. Returns the number of lines rejected (blank lines are not).
+size_t readepd(FILE *f, const char *name, std::vector<epd_record> *out, FILE *err);
+
+// The FEN of the engine's current position, with its fifty-move count and move number.
+std::string positionfen();

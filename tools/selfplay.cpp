@@ -1,0 +1,73 @@
+// Self-play at a fixed depth: random plies, recorded quiet positions, adjudication.
+#include "tools/selfplay.h"
+
+#include <climits>
+#include <random>
+
+#include "search/search.h"
+#include "shell/shell.h"
+#include "tools/engine.h"
+#include "tools/epd.h"
+
+constexpr int NOISY = MF_CAPTURE | MF_ENPASSANT | MF_PROMOTE;
+
+// No pawn, rook or queen and at most one minor piece on the board: nobody can mate.
+static bool insufficientmaterial() {
+    int minors = 0;
+    for (int c = 0; c < 2; ++c) {
+        const int8_t *n = piece_count[c];
+        if (n[WHITE_PAWN] + n[BLACK_PAWN] + n[ROOK] + n[QUEEN] > 0) return false;
+        minors += n[KNIGHT] + n[BISHOP];
+    }
+    return minors <= 1;
+}
+
+// White's score when the rules end the game here, or -1 while it goes on.
+static double ruledresult() {
+    if (insufficientmaterial()) return 0.5;
+    if (!gameover(1)) return -1;
+    move moves[MOVES_PER_PLY];
+    if (legalmoves(moves) == 0 && in_check[side][0]) return side == WHITE ? 0.0 : 1.0;
+    return 0.5;
+}
+
+// The quiescence score of the position from White's point of view.
+static int whitescore() {
+    ply = 0;
+    checkcondition();
+    const int s = quiesce(-MATE, MATE, 0);
+    return side == WHITE ? s : -s;
+}
+
+double playgame(const char *opening, uint64_t seed, const game_settings &s,
+                std::vector<std::string> *fens) {
+    if (!setboard(opening)) return -1;
+    newgame();
+    std::mt19937_64 rng(seed);
+    move moves[MOVES_PER_PLY];
+    for (int r = 0; r < s.random_plies; ++r) {
+        const int n = legalmoves(moves);
+        if (n == 0) break;
+        makemove(moves[rng() % uint64_t(n)]);
+    }
+    int decided_plies = 0, last_sign = 0;
+    for (int played = 0;; ++played) {
+        double result = ruledresult();
+        if (result < 0 && (played >= s.max_plies || hply >= MAX_GAME_PLY - 1)) result = 0.5;
+        if (result >= 0) return result;
+        max_depth = s.depth;
+        time_mode = 0;
+        time_budget = INT_MAX;
+        const move best = think(0, 0);
+        ply = 0;
+        checkcondition();
+        if (played >= s.skip_plies && !in_check[side][0] && !(move_flags(best) & NOISY))
+            fens->push_back(positionfen());
+        if (best == 0 || !makemove(best)) return 0.5; // cannot happen after a legal-move test
+        const int w = whitescore();
+        const int sign = w >= s.win_score ? 1 : w <= -s.win_score ? -1 : 0;
+        decided_plies = sign != 0 && sign == last_sign ? decided_plies + 1 : sign != 0;
+        last_sign = sign;
+        if (decided_plies >= s.win_plies) return sign > 0 ? 1.0 : 0.0;
+    }
+}

@@ -1,0 +1,21 @@
+// Worker processes: the engine is one thread over process-wide tables, so the tools share
+// work among forked copies of themselves and talk to them through pipes.
+#pragma once
+
+#include <cstddef>
+#include <sys/types.h>
+
+struct worker {
+    pid_t pid;
+    int to;   // parent writes, the worker reads
+    int from; // the worker writes, the parent reads
+};
+
+// Forks a worker that runs body(index, in, out) and exits with its return value.
+worker startworker(int index, int (*body)(int index, int in, int out, void *arg), void *arg);
+// Writes or reads exactly n bytes; false at end of file or on an error.
+bool writeall(int fd, const void *data, size_t n);
+bool readall(int fd, void *data, size_t n);
+// Closes the worker's pipes (those not yet closed, -1) and waits for it; kill = true ends it first.
+// Its exit status.
+int stopworker(worker *w, bool kill);
