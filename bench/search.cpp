@@ -182,24 +182,28 @@ void BM_DepthInTime(benchmark::State &state) {
     const std::string designed = sourcedir() + "/tests/data/designed_option.ini";
     const int ms = thinkingms();
     std::vector<int> depth_designed, depth_shipped;
+    std::vector<double> time_designed, time_shipped;
     for (auto _ : state) {
-        printf("pos  depth in %d ms       seconds to the designed depth\n", ms);
-        printf("     designed  shipped    designed  shipped\n");
         depth_designed.clear();
         depth_shipped.clear();
-        int k = 0;
+        time_designed.clear();
+        time_shipped.clear();
         for (const char *fen : ORDER_SUITE) {
             if (!useoptions(designed)) return state.SkipWithError("no designed options");
             const int dd = depthintime(fen, ms);
-            const double td = timetodepth(fen, dd);
+            time_designed.push_back(timetodepth(fen, dd));
             if (!useoptions(shipped)) return state.SkipWithError("no shipped options");
-            const int ds = depthintime(fen, ms);
-            const double ts = timetodepth(fen, dd);
+            depth_shipped.push_back(depthintime(fen, ms));
+            time_shipped.push_back(timetodepth(fen, dd));
             depth_designed.push_back(dd);
-            depth_shipped.push_back(ds);
-            printf("%3d  %8d  %7d    %8.3f  %7.3f\n", ++k, dd, ds, td, ts);
         }
     }
+    // Printed after the runs, which the option reader interleaves with its own lines.
+    printf("pos  depth in %d ms       seconds to the designed depth\n", ms);
+    printf("     designed  shipped    designed  shipped\n");
+    for (size_t k = 0; k < depth_designed.size(); ++k)
+        printf("%3zu  %8d  %7d    %8.3f  %7.3f\n", k + 1, depth_designed[k], depth_shipped[k],
+               time_designed[k], time_shipped[k]);
     auto median = [](std::vector<int> v) {
         std::sort(v.begin(), v.end());
         return v.empty() ? 0.0 : (v[(v.size() - 1) / 2] + v[v.size() / 2]) / 2.0;
