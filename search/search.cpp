@@ -125,10 +125,10 @@ bool probe(uint32_t bucket, int depth, int &alpha, int &beta, const tt_entry *&h
     return true;
 }
 
-// Whether the side to move has a piece besides pawns and king: without one, zugzwang is near.
-inline bool haspieces() {
+// How many pieces besides pawns and king the side to move has: the fewer, the nearer zugzwang.
+inline int pieces() {
     const int8_t *n = piece_count[side];
-    return n[KNIGHT] | n[BISHOP] | n[ROOK] | n[QUEEN];
+    return n[KNIGHT] + n[BISHOP] + n[ROOK] + n[QUEEN];
 }
 
 // Null-move pruning: when passing still fails high on a reduced search, so does the node (and
@@ -174,7 +174,7 @@ bool staticprune(int alpha, int beta, int depth, int &score) {
         return true;
     }
     if (sel.null_move && depth >= NULL_MIN_DEPTH && e >= beta && !null_verifying &&
-        game_history[hply - 1].move && haspieces())
+        game_history[hply - 1].move && pieces() >= sel.null_min_pieces)
         return nullmovecut(beta, depth, score);
     return false;
 }

@@ -133,6 +133,7 @@ struct selective_params {
     int null_reduction;    // plies, 0..6
     int null_divisor;      // depth / null_divisor more plies; 0 none, else 1..64
     int null_verify_depth; // verification search from this depth on; 0 none, else 2..MAX_PLY
+    int null_min_pieces;   // pieces besides pawns and king a null move needs, 1..8
     int lmr_base;          // hundredths of a ply, 0..300
     int lmr_divisor;       // hundredths, 50..1000
     int rfp_margin;        // centipawns per ply of depth, 0 (off)..2000

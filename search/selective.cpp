@@ -37,6 +37,7 @@ void selectiveready() {
     sel.null_reduction = clamp(cfg::null_move_reduction, 0, 6);
     sel.null_divisor = clampedoff(cfg::null_move_depth_divisor, 1, 64);
     sel.null_verify_depth = clampedoff(cfg::null_move_verify_depth, 2, MAX_PLY);
+    sel.null_min_pieces = clamp(cfg::null_move_min_pieces, 1, 8);
     sel.late_move_reduction = cfg::late_move_reduction;
     sel.lmr_base = clamp(cfg::lmr_base, 0, 300);
     sel.lmr_divisor = clamp(cfg::lmr_divisor, 50, 1000);

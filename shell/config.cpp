@@ -13,8 +13,8 @@ int32_t aspiration_window, pessimistic_depth, futility_margin, ext_futility_marg
 uint8_t do_futility_pruning, do_beta_pruning;
 uint8_t mate_distance_in_table, null_move, late_move_reduction, see_ordering, quiesce_see_pruning,
     internal_iterative_reduction;
-int32_t null_move_reduction, null_move_depth_divisor, null_move_verify_depth, lmr_base, lmr_divisor,
-    reverse_futility_margin, late_move_pruning, aspiration_widening;
+int32_t null_move_reduction, null_move_depth_divisor, null_move_verify_depth, null_move_min_pieces,
+    lmr_base, lmr_divisor, reverse_futility_margin, late_move_pruning, aspiration_widening;
 int32_t pawn, knight, bishop, rook, queen, opening_phase, ending_phase, castling, castle_impossible,
     doubled_pawn, isolated_pawn, backward_pawn, passed_pawn, weakness_degree, double_bishop,
     blocked_passed_pawn, tandem, outpost, knight_bad_mobility, bishop_bad_mobility, superprotection,
@@ -47,6 +47,7 @@ const option_key option_keys[OPTION_KEY_COUNT] = {
     NUMBER("Search", null_move_reduction),
     NUMBER("Search", null_move_depth_divisor),
     NUMBER("Search", null_move_verify_depth),
+    NUMBER("Search", null_move_min_pieces),
     SWITCH("Search", late_move_reduction),
     NUMBER("Search", lmr_base),
     NUMBER("Search", lmr_divisor),

@@ -25,6 +25,7 @@ extern uint8_t do_beta_pruning;
 extern uint8_t mate_distance_in_table;
 extern uint8_t null_move;
 extern int32_t null_move_reduction, null_move_depth_divisor, null_move_verify_depth;
+extern int32_t null_move_min_pieces;
 extern uint8_t late_move_reduction;
 extern int32_t lmr_base, lmr_divisor;
 extern uint8_t see_ordering, quiesce_see_pruning;
@@ -52,7 +53,7 @@ struct option_key {
     void *var;
     int width;
 };
-constexpr int OPTION_KEY_COUNT = 59;
+constexpr int OPTION_KEY_COUNT = 60;
 extern const option_key option_keys[OPTION_KEY_COUNT];
 
 // Rewinds f and looks for the header [section] (case-insensitive); 1 when found.

@@ -1043,10 +1043,14 @@ TEST_F(Search, ExchangeValuesOfCaptures) {
 
 // ---- selective search ---------------------------------------------------------------------------
 
-// The shipped option.ini, searched with the tests' own table and cache.
+// The shipped option.ini, searched with a table of 18 MB, as a game would be (the deep searches
+// below need more than the other tests' table).
 class Shipped : public Search {
   protected:
-    void SetUp() override { configure(read_file(std::string(ORVAN_SOURCE_DIR) + "/option.ini")); }
+    void SetUp() override {
+        table.resize(1 << 18);
+        configure(read_file(std::string(ORVAN_SOURCE_DIR) + "/option.ini"));
+    }
 };
 
 // The reductions and prunings may need a ply or two more to see the shortest mate.
@@ -1058,10 +1062,11 @@ TEST_F(Shipped, SameSearchTwiceGivesTheSameTree) {
     sametreetwice(sanitized() ? 6 : 9);
 }
 
-// Black's only moves lose once White's rook leaves the e-file, though any move of Black's would
-// do if Black could pass: a search that trusts the null move here plays something else.
+// After Rf1 Black is in zugzwang: every move loses, though passing would hold. A search that
+// lets a side with a single rook pass keeps playing the rook along the e-file (to depth 17 at
+// least); with null moves left to sides of two pieces or more Rf1 comes at depth 9.
 TEST_F(Shipped, ZugzwangEndingIsPlayedRight) {
-    max_depth = sanitized() ? 9 : 12;
+    max_depth = 11;
     position("8/8/p1p5/1p5p/1P5p/8/PPP2K1p/4R1rk w - - 0 1");
     EXPECT_STREQ(movetext(think(0, 0)), "e1f1");
 }
@@ -1074,7 +1079,7 @@ TEST_F(Search, SelectiveKeysAtZeroLeaveTheDesignedTree) {
         if (run == 1)
             ini.insert(ini.find("[Evaluation]"),
                        "mate_distance_in_table=0\nnull_move=0\nnull_move_reduction=0\n"
-                       "null_move_depth_divisor=0\nnull_move_verify_depth=0\n"
+                       "null_move_depth_divisor=0\nnull_move_verify_depth=0\nnull_move_min_pieces=0\n"
                        "late_move_reduction=0\nlmr_base=0\nlmr_divisor=0\nsee_ordering=0\n"
                        "quiesce_see_pruning=0\nreverse_futility_margin=0\nlate_move_pruning=0\n"
                        "internal_iterative_reduction=0\naspiration_widening=0\n");
@@ -1094,17 +1099,19 @@ TEST_F(Search, BadSelectiveKeysAreClampedAndSearchOn) {
         selective_params want;
     } cases[] = {
         {"null_move=1\nnull_move_reduction=-5\nnull_move_depth_divisor=-1\n"
-         "null_move_verify_depth=-9\nlate_move_reduction=1\nlmr_base=-100\nlmr_divisor=0\n"
+         "null_move_verify_depth=-9\nnull_move_min_pieces=-4\nlate_move_reduction=1\n"
+         "lmr_base=-100\nlmr_divisor=0\n"
          "reverse_futility_margin=-50\nlate_move_pruning=-3\naspiration_widening=-1\n",
-         {false, true, true, false, false, false, 0, 0, 0, 0, 50, 0, 0, 0}},
+         {false, true, true, false, false, false, 0, 0, 0, 1, 0, 50, 0, 0, 0}},
         {"null_move=1\nnull_move_reduction=2000000000\nnull_move_depth_divisor=2000000000\n"
-         "null_move_verify_depth=2000000000\nlate_move_reduction=1\nlmr_base=2000000000\n"
+         "null_move_verify_depth=2000000000\nnull_move_min_pieces=2000000000\n"
+         "late_move_reduction=1\nlmr_base=2000000000\n"
          "lmr_divisor=2000000000\nreverse_futility_margin=2000000000\n"
          "late_move_pruning=2000000000\naspiration_widening=2000000000\n",
-         {false, true, true, false, false, false, 6, 64, MAX_PLY, 300, 1000, 2000, 64, 1000}},
+         {false, true, true, false, false, false, 6, 64, MAX_PLY, 8, 300, 1000, 2000, 64, 1000}},
         {"null_move=1\nnull_move_verify_depth=1\nlate_move_reduction=1\nlmr_divisor=1\n"
          "reverse_futility_margin=1\nlate_move_pruning=1\naspiration_widening=1\n",
-         {false, true, true, false, false, false, 0, 0, 2, 0, 50, 1, 1, 10}},
+         {false, true, true, false, false, false, 0, 0, 2, 1, 0, 50, 1, 1, 10}},
     };
     for (const bad_case &c : cases) {
         SCOPED_TRACE(c.keys);
@@ -1122,6 +1129,7 @@ TEST_F(Search, BadSelectiveKeysAreClampedAndSearchOn) {
         EXPECT_EQ(sel.null_reduction, w.null_reduction);
         EXPECT_EQ(sel.null_divisor, w.null_divisor);
         EXPECT_EQ(sel.null_verify_depth, w.null_verify_depth);
+        EXPECT_EQ(sel.null_min_pieces, w.null_min_pieces);
         EXPECT_EQ(sel.lmr_base, w.lmr_base);
         EXPECT_EQ(sel.lmr_divisor, w.lmr_divisor);
         EXPECT_EQ(sel.rfp_margin, w.rfp_margin);
