@@ -1,14 +1,17 @@
 // Search speed: nodes per second and the summed node count of fixed-depth thinkings over the
-// testing mode's 24-position order suite, with the shipped option.ini and zobrist.dat.
+// testing mode's 24-position order suite, with the shipped option.ini and zobrist.dat; and the
+// depth reached in a fixed time and the time to depth, shipped options beside the designed ones.
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "eval/eval.h"
 #include "position/position.h"
@@ -119,6 +122,87 @@ void BM_OrderSuite(benchmark::State &state) {
            (unsigned long long)sum, seconds, seconds > 0 ? double(sum) / seconds : 0.0);
 }
 BENCHMARK(BM_OrderSuite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// Reads an option file over the current options; the tables keep the sizes start-up gave them.
+bool useoptions(const std::string &path) {
+    resetoptions();
+    if (!loadoptionfile(path.c_str())) return false;
+    scalemobility();
+    return true;
+}
+
+// The thinking time of the depth bench in milliseconds: ORVAN_BENCH_MS overrides it.
+int thinkingms() {
+    const char *env = getenv("ORVAN_BENCH_MS");
+    const int ms = env ? atoi(env) : 5000;
+    return ms >= 10 && ms <= 600000 ? ms : 5000;
+}
+
+struct depth_run {
+    int depth;       // the last iteration completed
+    double to_depth; // seconds to complete the other options' depth (0 when not reached)
+};
+
+// A timed thinking on fen: the depth completed when the time ran out.
+int depthintime(const char *fen, int ms) {
+    setposition(fen, MAX_PLY - 1);
+    time_budget = ms;
+    time_mode = 2;
+    think(0, 0);
+    return last_depth - 1;
+}
+
+// The seconds a fixed-depth thinking on fen takes.
+double timetodepth(const char *fen, int depth) {
+    setposition(fen, depth);
+    const auto t0 = std::chrono::steady_clock::now();
+    think(0, 0);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Per suite position: the depth the designed and the shipped options complete in the thinking
+// time, and the time each takes to the designed options' depth.
+void BM_DepthInTime(benchmark::State &state) {
+    if (!startengine()) {
+        state.SkipWithError("start-up failed");
+        return;
+    }
+    const std::string shipped = sourcedir() + "/option.ini";
+    const std::string designed = sourcedir() + "/tests/data/designed_option.ini";
+    const int ms = thinkingms();
+    std::vector<int> depth_designed, depth_shipped;
+    std::vector<double> time_designed, time_shipped;
+    for (auto _ : state) {
+        depth_designed.clear();
+        depth_shipped.clear();
+        time_designed.clear();
+        time_shipped.clear();
+        for (const char *fen : ORDER_SUITE) {
+            if (!useoptions(designed)) return state.SkipWithError("no designed options");
+            const int dd = depthintime(fen, ms);
+            time_designed.push_back(timetodepth(fen, dd));
+            if (!useoptions(shipped)) return state.SkipWithError("no shipped options");
+            depth_shipped.push_back(depthintime(fen, ms));
+            time_shipped.push_back(timetodepth(fen, dd));
+            depth_designed.push_back(dd);
+        }
+    }
+    // Printed after the runs, which the option reader interleaves with its own lines.
+    printf("pos  depth in %d ms       seconds to the designed depth\n", ms);
+    printf("     designed  shipped    designed  shipped\n");
+    for (size_t k = 0; k < depth_designed.size(); ++k)
+        printf("%3zu  %8d  %7d    %8.3f  %7.3f\n", k + 1, depth_designed[k], depth_shipped[k],
+               time_designed[k], time_shipped[k]);
+    auto median = [](std::vector<int> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : (v[(v.size() - 1) / 2] + v[v.size() / 2]) / 2.0;
+    };
+    state.counters["median_designed"] = median(depth_designed);
+    state.counters["median_shipped"] = median(depth_shipped);
+    printf("median depth: designed %.1f, shipped %.1f\n", median(depth_designed),
+           median(depth_shipped));
+}
+BENCHMARK(BM_DepthInTime)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 

@@ -281,6 +281,10 @@ inline constexpr std::array<uint8_t, 256> castle_mask_sq = [] {
 int makemove(move m);
 // Takes back the last move made.
 void unmakemove();
+// Passes the move: side, key and en-passant square change as after a real move, and the game
+// record holds move 0. unmakenull() takes it back.
+void makenull();
+void unmakenull();
 // 1 if m is pseudo-legal in the current position; changes nothing.
 int validmove(move m);
 

@@ -41,6 +41,29 @@ static inline int finduntried(move m, int end) {
     return -1;
 }
 
+// The untried move with the highest generator score above -1 (captures and promotions that
+// win or trade by their values), or -1.
+static inline int bestscored(int end) {
+    int best = -1, at = -1;
+    for (int i = next_move[ply]; i < end; ++i)
+        if (move_stack[i].score > best) best = move_stack[i].score, at = i;
+    return at;
+}
+
+// The untried capture or promotion with the highest generator score that does not lose
+// material, or -1; the losing ones met on the way are marked BAD_CAPTURE.
+static int bestgoodcapture(int end) {
+    for (;;) {
+        int best = BAD_CAPTURE, at = -1;
+        for (int i = next_move[ply]; i < end; ++i) {
+            const move_entry &e = move_stack[i];
+            if (!quiet(e.m) && e.score > best) best = e.score, at = i;
+        }
+        if (at < 0 || !losingcapture(move_stack[at])) return at;
+        move_stack[at].score = BAD_CAPTURE;
+    }
+}
+
 move pickmove(const tt_entry *tt_hit) {
     const int start = first_move[ply];
     int end = first_move[ply + 1];
@@ -71,15 +94,13 @@ move pickmove(const tt_entry *tt_hit) {
         [[fallthrough]];
     case TS_CAPTURES: {
         if (next_move[ply] >= end) return 0;
-        int best = -1, at = -1;
-        for (i = next_move[ply]; i < end; ++i)
-            if (move_stack[i].score > best) best = move_stack[i].score, at = i;
+        const int at = sel.see_ordering ? bestgoodcapture(end) : bestscored(end);
         if (at >= 0) return tofront(at);
         tree_status[ply] = TS_COUNTER;
     }
         [[fallthrough]];
     case TS_COUNTER:
-        if (hply > 0) {
+        if (hply > 0 && game_history[hply - 1].move) {
             const move c = countermoveslot();
             if (c && (i = finduntried(c, end)) >= 0) {
                 tree_status[ply] = TS_KILLER1;
@@ -105,7 +126,9 @@ move pickmove(const tt_entry *tt_hit) {
         // A snapshot: history learnt below this node does not reorder it.
         for (i = next_move[ply]; i < end; ++i) {
             const move m = move_stack[i].m;
-            move_stack[i].history_score = history[move_from(m)][move_to(m)];
+            // A losing capture set aside scores below every quiet move.
+            move_stack[i].history_score =
+                move_stack[i].score == BAD_CAPTURE ? -1 : history[move_from(m)][move_to(m)];
         }
         tree_status[ply] = TS_QUIET;
         [[fallthrough]];
@@ -113,8 +136,14 @@ move pickmove(const tt_entry *tt_hit) {
         int best = -1, at = -1;
         for (i = next_move[ply]; i < end; ++i)
             if (move_stack[i].history_score > best) best = move_stack[i].history_score, at = i;
-        return at >= 0 ? tofront(at) : 0;
+        if (at >= 0) return tofront(at);
+        if (!sel.see_ordering) return 0;
+        tree_status[ply] = TS_BAD_CAPTURES;
     }
+        [[fallthrough]];
+    case TS_BAD_CAPTURES:
+        // Only the losing captures are left, in generation order.
+        return next_move[ply] < end ? tofront(next_move[ply]) : 0;
     default: printf("Unexpected tree status.\n"); return 0;
     }
 }
@@ -126,7 +155,7 @@ void updateorder(move m, int depth) {
     int &h = history[move_from(m)][move_to(m)];
     const long long grown = (long long)h + (long long)depth * depth;
     h = grown > INT_MAX ? INT_MAX : int(grown);
-    if (hply > 0) countermoveslot() = m;
+    if (hply > 0 && game_history[hply - 1].move) countermoveslot() = m;
     killer_record &k = killers[ply];
     if (m == k.first) {
         if (k.first_hits < INT_MAX) ++k.first_hits;

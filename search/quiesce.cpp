@@ -25,16 +25,16 @@ static void sortcaptures() {
     }
 }
 
-int quiesce(int alpha, int beta, int qdepth) {
+int quiesce(int alpha, int beta) {
     if (stoptest()) return 0;
     pv_length[ply] = ply;
     if (ply > MAX_PLY - 2) return eval(1);
     checkcondition();
     const int stand = eval(1);
     const int half_pawn = cfg::pawn >> 1;
-    // Standing pat at or above beta ends the node, in its first pessimistic_depth plies too: a
-    // pessimistic refusal there (stand less the piece at stake and half a pawn, below beta)
-    // still fails high, since raising alpha to stand closes the window of every capture below.
+    // Standing pat at or above beta ends the node. (A pessimistic refusal in the first plies,
+    // stand less the piece at stake and half a pawn below beta, would still fail high: raising
+    // alpha to stand closes the window of every capture below. So pessimistic_depth does nothing.)
     if (stand >= beta) return stand;
     if (stand > alpha)
         alpha = stand;
@@ -45,9 +45,10 @@ int quiesce(int alpha, int beta, int qdepth) {
     sortcaptures();
     for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
         const move m = move_stack[i].m;
+        if (sel.quiesce_see && losingcapture(move_stack[i])) continue;
         if (!makemove(m)) continue;
         evalprefetch();
-        const int s = -quiesce(-beta, -alpha, qdepth - 1);
+        const int s = -quiesce(-beta, -alpha);
         unmakemove();
         if (stop_search) return 0;
         if (s > alpha) {

@@ -1,124 +1,249 @@
-// Alpha-beta search below the root: draws, futility and beta pruning, table, check extension, PVS.
+// Alpha-beta search and the move loop it shares with the root: draws, prunings, table, null
+// move, reductions, check extension, PVS.
+#include <climits>
 #include <cstdio>
 
 #include "eval/eval.h"
 #include "search/search.h"
 #include "shell/config.h"
 
+namespace {
+
+constexpr int NULL_MIN_DEPTH = 2, RFP_MAX_DEPTH = 3, LMP_MAX_DEPTH = 3, LMR_MIN_DEPTH = 3,
+              IIR_MIN_DEPTH = 4;
+
+// The game record index of the first position after the latest null move on the line:
+// repetitions are not looked for across a pass.
+int null_floor;
+// Set while a null move's cut is verified: no null move in that search.
+bool null_verifying;
+
 // Repetitions: near the root a position must have occurred twice before, deeper once since
 // the last irreversible move. Only positions with the same side to move are compared.
-static inline int repetition() {
+inline int repetition() {
     if (ply <= 3) {
         int seen = 0;
-        for (int i = hply - 2; i >= 0; i -= 2)
+        for (int i = hply - 2; i >= null_floor; i -= 2)
             if (game_history[i].hash == hash_key) ++seen;
         return seen >= 2;
     }
-    const int oldest = hply - fifty > 0 ? hply - fifty : 0;
+    int oldest = hply - fifty > 0 ? hply - fifty : 0;
+    if (oldest < null_floor) oldest = null_floor;
     for (int i = hply - 2; i >= oldest; i -= 2)
         if (game_history[i].hash == hash_key) return 1;
     return 0;
 }
 
+inline bool drawn() {
+    return fifty > 99 || repetition();
+}
+
+// Starts fetching the position's table bucket, which the draw tests and prunings then hide.
+inline uint32_t fetchbucket() {
+    if (!tt_on) return 0;
+    const uint32_t bucket = ttindex();
+    const char *line = reinterpret_cast<const char *>(&transposition_table[bucket]);
+    __builtin_prefetch(line);
+    __builtin_prefetch(line + sizeof(tt_bucket) - 1); // a bucket may straddle two lines
+    return bucket;
+}
+
 // Beta pruning's safety test: the eval e at or above beta stands unless the queen is at stake
 // and losing two thirds of it would bring e below beta.
-static inline int betaprune(int e, int beta) {
+inline int betaprune(int e, int beta) {
     // After a cached evaluation the piece at stake is the first attacked one in list order.
     if (hanging[side].value == -1) hanging[side] = first_attacked[side];
     if (hanging[side].value != cfg::queen) return 1;
     return e - (2 * cfg::queen) / 3 >= beta;
 }
 
-int search(int alpha, int beta, int depth) {
-    if (depth == 0) return quiesce(alpha, beta, cfg::pessimistic_depth);
-    if (stoptest()) return 0;
-    pv_length[ply] = ply;
-    // The bucket is fetched from memory while the draw tests and the prunings run.
-    const uint32_t bucket = tt_on ? ttindex() : 0;
-    if (tt_on) {
-        const char *line = reinterpret_cast<const char *>(&transposition_table[bucket]);
-        __builtin_prefetch(line);
-        __builtin_prefetch(line + sizeof(tt_bucket) - 1); // a bucket may straddle two lines
-    }
-
-    if (fifty > 99) return 0;
-    if (repetition()) return 0;
-    if (ply > MAX_PLY - 2) return beta;
-
-    checkcondition();
+// Futility pruning far below alpha and beta pruning above beta, by material, 1 or 2 plies from
+// the leaves: true with the node's score when it ends here.
+bool materialprune(int alpha, int beta, int depth, int &score) {
     const int balance = material[side] - material[xside];
     const bool null_window = beta - 1 == alpha;
     const bool quiet_entry = !in_check[side][ply] && !in_check[xside][ply - 1];
-
     if (cfg::do_futility_pruning && null_window && balance < alpha && quiet_entry) {
-        if (depth == 1 && alpha >= balance + cfg::futility_margin)
-            return balance + cfg::futility_margin;
-        if (depth == 2 && alpha >= balance + cfg::ext_futility_margin)
-            return balance + cfg::ext_futility_margin;
+        if (depth == 1 && alpha >= balance + cfg::futility_margin) {
+            score = balance + cfg::futility_margin;
+            return true;
+        }
+        if (depth == 2 && alpha >= balance + cfg::ext_futility_margin) {
+            score = balance + cfg::ext_futility_margin;
+            return true;
+        }
     }
     if (cfg::do_beta_pruning && null_window && balance > beta && quiet_entry && depth <= 2) {
         const int e = eval(1);
-        if (e >= beta && betaprune(e, beta)) return e;
-    }
-
-    const tt_entry *hit = nullptr;
-    if (tt_on) {
-        const int slot = ttlookup(bucket);
-        if (slot >= 0) hit = &transposition_table[bucket].slot[slot];
-        // Principal-variation nodes never take a cutoff from the table.
-        if (hit && hit->depth >= depth && null_window) {
-            const int score = hit->score;
-            switch (hit->bound) {
-            case TT_LOWER:
-                if (score >= beta) return score;
-                if (score > alpha) alpha = score;
-                break;
-            case TT_UPPER:
-                if (score <= alpha) return score;
-                if (score < beta) beta = score;
-                break;
-            case TT_EXACT:
-                if (hit->move && validmove(hit->move)) {
-                    pv[ply][ply] = hit->move;
-                    if (pv_length[ply + 1] != 0) {
-                        for (int k = ply + 1; k < pv_length[ply + 1]; ++k)
-                            pv[ply][k] = pv[ply + 1][k];
-                        pv_length[ply] = pv_length[ply + 1];
-                    }
-                }
-                return score;
-            default: printf("Bad flag in transposition table\n"); break;
-            }
+        if (e >= beta && betaprune(e, beta)) {
+            score = e;
+            return true;
         }
     }
+    return false;
+}
 
-    move best = 0;
-    int bound = TT_UPPER;
-    bool searched = false, pvs = false;
-    tree_status[ply] = TS_GENERATE;
+// The table lookup: hit is the slot found (null for none); true with the score when its entry
+// decides the null-window node. Principal-variation nodes never take a cutoff from the table.
+bool probe(uint32_t bucket, int depth, int &alpha, int &beta, const tt_entry *&hit, int &score) {
+    const int slot = ttlookup(bucket);
+    if (slot < 0) return false;
+    hit = &transposition_table[bucket].slot[slot];
+    if (hit->depth < depth || beta - 1 != alpha) return false;
+    const int s = scorefromtable(hit->score);
+    switch (hit->bound) {
+    case TT_LOWER:
+        if (s >= beta) break;
+        if (s > alpha) alpha = s;
+        return false;
+    case TT_UPPER:
+        if (s <= alpha) break;
+        if (s < beta) beta = s;
+        return false;
+    case TT_EXACT:
+        if (hit->move && validmove(hit->move)) {
+            pv[ply][ply] = hit->move;
+            if (pv_length[ply + 1] != 0) {
+                for (int k = ply + 1; k < pv_length[ply + 1]; ++k) pv[ply][k] = pv[ply + 1][k];
+                pv_length[ply] = pv_length[ply + 1];
+            }
+        }
+        break;
+    default: printf("Bad flag in transposition table\n"); return false;
+    }
+    score = s;
+    return true;
+}
+
+// How many pieces besides pawns and king the side to move has: the fewer, the nearer zugzwang.
+inline int pieces() {
+    const int8_t *n = piece_count[side];
+    return n[KNIGHT] + n[BISHOP] + n[ROOK] + n[QUEEN];
+}
+
+// Null-move pruning: when passing still fails high on a reduced search, so does the node (and
+// at high depth a reduced search without passing must agree). True with the score, or on stop.
+bool nullmovecut(int beta, int depth, int &score) {
+    const int r = sel.null_reduction + (sel.null_divisor ? depth / sel.null_divisor : 0);
+    const int nd = depth - 1 - r > 0 ? depth - 1 - r : 0;
+    const int floor = null_floor, following = follow_pv;
+    // The child's move list starts where this node's, not yet generated, would.
+    first_move[ply + 1] = first_move[ply];
+    makenull();
+    null_floor = hply;
+    follow_pv = 0;
+    int s = -search(-beta, -beta + 1, nd);
+    unmakenull();
+    null_floor = floor;
+    follow_pv = following;
+    score = 0;
+    if (stop_search) return true;
+    if (s < beta) return false;
+    // A mate found by passing proves nothing about the moves.
+    if (s > MATE_BOUND) s = beta;
+    if (sel.null_verify_depth && depth >= sel.null_verify_depth) {
+        null_verifying = true;
+        const int v = search(beta - 1, beta, nd);
+        null_verifying = false;
+        if (stop_search) return true;
+        if (v < beta) return false;
+    }
+    score = s;
+    return true;
+}
+
+// Reverse futility (static null move) and null-move pruning at null-window nodes not in check:
+// true with the node's score when it ends here.
+bool staticprune(int alpha, int beta, int depth, int &score) {
+    if (!sel.rfp_margin && !sel.null_move) return false;
+    if (beta - 1 != alpha || in_check[side][ply] || beta > MATE_BOUND || beta < -MATE_BOUND)
+        return false;
+    const int e = eval(1);
+    if (sel.rfp_margin && depth <= RFP_MAX_DEPTH && e - sel.rfp_margin * depth >= beta) {
+        score = e;
+        return true;
+    }
+    if (sel.null_move && depth >= NULL_MIN_DEPTH && e >= beta && !null_verifying &&
+        game_history[hply - 1].move && pieces() >= sel.null_min_pieces)
+        return nullmovecut(beta, depth, score);
+    return false;
+}
+
+inline bool givescheck() {
+    return attacked(piece_list[side][0].square, xside);
+}
+
+// The reduction of the move just made, the legal-th at this node, leaving at least one ply.
+inline int reduction(int depth, int legal, int nd) {
+    const int r = lmr_table[depth < 63 ? depth : 63][legal < 63 ? legal : 63];
+    return r < nd ? r : nd - 1;
+}
+
+// The score of the move just made: a reduced null-window search first when r > 0, then the
+// full depth, with a null window once alpha has been raised (pvs) and the full one if it lands
+// inside. 0 on stop.
+int searchmove(int alpha, int beta, int nd, int r, bool pvs) {
+    if (r > 0) {
+        const int s = -search(-alpha - 1, -alpha, nd - r);
+        if (stop_search) return 0;
+        if (s <= alpha) return s;
+    }
+    if (!pvs) return -search(-beta, -alpha, nd);
+    const int s = -search(-alpha - 1, -alpha, nd);
+    if (stop_search) return 0;
+    if (alpha < s && s < beta) return -search(-beta, -alpha, nd);
+    return s;
+}
+
+inline bool quietmove(move m) {
+    return (move_flags(m) & (MF_CAPTURE | MF_PROMOTE)) == 0;
+}
+
+// The move loop: below the root the picker's moves, with late-move pruning and reductions
+// and a table store; at the root the root list in its order, counting the nodes under each
+// move from before on.
+template <bool Root>
+int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucket,
+             uint32_t before) {
+    const bool evading = in_check[side][ply];
     // Check extension: a node in check does not lose depth.
-    const int nd = in_check[side][ply] ? depth : depth - 1;
-    for (move m; (m = pickmove(hit)) != 0;) {
-        if (!makemove(m)) continue;
-        evalprefetch(); // the child's futility, beta pruning or stand pat reads it
-        int s;
-        if (pvs) {
-            s = -search(-alpha - 1, -alpha, nd);
-            if (stop_search) {
-                unmakemove();
-                return 0;
-            }
-            if (alpha < s && s < beta) s = -search(-beta, -alpha, nd);
-        } else {
-            s = -search(-beta, -alpha, nd);
+    const int nd = evading ? depth : depth - 1;
+    const bool reducing = !Root && sel.late_move_reduction && !evading && depth >= LMR_MIN_DEPTH;
+    const int keep = !Root && sel.lmp_base && beta - 1 == alpha && !evading &&
+                             depth <= LMP_MAX_DEPTH && alpha > -MATE_BOUND
+                         ? sel.lmp_base + depth * depth
+                         : INT_MAX;
+    move best = 0;
+    int bound = TT_UPPER, legal = 0, i = 0;
+    bool searched = false, pvs = false;
+    if constexpr (!Root) tree_status[ply] = TS_GENERATE;
+    for (;;) {
+        move m;
+        if constexpr (Root) {
+            if (i >= root_count) break;
+            m = root_moves[i++].move;
+        } else if ((m = pickmove(hit)) == 0) {
+            break;
         }
+        const bool late = !Root && tree_status[ply] == TS_QUIET && quietmove(m);
+        if (late && legal >= keep) continue;
+        if (!makemove(m)) continue;
+        ++legal;
+        if constexpr (!Root) evalprefetch(); // the child's futility, beta pruning or stand pat
+        const int r =
+            reducing && late && legal > 1 && !givescheck() ? reduction(depth, legal, nd) : 0;
+        const int s = searchmove(alpha, beta, nd, r, pvs);
         unmakemove();
+        if constexpr (Root) {
+            root_moves[i - 1].subtree_nodes = nodes - before;
+            before = nodes;
+        }
         if (stop_search) return 0;
         searched = true;
         if (s <= alpha) continue;
         if (s >= beta) {
             updateorder(m, depth);
-            if (tt_on) ttstore(bucket, s, depth, TT_LOWER, m);
+            if (!Root && tt_on) ttstore(bucket, scoretotable(s), depth, TT_LOWER, m);
             return s;
         }
         updatepv(m);
@@ -128,9 +253,34 @@ int search(int alpha, int beta, int depth) {
         bound = TT_EXACT;
         pvs = true;
     }
-    if (searched) {
-        if (tt_on) ttstore(bucket, alpha, depth, bound, best);
-        return alpha;
-    }
-    return in_check[side][ply] ? ply - MATE : 0;
+    if (!searched) return evading ? ply - MATE : 0;
+    if (!Root && tt_on) ttstore(bucket, scoretotable(alpha), depth, bound, best);
+    return alpha;
+}
+
+} // namespace
+
+int search(int alpha, int beta, int depth) {
+    if (depth <= 0) return quiesce(alpha, beta);
+    if (stoptest()) return 0;
+    pv_length[ply] = ply;
+    const uint32_t bucket = fetchbucket();
+    if (drawn()) return 0;
+    if (ply > MAX_PLY - 2) return beta;
+    checkcondition();
+    int score;
+    if (materialprune(alpha, beta, depth, score)) return score;
+    const tt_entry *hit = nullptr;
+    if (tt_on && probe(bucket, depth, alpha, beta, hit, score)) return score;
+    if (staticprune(alpha, beta, depth, score)) return score;
+    // Internal iterative reduction: without a table move the ordering is poor, so go shallower.
+    if (sel.iir && depth >= IIR_MIN_DEPTH && !(hit && hit->move)) --depth;
+    return moveloop<false>(alpha, beta, depth, hit, bucket, 0);
+}
+
+int searchroot(int alpha, int beta, int depth) {
+    const uint32_t before = nodes;
+    if (stoptest()) return 0;
+    pv_length[0] = 0;
+    return moveloop<true>(alpha, beta, depth, nullptr, 0, before);
 }

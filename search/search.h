@@ -13,6 +13,8 @@
 #include "position/position.h"
 
 constexpr int MATE = 10000;
+// Scores beyond this bound are mates, their distance counted in plies.
+constexpr int MATE_BOUND = MATE - MAX_PLY;
 
 // ---- transposition table ------------------------------------------------------------------------
 constexpr uint8_t TT_UPPER = 0, TT_LOWER = 1, TT_EXACT = 2;
@@ -68,7 +70,9 @@ void ttage();
 // ---- ordering and principal variation ---------------------------------------------------------
 // Picker stages, kept per ply in tree_status.
 constexpr uint8_t TS_GENERATE = 0, TS_HASH_MOVE = 2, TS_CAPTURES = 3, TS_COUNTER = 4,
-                  TS_KILLER1 = 5, TS_KILLER2 = 6, TS_HISTORY = 7, TS_QUIET = 8;
+                  TS_KILLER1 = 5, TS_KILLER2 = 6, TS_HISTORY = 7, TS_QUIET = 8, TS_BAD_CAPTURES = 9;
+// The generator score of a losing capture set aside for the last stage (see_ordering).
+constexpr int32_t BAD_CAPTURE = INT32_MIN;
 
 struct killer_record {
     move first;
@@ -126,10 +130,50 @@ inline int stoptest() {
     return 0;
 }
 
+// ---- selective search ---------------------------------------------------------------------------
+// The selective techniques' keys, clamped to the ranges the README states; all zero (every
+// technique off) until selectiveready() reads them.
+struct selective_params {
+    bool mate_relative, null_move, late_move_reduction, see_ordering, quiesce_see, iir;
+    int null_reduction;    // plies, 0..6
+    int null_divisor;      // depth / null_divisor more plies; 0 none, else 1..64
+    int null_verify_depth; // verification search from this depth on; 0 none, else 2..MAX_PLY
+    int null_min_pieces;   // pieces besides pawns and king a null move needs, 1..8
+    int lmr_base;          // hundredths of a ply, 0..300
+    int lmr_divisor;       // hundredths, 50..1000
+    int rfp_margin;        // centipawns per ply of depth, 0 (off)..2000
+    int lmp_base;          // quiet moves kept at depth d: lmp_base + d * d; 0 (off)..64
+    int aspiration_growth; // percent the window grows by on each failure; 0 (off), 10..1000
+};
+extern selective_params sel;
+// Late-move reductions in plies by [depth][legal move number], both capped at 63.
+extern uint8_t lmr_table[64][64];
+// Reads the keys into sel and builds lmr_table; think() runs it on entry.
+void selectiveready();
+
+// The material the side to move wins by capture m on its square when both sides go on taking
+// with their cheapest piece (pinned pieces take too) and each may stop; m is pseudo-legal.
+int see(move m);
+// Whether the capture e, scored by the generator, loses material: only a capture by a piece
+// worth more than its victim is given to see().
+inline bool losingcapture(const move_entry &e) {
+    return e.score < 0 && (move_flags(e.m) & MF_CAPTURE) && see(e.m) < 0;
+}
+
+// A mate score as the table keeps it: counted from the node, not from the root.
+inline int scoretotable(int s) {
+    if (!sel.mate_relative) return s;
+    return s > MATE_BOUND ? s + ply : s < -MATE_BOUND ? s - ply : s;
+}
+inline int scorefromtable(int s) {
+    if (!sel.mate_relative) return s;
+    return s > MATE_BOUND ? s - ply : s < -MATE_BOUND ? s + ply : s;
+}
+
 // ---- searches -----------------------------------------------------------------------------------
-// Capture search below the horizon; qdepth counts its plies down from pessimistic_depth.
-int quiesce(int alpha, int beta, int qdepth);
-// Alpha-beta search of a node below the root (ply >= 1); depth 0 hands over to quiesce.
+// Capture search below the horizon.
+int quiesce(int alpha, int beta);
+// Alpha-beta search of a node below the root (ply >= 1); depth 0 or less hands over to quiesce.
 int search(int alpha, int beta, int depth);
 
 // ---- thinking -----------------------------------------------------------------------------------
@@ -146,10 +190,16 @@ extern int last_depth;
 // resume = 1 continues after a successful ponder. Returns 0 only when there is no legal move;
 // stopped before its first iteration ends it returns the first root move.
 move think(int mode, int resume);
-// The root node: walks root_moves in their order and counts the nodes under each.
+// The root node: walks root_moves in their order and counts the nodes under each; it shares
+// search()'s move loop.
 int searchroot(int alpha, int beta, int depth);
 // Window for the next iteration after score s was searched in (*alpha, *beta): the full
 // window and 1 when s left or touched the window (the iteration is searched again), else 0.
 int nextwindow(int s, int *alpha, int *beta);
+// With aspiration_widening: after score s left the window (*alpha, *beta), moves the side it
+// failed on out by *delta, grown first by the widening percentage, or opens the full window
+// once *delta passes ASPIRATION_FULL; 1 then (search again), 0 when s lies inside.
+constexpr int ASPIRATION_MIN = 10, ASPIRATION_FULL = 1000;
+int widenwindow(int s, int *alpha, int *beta, int *delta);
 // Writes one thinking line (mode 1 or 2) for depth d, score s, elapsed_ms and nodes n.
 void printthinking(int mode, int d, int s, uint32_t elapsed_ms, uint32_t n);

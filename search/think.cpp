@@ -38,51 +38,11 @@ static void buildroot() {
     for (int i = first_move[0]; i < first_move[1]; ++i) {
         const move m = move_stack[i].m;
         if (!makemove(m)) continue;
-        const int score = stoptest() ? 0 : -quiesce(-MATE, MATE, 0);
+        const int score = stoptest() ? 0 : -quiesce(-MATE, MATE);
         unmakemove();
         root_moves[root_count++] = {m, score, 0};
     }
     sortbyscore();
-}
-
-int searchroot(int alpha, int beta, int depth) {
-    uint32_t before = nodes;
-    if (stoptest()) return 0;
-    pv_length[0] = 0;
-    const int nd = in_check[side][0] ? depth : depth - 1;
-    if (root_count == 0) return in_check[side][0] ? -MATE : 0;
-    bool searched = false, pvs = false;
-    for (int i = 0; i < root_count; ++i) {
-        const move m = root_moves[i].move;
-        if (!makemove(m)) continue;
-        int s;
-        if (pvs) {
-            s = -search(-alpha - 1, -alpha, nd);
-            if (stop_search) {
-                unmakemove();
-                return 0;
-            }
-            if (alpha < s && s < beta) s = -search(-beta, -alpha, nd);
-        } else {
-            s = -search(-beta, -alpha, nd);
-        }
-        unmakemove();
-        root_moves[i].subtree_nodes = nodes - before;
-        before = nodes;
-        if (stop_search) return 0;
-        searched = true;
-        if (s <= alpha) continue;
-        if (s >= beta) {
-            updateorder(m, depth);
-            return s;
-        }
-        updatepv(m);
-        updateorder(m, depth);
-        alpha = s;
-        pvs = true;
-    }
-    if (searched) return alpha;
-    return in_check[side][0] ? -MATE : 0;
 }
 
 int nextwindow(int s, int *alpha, int *beta) {
@@ -94,6 +54,25 @@ int nextwindow(int s, int *alpha, int *beta) {
     *alpha = s - cfg::aspiration_window;
     *beta = s + cfg::aspiration_window;
     return 0;
+}
+
+int widenwindow(int s, int *alpha, int *beta, int *delta) {
+    if (s > *alpha && s < *beta) return 0;
+    *delta += *delta * sel.aspiration_growth / 100;
+    if (*delta > ASPIRATION_FULL) {
+        *alpha = -MATE;
+        *beta = MATE;
+    } else if (s <= *alpha) {
+        *alpha = s - *delta > -MATE ? s - *delta : -MATE;
+    } else {
+        *beta = s + *delta < MATE ? s + *delta : MATE;
+    }
+    return 1;
+}
+
+// The first widening step: the configured window, at least a tenth of a pawn.
+static int aspirationstart() {
+    return cfg::aspiration_window > ASPIRATION_MIN ? cfg::aspiration_window : ASPIRATION_MIN;
 }
 
 void printthinking(int mode, int d, int s, uint32_t elapsed_ms, uint32_t n) {
@@ -120,6 +99,7 @@ move think(int mode, int resume) {
     nodes = 0;
     stop_search = 0;
     ttready();
+    selectiveready();
     int first = 1;
     if (resume == 1) {
         first = last_depth - 1 > 1 ? last_depth - 1 : 1;
@@ -144,7 +124,14 @@ move think(int mode, int resume) {
         follow_pv = 1;
         int s = searchroot(alpha, beta, d);
         if (stop_search) return best;
-        if (nextwindow(s, &alpha, &beta)) {
+        if (sel.aspiration_growth) {
+            for (int delta = aspirationstart(); widenwindow(s, &alpha, &beta, &delta);) {
+                follow_pv = 1;
+                s = searchroot(alpha, beta, d);
+                if (stop_search) return best;
+            }
+            nextwindow(s, &alpha, &beta);
+        } else if (nextwindow(s, &alpha, &beta)) {
             follow_pv = 1;
             s = searchroot(-MATE, MATE, d);
             if (stop_search) return best;

@@ -12,6 +12,10 @@ int32_t transposition_tables_size, evaluation_cache_size;
 int32_t pawn_cache_size;
 int32_t aspiration_window, pessimistic_depth, futility_margin, ext_futility_margin;
 uint8_t do_futility_pruning, do_beta_pruning;
+uint8_t mate_distance_in_table, null_move, late_move_reduction, see_ordering, quiesce_see_pruning,
+    internal_iterative_reduction;
+int32_t null_move_reduction, null_move_depth_divisor, null_move_verify_depth, null_move_min_pieces,
+    lmr_base, lmr_divisor, reverse_futility_margin, late_move_pruning, aspiration_widening;
 int32_t pawn, knight, bishop, rook, queen, opening_phase, ending_phase, castling, castle_impossible,
     doubled_pawn, isolated_pawn, backward_pawn, passed_pawn, weakness_degree, double_bishop,
     blocked_passed_pawn, tandem, outpost, knight_bad_mobility, bishop_bad_mobility, superprotection,
@@ -44,6 +48,21 @@ const option_key option_keys[OPTION_KEY_COUNT] = {
     NUMBER("Search", ext_futility_margin),
     SWITCH("Search", do_beta_pruning),
     SWITCH("Search", time_manager),
+    SWITCH("Search", mate_distance_in_table),
+    SWITCH("Search", null_move),
+    NUMBER("Search", null_move_reduction),
+    NUMBER("Search", null_move_depth_divisor),
+    NUMBER("Search", null_move_verify_depth),
+    NUMBER("Search", null_move_min_pieces),
+    SWITCH("Search", late_move_reduction),
+    NUMBER("Search", lmr_base),
+    NUMBER("Search", lmr_divisor),
+    SWITCH("Search", see_ordering),
+    SWITCH("Search", quiesce_see_pruning),
+    NUMBER("Search", reverse_futility_margin),
+    NUMBER("Search", late_move_pruning),
+    SWITCH("Search", internal_iterative_reduction),
+    NUMBER("Search", aspiration_widening),
     NUMBER("Evaluation", pawn),
     NUMBER("Evaluation", knight),
     NUMBER("Evaluation", bishop),

@@ -24,6 +24,17 @@ extern int32_t futility_margin;
 extern int32_t ext_futility_margin;
 extern uint8_t do_beta_pruning;
 extern uint8_t time_manager;
+// Search, selective: every one of these at 0 leaves the search above exactly as it was.
+extern uint8_t mate_distance_in_table;
+extern uint8_t null_move;
+extern int32_t null_move_reduction, null_move_depth_divisor, null_move_verify_depth;
+extern int32_t null_move_min_pieces;
+extern uint8_t late_move_reduction;
+extern int32_t lmr_base, lmr_divisor;
+extern uint8_t see_ordering, quiesce_see_pruning;
+extern int32_t reverse_futility_margin, late_move_pruning;
+extern uint8_t internal_iterative_reduction;
+extern int32_t aspiration_widening;
 // Evaluation
 extern int32_t pawn, knight, bishop, rook, queen;
 extern int32_t opening_phase, ending_phase;
@@ -45,7 +56,7 @@ struct option_key {
     void *var;
     int width;
 };
-constexpr int OPTION_KEY_COUNT = 48;
+constexpr int OPTION_KEY_COUNT = 63;
 extern const option_key option_keys[OPTION_KEY_COUNT];
 
 // Rewinds f and looks for the header [section] (case-insensitive); 1 when found.

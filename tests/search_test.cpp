@@ -138,6 +138,11 @@ class Search : public ::testing::Test {
     }
     // The static evaluation, leaving the cache as it was.
     static int stand() { return eval(0); }
+    // Mates in 1, 2 and 3 found at their depth plus extra_depth, with their distance in the score
+    // and the line.
+    void findsmates(int extra_depth);
+    // Two thinkings of the same position in mode 2: their node counts and their lines.
+    void sametreetwice(int depth);
     static int field(const std::string &line, int k) {
         size_t p = 0;
         for (int i = 0; i < k; ++i) p = line.find(' ', p) + 1;
@@ -404,7 +409,7 @@ TEST_F(Picker, HistoryIsASnapshotTakenOnce) {
 }
 
 TEST_F(Picker, InvalidStageEndsTheMoveLoop) {
-    tree_status[ply] = 9;
+    tree_status[ply] = TS_BAD_CAPTURES + 1;
     move m = 1;
     EXPECT_EQ(capture([&] { m = pickmove(nullptr); }), "Unexpected tree status.\n");
     EXPECT_EQ(m, 0u);
@@ -542,11 +547,11 @@ class Quiescence : public Search {
   protected:
     static constexpr int SENTINEL = 777;
     // quiesce at ply 1, reporting whether it generated captures.
-    int run(int alpha, int beta, int qdepth, bool *generated) {
+    int run(int alpha, int beta, bool *generated) {
         atply(1);
         first_move[2] = SENTINEL;
         nodes = 0;
-        const int s = quiesce(alpha, beta, qdepth);
+        const int s = quiesce(alpha, beta);
         *generated = first_move[2] != SENTINEL;
         return s;
     }
@@ -556,21 +561,23 @@ TEST_F(Quiescence, StandingPatAtBetaNeedsNoMoves) {
     // White to move can take the queen; its knight on c3 is attacked by a pawn.
     const char *fen = "4k3/8/8/3q4/1p6/2N5/8/4K3 w - - 0 1";
     bool generated;
-    for (int qdepth : {0, -3, 1, 2}) {
+    // pessimistic_depth has no effect on it.
+    for (const char *pessimistic : {"0", "-3", "1", "2"}) {
+        configure(options({{"pessimistic_depth", pessimistic}}));
         position(fen);
         const int e = stand();
-        EXPECT_EQ(run(e - 50, e, qdepth, &generated), e) << qdepth;
-        EXPECT_FALSE(generated) << qdepth;
+        EXPECT_EQ(run(e - 50, e, &generated), e) << pessimistic;
+        EXPECT_FALSE(generated) << pessimistic;
         EXPECT_EQ(nodes, 1u);
         // A refused pessimistic stand-pat (e + 40 - 325 - 50 < beta) still fails high at once.
         position(fen);
-        EXPECT_EQ(run(e - 100, e - 40, qdepth, &generated), e) << qdepth;
-        EXPECT_FALSE(generated) << qdepth;
+        EXPECT_EQ(run(e - 100, e - 40, &generated), e) << pessimistic;
+        EXPECT_FALSE(generated) << pessimistic;
     }
     // Below beta the captures are searched.
     position(fen);
     const int e = stand();
-    EXPECT_GT(run(e - 10, e + 2000, 0, &generated), e);
+    EXPECT_GT(run(e - 10, e + 2000, &generated), e);
     EXPECT_TRUE(generated);
 }
 
@@ -582,7 +589,7 @@ TEST_F(Quiescence, HopelessNodeReturnsItsStandPatUntouched) {
         const int e = stand();
         if (cached) eval(1); // the node then meets the -1 marker and looks for itself
         bool generated;
-        EXPECT_EQ(run(e + 500, e + 501, 0, &generated), e) << cached;
+        EXPECT_EQ(run(e + 500, e + 501, &generated), e) << cached;
         EXPECT_FALSE(generated) << cached;
     }
 }
@@ -595,12 +602,12 @@ TEST_F(Quiescence, DeltaTestCountsTheOpponentsPieceAtStake) {
         const int e = stand();
         if (cached) eval(1);
         bool generated;
-        const int s = run(e + 900, e + 901, 0, &generated);
+        const int s = run(e + 900, e + 901, &generated);
         EXPECT_TRUE(generated) << cached;
         EXPECT_GE(s, e + 900) << cached; // rook takes queen, the fail-soft cutoff
         position(fen);
         if (cached) eval(1);
-        EXPECT_EQ(run(e + 1100, e + 1101, 0, &generated), e) << cached;
+        EXPECT_EQ(run(e + 1100, e + 1101, &generated), e) << cached;
         EXPECT_FALSE(generated) << cached;
     }
 }
@@ -609,7 +616,7 @@ TEST_F(Quiescence, CapturesAreSearchedBestScoreFirstStably) {
     // The pawn capture of the queen is generated last (pawns hold the last slots).
     position("4k3/8/8/2q1r3/1Q1P2n1/5B2/8/4K3 w - - 0 1");
     bool generated;
-    run(-MATE, MATE, 0, &generated);
+    run(-MATE, MATE, &generated);
     ASSERT_TRUE(generated);
     const int start = first_move[1], end = first_move[2];
     ASSERT_GE(end - start, 4);
@@ -623,7 +630,7 @@ TEST_F(Quiescence, LastPlyReturnsTheEvaluation) {
     ply = MAX_PLY - 1;
     first_move[MAX_PLY - 1] = 0;
     first_move[MAX_PLY] = SENTINEL;
-    EXPECT_EQ(quiesce(-MATE, MATE, 2), e);
+    EXPECT_EQ(quiesce(-MATE, MATE), e);
     EXPECT_EQ(first_move[MAX_PLY], SENTINEL);
     EXPECT_EQ(pv_length[MAX_PLY - 1], MAX_PLY - 1);
 }
@@ -937,7 +944,7 @@ TEST_F(Search, NoLegalMoveGivesNoMove) {
 }
 
 // Real positions at a depth limit: the mate is found with its score and played out by the line.
-TEST_F(Search, FindsMatesWithTheirScore) {
+void Search::findsmates(int extra_depth) {
     struct mate_case {
         const char *fen;
         int moves, depth;
@@ -947,7 +954,7 @@ TEST_F(Search, FindsMatesWithTheirScore) {
                  {"8/7k/8/8/8/8/8/RR4K1 w - - 0 1", 3, 7, nullptr}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fen);
-        max_depth = sanitized() ? c.depth : c.depth + 1;
+        max_depth = (sanitized() ? c.depth : c.depth + 1) + extra_depth;
         position(c.fen);
         move best = 0;
         const std::vector<std::string> lines = thinkinglines(0, &best);
@@ -969,14 +976,18 @@ TEST_F(Search, FindsMatesWithTheirScore) {
     }
 }
 
+TEST_F(Search, FindsMatesWithTheirScore) {
+    findsmates(0);
+}
+
 TEST_F(Search, TakesAHangingQueen) {
     max_depth = 4;
     position("rnb1kbnr/pppppppp/8/8/3q4/4P3/PPPP1PPP/RNBQKBNR w KQkq - 0 1");
     EXPECT_STREQ(movetext(think(0, 0)), "e3d4");
 }
 
-TEST_F(Search, SameSearchTwiceGivesTheSameTree) {
-    max_depth = sanitized() ? 4 : 6;
+void Search::sametreetwice(int depth) {
+    max_depth = depth;
     const char *fen = "r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1";
     std::string out[2];
     uint32_t counts[2];
@@ -993,6 +1004,194 @@ TEST_F(Search, SameSearchTwiceGivesTheSameTree) {
         return s;
     };
     EXPECT_EQ(strip(out[0]), strip(out[1]));
+}
+
+TEST_F(Search, SameSearchTwiceGivesTheSameTree) {
+    sametreetwice(sanitized() ? 4 : 6);
+}
+
+// ---- static exchange evaluation -----------------------------------------------------------------
+
+struct exchange_case {
+    const char *name, *fen, *capture;
+    int value; // pawn 100, knight and bishop 325, rook 500, queen 950
+};
+
+TEST_F(Search, ExchangeValuesOfCaptures) {
+    const exchange_case cases[] = {
+        {"undefended pawn", "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", 100},
+        {"pawn for pawn", "4k3/8/2p5/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", 0},
+        {"bishop for knight", "4k3/8/2p5/3n4/8/8/6B1/4K3 w - - 0 1", "g2d5", 0},
+        {"queen for a guarded pawn", "4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1", "d1d5", -850},
+        {"knight for a guarded pawn", "4k3/8/2p5/3p4/8/4N3/8/4K3 w - - 0 1", "e3d5", -225},
+        {"rook behind the rook", "3rk3/8/8/3p4/8/8/3R4/3RK3 w - - 0 1", "d2d5", 100},
+        {"rook behind the defender", "4k3/3r4/3r4/3p4/8/8/8/3RK3 w - - 0 1", "d1d5", -400},
+        {"pinned defender counts", "4k3/8/4n3/8/3p4/2P5/8/4RK2 w - - 0 1", "c3d4", 0},
+        {"king takes an undefended pawn", "4k3/8/8/8/8/8/3p4/4K3 w - - 0 1", "e1d2", 100},
+        {"promotion the king may not take back", "2r1k3/8/8/8/8/8/3p4/2RK4 b - - 0 1", "d2c1q",
+         1350},
+        {"en passant", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 100},
+        {"cheapest defender first", "3qk3/8/4p3/3p4/8/2N5/8/3RK3 w - - 0 1", "c3d5", -225},
+    };
+    for (const exchange_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        position(c.fen);
+        checkcondition();
+        const move m = find(c.capture);
+        ASSERT_NE(m, 0u) << c.capture;
+        EXPECT_EQ(see(m), c.value);
+    }
+}
+
+// ---- selective search ---------------------------------------------------------------------------
+
+// The shipped option.ini, searched with a table of 18 MB, as a game would be (the deep searches
+// below need more than the other tests' table).
+class Shipped : public Search {
+  protected:
+    void SetUp() override {
+        table.resize(1 << 18);
+        configure(read_file(std::string(ORVAN_SOURCE_DIR) + "/option.ini"));
+    }
+};
+
+// The reductions and prunings may need a ply or two more to see the shortest mate.
+TEST_F(Shipped, FindsMatesWithTheirDistance) {
+    findsmates(2);
+}
+
+TEST_F(Shipped, SameSearchTwiceGivesTheSameTree) {
+    sametreetwice(sanitized() ? 6 : 9);
+}
+
+// After Rf1 Black is in zugzwang: every move loses, though passing would hold. A search that
+// lets a side with a single rook pass keeps playing the rook along the e-file (to depth 17 at
+// least); with null moves left to sides of two pieces or more Rf1 comes at depth 9.
+TEST_F(Shipped, ZugzwangEndingIsPlayedRight) {
+    max_depth = 11;
+    position("8/8/p1p5/1p5p/1P5p/8/PPP2K1p/4R1rk w - - 0 1");
+    EXPECT_STREQ(movetext(think(0, 0)), "e1f1");
+}
+
+// The keys written out at 0 are the keys left out: the designed search, node for node.
+TEST_F(Search, SelectiveKeysAtZeroLeaveTheDesignedTree) {
+    uint32_t counts[2];
+    for (int run = 0; run < 2; ++run) {
+        std::string ini = TEST_OPTIONS;
+        if (run == 1)
+            ini.insert(ini.find("[Evaluation]"),
+                       "mate_distance_in_table=0\nnull_move=0\nnull_move_reduction=0\n"
+                       "null_move_depth_divisor=0\nnull_move_verify_depth=0\nnull_move_min_pieces=0\n"
+                       "late_move_reduction=0\nlmr_base=0\nlmr_divisor=0\nsee_ordering=0\n"
+                       "quiesce_see_pruning=0\nreverse_futility_margin=0\nlate_move_pruning=0\n"
+                       "internal_iterative_reduction=0\naspiration_widening=0\n");
+        configure(ini);
+        max_depth = sanitized() ? 4 : 5;
+        position("r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1");
+        think(0, 0);
+        counts[run] = nodes;
+    }
+    EXPECT_EQ(counts[0], counts[1]);
+}
+
+// Out-of-range keys are held to the README's ranges, and a search on them ends with a move.
+TEST_F(Search, BadSelectiveKeysAreClampedAndSearchOn) {
+    struct bad_case {
+        const char *keys;
+        selective_params want;
+    } cases[] = {
+        {"null_move=1\nnull_move_reduction=-5\nnull_move_depth_divisor=-1\n"
+         "null_move_verify_depth=-9\nnull_move_min_pieces=-4\nlate_move_reduction=1\n"
+         "lmr_base=-100\nlmr_divisor=0\n"
+         "reverse_futility_margin=-50\nlate_move_pruning=-3\naspiration_widening=-1\n",
+         {false, true, true, false, false, false, 0, 0, 0, 1, 0, 50, 0, 0, 0}},
+        {"null_move=1\nnull_move_reduction=2000000000\nnull_move_depth_divisor=2000000000\n"
+         "null_move_verify_depth=2000000000\nnull_move_min_pieces=2000000000\n"
+         "late_move_reduction=1\nlmr_base=2000000000\n"
+         "lmr_divisor=2000000000\nreverse_futility_margin=2000000000\n"
+         "late_move_pruning=2000000000\naspiration_widening=2000000000\n",
+         {false, true, true, false, false, false, 6, 64, MAX_PLY, 8, 300, 1000, 2000, 64, 1000}},
+        {"null_move=1\nnull_move_verify_depth=1\nlate_move_reduction=1\nlmr_divisor=1\n"
+         "reverse_futility_margin=1\nlate_move_pruning=1\naspiration_widening=1\n",
+         {false, true, true, false, false, false, 0, 0, 2, 1, 0, 50, 1, 1, 10}},
+    };
+    for (const bad_case &c : cases) {
+        SCOPED_TRACE(c.keys);
+        std::string ini = TEST_OPTIONS;
+        ini.insert(ini.find("[Evaluation]"), c.keys);
+        configure(ini);
+        max_depth = sanitized() ? 5 : 7;
+        position("r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1");
+        const move m = think(0, 0);
+        EXPECT_NE(m, 0u);
+        EXPECT_EQ(last_depth, max_depth);
+        const selective_params &w = c.want;
+        EXPECT_EQ(sel.null_move, w.null_move);
+        EXPECT_EQ(sel.late_move_reduction, w.late_move_reduction);
+        EXPECT_EQ(sel.null_reduction, w.null_reduction);
+        EXPECT_EQ(sel.null_divisor, w.null_divisor);
+        EXPECT_EQ(sel.null_verify_depth, w.null_verify_depth);
+        EXPECT_EQ(sel.null_min_pieces, w.null_min_pieces);
+        EXPECT_EQ(sel.lmr_base, w.lmr_base);
+        EXPECT_EQ(sel.lmr_divisor, w.lmr_divisor);
+        EXPECT_EQ(sel.rfp_margin, w.rfp_margin);
+        EXPECT_EQ(sel.lmp_base, w.lmp_base);
+        EXPECT_EQ(sel.aspiration_growth, w.aspiration_growth);
+        for (int d = 0; d < 64; ++d)
+            for (int k = 0; k < 64; ++k) ASSERT_LE(lmr_table[d][k], 63);
+    }
+}
+
+// A pass changes the side, the key and the en-passant square as a move does, leaves move 0 in
+// the game record, and taking it back restores everything.
+TEST_F(Search, NullMoveIsRecordedAndTakenBack) {
+    position("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3");
+    const snapshot before = take_snapshot();
+    makenull();
+    EXPECT_EQ(side, WHITE);
+    EXPECT_EQ(ep, 0);
+    EXPECT_EQ(hash_key, fullkey());
+    EXPECT_EQ(game_history[hply - 1].move, 0u);
+    EXPECT_EQ(ply, 1);
+    // The countermove table is not taught by a move answering a pass.
+    updateorder(find("g1f3"), 4);
+    EXPECT_EQ(countermove[0][0][0], 0u);
+    unmakenull();
+    EXPECT_EQ(differences(before, take_snapshot()), "");
+}
+
+// A mate kept in the table counts from its node: read back at another ply it keeps its distance
+// from that node; without the key the score is kept as it is.
+TEST_F(Search, MateScoresInTheTableCountFromTheNode) {
+    sel.mate_relative = true;
+    ply = 3;
+    const int win = scoretotable(MATE - 7), loss = scoretotable(-MATE + 6);
+    EXPECT_EQ(win, MATE - 4);
+    EXPECT_EQ(loss, -MATE + 3);
+    ply = 5;
+    EXPECT_EQ(scorefromtable(win), MATE - 9);
+    EXPECT_EQ(scorefromtable(loss), -MATE + 8);
+    EXPECT_EQ(scorefromtable(scoretotable(120)), 120);
+    sel.mate_relative = false;
+    EXPECT_EQ(scoretotable(MATE - 7), MATE - 7);
+    ply = 0;
+}
+
+// Each failure moves the failed bound out by a step that grows, until the full window opens.
+TEST_F(Search, AspirationWideningStepsOutThenOpensFully) {
+    sel.aspiration_growth = 100;
+    int alpha = 0, beta = 100, delta = 50;
+    EXPECT_EQ(widenwindow(0, &alpha, &beta, &delta), 1);
+    EXPECT_EQ(alpha, -100);
+    EXPECT_EQ(beta, 100);
+    EXPECT_EQ(widenwindow(150, &alpha, &beta, &delta), 1);
+    EXPECT_EQ(alpha, -100);
+    EXPECT_EQ(beta, 350);
+    EXPECT_EQ(widenwindow(20, &alpha, &beta, &delta), 0);
+    while (widenwindow(alpha, &alpha, &beta, &delta) && alpha > -MATE) {}
+    EXPECT_EQ(alpha, -MATE);
+    EXPECT_EQ(beta, MATE);
+    sel.aspiration_growth = 0;
 }
 
 } // namespace
