@@ -1052,6 +1052,10 @@ class Shipped : public Search {
     void SetUp() override {
         table.resize(1 << 18);
         configure(read_file(std::string(ORVAN_SOURCE_DIR) + "/option.ini"));
+        // The shipped time manager would budget an unknown clock as an empty one: these
+        // searches are bounded by their depth alone.
+        timereset();
+        game_clock.infinite = 1;
     }
 };
 
@@ -1079,12 +1083,13 @@ TEST_F(Search, SelectiveKeysAtZeroLeaveTheDesignedTree) {
     for (int run = 0; run < 2; ++run) {
         std::string ini = TEST_OPTIONS;
         if (run == 1)
-            ini.insert(ini.find("[Evaluation]"),
-                       "mate_distance_in_table=0\nnull_move=0\nnull_move_reduction=0\n"
-                       "null_move_depth_divisor=0\nnull_move_verify_depth=0\nnull_move_min_pieces=0\n"
-                       "late_move_reduction=0\nlmr_base=0\nlmr_divisor=0\nsee_ordering=0\n"
-                       "quiesce_see_pruning=0\nreverse_futility_margin=0\nlate_move_pruning=0\n"
-                       "internal_iterative_reduction=0\naspiration_widening=0\n");
+            ini.insert(
+                ini.find("[Evaluation]"),
+                "mate_distance_in_table=0\nnull_move=0\nnull_move_reduction=0\n"
+                "null_move_depth_divisor=0\nnull_move_verify_depth=0\nnull_move_min_pieces=0\n"
+                "late_move_reduction=0\nlmr_base=0\nlmr_divisor=0\nsee_ordering=0\n"
+                "quiesce_see_pruning=0\nreverse_futility_margin=0\nlate_move_pruning=0\n"
+                "internal_iterative_reduction=0\naspiration_widening=0\n");
         configure(ini);
         max_depth = sanitized() ? 4 : 5;
         position("r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1");

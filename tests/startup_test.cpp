@@ -230,8 +230,8 @@ TEST(Startup, ExtremeWeightsStillEvaluateAndPlay) {
             at = line_end == std::string::npos ? shipped.size() : line_end + 1;
             if (shipped.find('=', at) == std::string::npos) ini += shipped.substr(at);
         }
-        run_result r =
-            runengine(ini.c_str(), "test\neval\nquit\nxboard\nnew\nsd 2\nst 1\ne2e4\nquit\n");
+        // No "quit" after the move: read during the thinking, it would end it without a move.
+        run_result r = runengine(ini.c_str(), "test\neval\nquit\nxboard\nnew\nsd 2\nst 1\ne2e4\n");
         EXPECT_EQ(r.status, 0) << value;
         EXPECT_NE(r.out.find("\neval "), std::string::npos) << value;
         EXPECT_NE(r.out.find("\nmove "), std::string::npos) << value << r.out;
