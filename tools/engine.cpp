@@ -1,38 +1,22 @@
 // Engine set-up for the tools: options, keys, tables and the two allocated tables.
 #include "tools/engine.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
 #include "eval/eval.h"
 #include "search/search.h"
+#include "search/timeman.h"
 #include "shell/config.h"
 #include "shell/shell.h"
 
 constexpr unsigned TOOL_KEY_SEED = 1;
-constexpr uint32_t MAX_TT_MEGABYTES = 4294;
 
 void applyweights() {
     setpiecevalues(cfg::pawn, cfg::knight, cfg::bishop, cfg::rook, cfg::queen);
     queen_knight_tandem = cfg::bishop + cfg::tandem - cfg::knight;
     scalemobility();
-}
-
-// The tables the engine would allocate; a tool runs without one it cannot have.
-static void alloctables() {
-    const uint32_t mb = uint32_t(cfg::transposition_tables_size);
-    if (cfg::use_transposition && mb >= 1 && mb <= MAX_TT_MEGABYTES) {
-        tt_buckets = mb * 1000000u / TT_BUCKET_BYTES;
-        transposition_table = static_cast<tt_bucket *>(calloc(tt_buckets, sizeof(tt_bucket)));
-    }
-    if (!transposition_table) cfg::use_transposition = 0;
-    int changed;
-    const uint32_t n = cachesizepowerof2(uint32_t(cfg::evaluation_cache_size), &changed);
-    if (cfg::use_evaluation_cache && n > 0) {
-        eval_cache = static_cast<eval_cache_entry *>(calloc(n, sizeof(eval_cache_entry)));
-        eval_cache_mask = n - 1;
-    }
-    if (!eval_cache) cfg::use_evaluation_cache = 0;
 }
 
 bool toolengine(const char *options_path, int tt_megabytes) {
@@ -54,6 +38,14 @@ bool toolengine(const char *options_path, int tt_megabytes) {
     applyweights();
     alloctables();
     return true;
+}
+
+void unlimitedclock() {
+    time_mode = TIME_PER_PERIOD;
+    time_budget = INT_MAX;
+    timereset();
+    game_clock.infinite = 1;
+    search_limit = TIME_UNLIMITED;
 }
 
 void newgame() {

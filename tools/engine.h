@@ -13,6 +13,9 @@ bool toolengine(const char *options_path, int tt_megabytes = 0);
 // Sets the derived tables after the Evaluation variables changed: piece values, the queen and
 // knight tandem, the bad-mobility thresholds.
 void applyweights();
+// No clock for the next searches, neither the designed budget nor the time manager's: a
+// depth limit (or the end of the quiescence line) alone ends them.
+void unlimitedclock();
 // The position after setboard: counters, tables and caches as at the start of a game.
 void newgame();
 // The legal moves of the side to move at ply 0, written to out; returns their number.

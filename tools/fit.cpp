@@ -1,7 +1,6 @@
 // The fit: weight table, quiet positions, logistic error, K and the local search.
 #include "tools/fit.h"
 
-#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -76,10 +75,9 @@ std::string quietfen(const std::string &fen) {
     if (!setposition(fen)) return fen;
     nodes = 0;
     stop_search = 0;
-    time_mode = 0;
-    time_budget = INT_MAX;
+    unlimitedclock();
     checkcondition();
-    quiesce(-MATE, MATE, 0);
+    quiesce(-MATE, MATE);
     const int length = pv_length[0];
     move line[MAX_PLY];
     for (int i = 0; i < length; ++i) line[i] = pv[0][i];

@@ -1,7 +1,6 @@
 // Self-play at a fixed depth: random plies, recorded quiet positions, adjudication.
 #include "tools/selfplay.h"
 
-#include <climits>
 #include <random>
 
 #include "search/search.h"
@@ -35,7 +34,7 @@ static double ruledresult() {
 static int whitescore() {
     ply = 0;
     checkcondition();
-    const int s = quiesce(-MATE, MATE, 0);
+    const int s = quiesce(-MATE, MATE);
     return side == WHITE ? s : -s;
 }
 
@@ -56,8 +55,7 @@ double playgame(const char *opening, uint64_t seed, const game_settings &s,
         if (result < 0 && (played >= s.max_plies || hply >= MAX_GAME_PLY - 1)) result = 0.5;
         if (result >= 0) return result;
         max_depth = s.depth;
-        time_mode = 0;
-        time_budget = INT_MAX;
+        unlimitedclock();
         const move best = think(0, 0);
         ply = 0;
         checkcondition();
