@@ -12,6 +12,7 @@
 
 #include "eval/eval.h"
 #include "position/position.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "shell/config.h"
 #include "shell/shell.h"
@@ -116,7 +117,7 @@ void BM_OrderSuite(benchmark::State &state) {
         for (const char *fen : ORDER_SUITE) {
             setposition(fen, depth);
             const auto t0 = std::chrono::steady_clock::now();
-            think(0, 0);
+            think(SILENT_OUTPUT, 0);
             seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             sum += nodes;
         }

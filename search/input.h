@@ -19,7 +19,9 @@
 // read during a thinking (the console menu and the testing mode read standard input through stdio).
 #pragma once
 
-constexpr int INPUT_LINE_BYTES = 256; // a line's first 255 characters are kept, its rest dropped
+// A line's first INPUT_LINE_BYTES - 1 characters are kept, its rest dropped. A UCI "position"
+// line carries the whole game: MAX_GAME_PLY moves of up to six characters after the FEN.
+constexpr int INPUT_LINE_BYTES = 16384;
 constexpr int INPUT_KEEP = 0, INPUT_DONE = 1, INPUT_STOP = 2;
 
 using input_handler = int (*)(const char *line);

@@ -1,4 +1,5 @@
-// The engine shell: start-up and menu, the xboard driver, game-end detection and move text.
+// The engine shell: start-up and menu, the xboard and UCI drivers, game-end detection and move
+// text.
 #pragma once
 
 #include <cstdint>
@@ -7,12 +8,20 @@
 
 #define ORVAN_VERSION "3.0 QV"
 
+inline constexpr char STARTING_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
 // Runs start-up and the console menu; returns the process exit status.
 int orvanmain();
 
 // Prints "Load option file...", reads path into the configuration variables and, when it has
 // an Evaluation section, fills piece_value and queen_knight_tandem. 1 when the file was read.
 int loadoptionfile(const char *path);
+
+// piece_value and queen_knight_tandem from the Evaluation variables.
+void deriveevaluation();
+// A new transposition table of the given size by the start-up rules and messages; without
+// one (switched off in option.ini, bad size, no memory) the engine runs on without.
+void resizetranspositiontable(int32_t megabytes);
 
 // Power-of-two rounding of a requested evaluation-cache size (halfway cases go down, 2^31 at
 // most); prints the notice and sets *changed when the value had to be replaced. 0 stays 0.
@@ -22,6 +31,8 @@ uint32_t cachesizepowerof2(uint32_t n, int *changed);
 void positionreset();
 // Runs a game under an xboard interface until "quit" or end of input.
 void xboard();
+// Serves a UCI interface until "quit" or end of input; the menu has read its "uci".
+void uci();
 
 // 1 if the game has ended, after printing the result line; silent = 1 prints nothing.
 int gameover(int silent = 0);

@@ -23,12 +23,14 @@ int loadoptionfile(const char *path) {
     }
     int has_evaluation = readoptions(f);
     fclose(f);
-    if (has_evaluation) {
-        setpiecevalues(cfg::pawn, cfg::knight, cfg::bishop, cfg::rook, cfg::queen);
-        queen_knight_tandem = cfg::bishop + cfg::tandem - cfg::knight;
-    }
+    if (has_evaluation) deriveevaluation();
     printf("done\n");
     return 1;
+}
+
+void deriveevaluation() {
+    setpiecevalues(cfg::pawn, cfg::knight, cfg::bishop, cfg::rook, cfg::queen);
+    queen_knight_tandem = cfg::bishop + cfg::tandem - cfg::knight;
 }
 
 uint32_t cachesizepowerof2(uint32_t n, int *changed) {
@@ -45,8 +47,12 @@ uint32_t cachesizepowerof2(uint32_t n, int *changed) {
     return chosen;
 }
 
+// Whether option.ini asked for the table: a resize may succeed where the last allocation failed.
+static uint8_t transposition_wanted;
+
 // Allocates the transposition table, or running without it when it cannot be had.
 static void alloctranspositiontable() {
+    transposition_wanted = cfg::use_transposition;
     if (!cfg::use_transposition) return;
     uint32_t megabytes = uint32_t(cfg::transposition_tables_size);
     if (megabytes < 1 || megabytes > MAX_TT_MEGABYTES) {
@@ -91,6 +97,15 @@ static void allocevalcache() {
                (unsigned long long)n * sizeof(eval_cache_entry));
 }
 
+void resizetranspositiontable(int32_t megabytes) {
+    free(transposition_table);
+    transposition_table = nullptr;
+    tt_buckets = 0;
+    cfg::transposition_tables_size = megabytes;
+    cfg::use_transposition = transposition_wanted;
+    alloctranspositiontable();
+}
+
 static void freetables() {
     free(transposition_table);
     transposition_table = nullptr;
@@ -125,7 +140,7 @@ static int readword(char *buf, int size) {
     return 1;
 }
 
-// The console menu; returns when the user quits, input ends or the xboard driver returns.
+// The console menu; returns when the user quits, input ends or a protocol driver returns.
 static void menu() {
     char word[MENU_WORD_BYTES];
     for (;;) {
@@ -138,6 +153,9 @@ static void menu() {
             if (testmode() == 1) break;
         } else if (strcmp(word, "xboard") == 0) {
             xboard();
+            return;
+        } else if (strcmp(word, "uci") == 0) {
+            uci();
             return;
         } else if (strcmp(word, "quit") == 0) {
             break;

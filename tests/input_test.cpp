@@ -110,13 +110,21 @@ TEST_F(Input, APartLineWaitsForItsEnd) {
     EXPECT_EQ(offered, (std::vector<std::string>{"ping 3"}));
 }
 
-TEST_F(Input, ALongLineKeepsItsFirst255Characters) {
-    send(std::string(300, 'x') + "\nnext\n");
+TEST_F(Input, ALongLineKeepsItsFirstCharactersUpToTheLineSize) {
+    const size_t kept = INPUT_LINE_BYTES - 1;
+    send(std::string(kept + 45, 'x') + "\nnext\n");
     pollinput();
     ASSERT_EQ(offered.size(), 2u);
-    EXPECT_EQ(offered[0], std::string(255, 'x'));
-    EXPECT_EQ(next(), std::string(255, 'x'));
+    EXPECT_EQ(offered[0], std::string(kept, 'x'));
+    EXPECT_EQ(next(), std::string(kept, 'x'));
     EXPECT_EQ(next(), "next");
+}
+
+TEST_F(Input, AReadIntoASmallerBufferKeepsWhatFits) {
+    send(std::string(300, 'x') + "\n");
+    char buf[256];
+    ASSERT_TRUE(readinput(buf, sizeof buf));
+    EXPECT_EQ(std::string(buf), std::string(255, 'x'));
 }
 
 TEST_F(Input, ManyLinesAtOnceAreAllRead) {

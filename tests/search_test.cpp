@@ -14,6 +14,7 @@
 
 #include "eval/eval.h"
 #include "position/position.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "search/timeman.h"
 #include "shell/config.h"
@@ -124,10 +125,10 @@ class Search : public ::testing::Test {
         return out;
     }
 
-    // The score of the last thinking line of a mode 1 thinking, and the lines themselves.
+    // The lines of a thinking with the xboard output.
     static std::vector<std::string> thinkinglines(int resume, move *best = nullptr) {
         move m = 0;
-        const std::string out = capture([&] { m = think(1, resume); });
+        const std::string out = capture([&] { m = think(XBOARD_OUTPUT, resume); });
         if (best) *best = m;
         std::vector<std::string> lines;
         size_t p = 0;
@@ -514,7 +515,7 @@ TEST_F(Search, ZeroBudgetThinkingStopsAtNode1024OrAtOnce) {
     for (int mode : {0, 1}) {
         position(START);
         time_mode = mode;
-        const move best = think(0, 0);
+        const move best = think(SILENT_OUTPUT, 0);
         EXPECT_EQ(nodes, 1024u);
         EXPECT_EQ(stop_search, 1);
         EXPECT_GE(last_depth, 2); // the early iterations need fewer nodes
@@ -524,7 +525,7 @@ TEST_F(Search, ZeroBudgetThinkingStopsAtNode1024OrAtOnce) {
     // root move by quiescence, a legal one.
     position(START);
     time_mode = 2;
-    const move best = think(0, 0);
+    const move best = think(SILENT_OUTPUT, 0);
     EXPECT_EQ(nodes, 1u);
     EXPECT_EQ(stop_search, 1);
     ASSERT_GT(root_count, 0);
@@ -868,9 +869,9 @@ TEST_F(Search, ThinkingLinesAreByteExact) {
 TEST_F(Search, ThinkingPrintsByModeOneLinePerIteration) {
     max_depth = 1;
     position(START);
-    EXPECT_EQ(capture([] { think(0, 0); }), "");
+    EXPECT_EQ(capture([] { think(SILENT_OUTPUT, 0); }), "");
     position(START);
-    const std::string table = capture([] { think(2, 0); });
+    const std::string table = capture([] { think(CONSOLE_OUTPUT, 0); });
     EXPECT_EQ(table.rfind("ply  score      time      nodes pv\n", 0), 0u) << table;
     EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 2);
     EXPECT_EQ(table.find("ply", 1), std::string::npos);
@@ -903,7 +904,7 @@ TEST_F(Search, PromotionInTheLineIsWrittenWithItsLetter) {
 TEST_F(Search, ResumedThinkingStartsOnePlyBelowTheLastDepth) {
     max_depth = 5;
     position(START);
-    think(0, 0);
+    think(SILENT_OUTPUT, 0);
     EXPECT_EQ(last_depth, 5);
     max_depth = 6;
     std::vector<std::string> lines = thinkinglines(1);
@@ -972,7 +973,7 @@ TEST_F(Search, FindsMatesWithTheirScore) {
 TEST_F(Search, TakesAHangingQueen) {
     max_depth = 4;
     position("rnb1kbnr/pppppppp/8/8/3q4/4P3/PPPP1PPP/RNBQKBNR w KQkq - 0 1");
-    EXPECT_STREQ(movetext(think(0, 0)), "e3d4");
+    EXPECT_STREQ(movetext(think(SILENT_OUTPUT, 0)), "e3d4");
 }
 
 TEST_F(Search, SameSearchTwiceGivesTheSameTree) {
@@ -982,7 +983,7 @@ TEST_F(Search, SameSearchTwiceGivesTheSameTree) {
     uint32_t counts[2];
     for (int run = 0; run < 2; ++run) {
         position(fen);
-        out[run] = capture([] { think(2, 0); });
+        out[run] = capture([] { think(CONSOLE_OUTPUT, 0); });
         counts[run] = nodes;
     }
     EXPECT_EQ(counts[0], counts[1]);
