@@ -17,11 +17,13 @@ int orvanmain();
 // an Evaluation section, fills piece_value and queen_knight_tandem. 1 when the file was read.
 int loadoptionfile(const char *path);
 
+// Replaces the transposition table by one of megabytes millions of bytes (1 to 4294); prints
+// why and leaves the engine without a table when the size is refused or cannot be had. 1 when
+// allocated. Start-up and the xboard "memory" command use it.
+int resizetranspositiontable(uint32_t megabytes);
+
 // piece_value and queen_knight_tandem from the Evaluation variables.
 void deriveevaluation();
-// A new transposition table of the given size by the start-up rules and messages; without
-// one (switched off in option.ini, bad size, no memory) the engine runs on without.
-void resizetranspositiontable(int32_t megabytes);
 
 // Power-of-two rounding of a requested evaluation-cache size (halfway cases go down, 2^31 at
 // most); prints the notice and sets *changed when the value had to be replaced. 0 stays 0.

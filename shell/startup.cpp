@@ -47,31 +47,27 @@ uint32_t cachesizepowerof2(uint32_t n, int *changed) {
     return chosen;
 }
 
-// Whether option.ini asked for the table: a resize may succeed where the last allocation failed.
-static uint8_t transposition_wanted;
-
-// Allocates the transposition table, or running without it when it cannot be had.
-static void alloctranspositiontable() {
-    transposition_wanted = cfg::use_transposition;
-    if (!cfg::use_transposition) return;
-    uint32_t megabytes = uint32_t(cfg::transposition_tables_size);
+int resizetranspositiontable(uint32_t megabytes) {
+    free(transposition_table);
+    transposition_table = nullptr;
+    tt_buckets = 0;
     if (megabytes < 1 || megabytes > MAX_TT_MEGABYTES) {
         printf("Transposition table size must be 1 to %u; running without the table.\n",
                MAX_TT_MEGABYTES);
-        cfg::use_transposition = 0;
-        return;
+        return 0;
     }
     uint32_t budget = megabytes * 1000000u;
     tt_buckets = budget / TT_BUCKET_BYTES;
     transposition_table = static_cast<tt_bucket *>(calloc(tt_buckets, sizeof(tt_bucket)));
     if (!transposition_table) {
         printf("Insufficient memory available\n");
-        cfg::use_transposition = 0;
-        return;
+        tt_buckets = 0;
+        return 0;
     }
     if (cfg::verbose)
         printf("Requested %u bytes; allocated %u items of %d bytes (%u bytes)\n", budget,
                tt_buckets, TT_BUCKET_BYTES, tt_buckets * uint32_t(TT_BUCKET_BYTES));
+    return 1;
 }
 
 // Allocates the evaluation cache, a power of two of entries, or running without it.
@@ -95,15 +91,6 @@ static void allocevalcache() {
     if (cfg::verbose)
         printf("Allocated %llu bytes for evaluation cache\n",
                (unsigned long long)n * sizeof(eval_cache_entry));
-}
-
-void resizetranspositiontable(int32_t megabytes) {
-    free(transposition_table);
-    transposition_table = nullptr;
-    tt_buckets = 0;
-    cfg::transposition_tables_size = megabytes;
-    cfg::use_transposition = transposition_wanted;
-    alloctranspositiontable();
 }
 
 static void freetables() {
@@ -174,7 +161,7 @@ int orvanmain() {
     inittables();
     scalemobility();
     if (cfg::verbose) printf("done\n");
-    alloctranspositiontable();
+    if (cfg::use_transposition) resizetranspositiontable(uint32_t(cfg::transposition_tables_size));
     allocevalcache();
     banner();
     menu();

@@ -1,4 +1,4 @@
-// The xboard protocol driver: commands, time controls, the engine's move and pondering.
+// The xboard protocol driver: commands, time controls, the engine's move, pondering, analysis.
 #include "shell/xboard.h"
 
 #include <algorithm>
@@ -21,6 +21,10 @@ int saved_engine_side = -1;
 int post_mode = 1;
 move ponder_move = 0;
 int resume = 0;
+int ponder_on = 0;
+int analyzing = 0;
+// An analysis search is due: analysis started or the position changed since the last one.
+static int analysis_due = 0;
 // Lines to read before the engine may think again: a thinking ended by a command that takes
 // its move away ("force", "new", "quit"...) waits until that command has been handled.
 static int lines_before_thinking = 0;
@@ -55,6 +59,12 @@ static int readint(const char *text, long *value, const char **end) {
     return 1;
 }
 
+// 1 when text holds nothing but blanks.
+static bool blankonly(const char *text) {
+    while (*text == ' ' || *text == '\t') ++text;
+    return *text == '\0';
+}
+
 // Seconds as unsigned digits, optionally with a fraction ("0.5"), into *ms (milliseconds, at
 // most INT_MAX); 0 when text holds no such number.
 static int readseconds(const char *text, int32_t *ms) {
@@ -75,7 +85,8 @@ static int32_t centiseconds(long v) {
     return int32_t(std::min<int64_t>(int64_t(v) * 10, INT_MAX));
 }
 
-// "level MPS BASE INC": BASE in minutes or minutes:seconds, INC possibly with a fraction.
+// "level MPS BASE INC": BASE in minutes or minutes:seconds, INC in seconds possibly with a
+// fraction; a missing INC is 0.
 static void levelcommand(const char *args) {
     long mps, minutes, seconds = 0;
     const char *p;
@@ -85,8 +96,8 @@ static void levelcommand(const char *args) {
     if (*p == ':') {
         if (p[1] < '0' || p[1] > '9' || !readint(p + 1, &seconds, &p) || seconds < 0) return;
     }
-    int32_t increment;
-    if ((*p != ' ' && *p != '\t') || !readseconds(p, &increment)) return;
+    int32_t increment = 0;
+    if (!blankonly(p) && ((*p != ' ' && *p != '\t') || !readseconds(p, &increment))) return;
     game_clock.base_time =
         int32_t(std::min<int64_t>(int64_t(minutes) * 60000 + int64_t(seconds) * 1000, INT_MAX));
     game_clock.moves_per_period = int32_t(mps);
@@ -117,25 +128,28 @@ static void pong(const char *args) {
 // ---- input while the engine thinks -----------------------------------------------------------
 // Commands after which the move being searched is no longer wanted.
 static bool takesthemoveaway(const char *word) {
-    static const char *const words[] = {"quit",   "new",     "force", "setboard", "undo",
-                                        "remove", "analyze", "exit",  "edit"};
+    static const char *const words[] = {"quit", "new",    "force",  "setboard",
+                                        "undo", "remove", "analyze"};
     for (const char *w : words)
         if (!strcmp(word, w)) return true;
     return false;
 }
 
-// The input handler (see search/input.h). A ponder search ends at any line but "ping", which
-// is answered at once when nothing waits before it. A thinking for our move plays at once on
-// "?", ends without a move on a command that takes the move away, and leaves the rest for
-// after the move, in order ("ping" included, so that its answer follows the move).
+// The input handler (see search/input.h). A ponder or analysis search answers "ping" at once
+// when nothing waits before it, ignores "?" (and "." in analysis: no status line is kept),
+// and ends at any other line, the end of input included. A thinking for our move plays at
+// once on "?", ends without a move on a command that takes the move away, and leaves the
+// rest for after the move, in order ("ping" included, so that its answer follows the move).
 static int duringthinking(const char *line) {
     char word[LINE_SIZE];
     const bool blank = !line || sscanf(line, "%255s", word) != 1;
-    if (pondering) {
-        if (!blank && !strcmp(word, "ping") && inputkept() == 0) {
+    if (pondering || analyzing) {
+        if (blank) return line && analyzing ? INPUT_DONE : INPUT_STOP;
+        if (!strcmp(word, "ping") && inputkept() == 0) {
             pong(afterword(line, word));
             return INPUT_DONE;
         }
+        if (!strcmp(word, "?") || (analyzing && !strcmp(word, "."))) return INPUT_DONE;
         return INPUT_STOP;
     }
     if (blank) return INPUT_KEEP;
@@ -159,6 +173,9 @@ void xboardstart() {
     pondering = 0;
     saved_engine_side = -1;
     resume = 0;
+    ponder_on = cfg::thinking_on_opponent_time;
+    analyzing = 0;
+    analysis_due = 0;
     lines_before_thinking = 0;
     timereset();
     setinputhandler(duringthinking);
@@ -190,7 +207,7 @@ void enginemove() {
     }
     printf("move %s\n", text);
     if (gameover()) engine_side = -1;
-    if (cfg::thinking_on_opponent_time) {
+    if (ponder_on) {
         saved_engine_side = engine_side;
         ponder_move = last_pv[1];
         engine_side = -2;
@@ -213,6 +230,7 @@ void ponderstep() {
     ply = 0;
 }
 
+// The move the line names for the side to move.
 static void opponentmove(const char *line, const char *word) {
     move m = parsemove(line);
     if (m == 0) {
@@ -230,8 +248,62 @@ static void opponentmove(const char *line, const char *word) {
         printf("Illegal move: %s\n", movetext(m));
         return;
     }
-    if (gameover()) engine_side = -1;
-    if (cfg::thinking_on_opponent_time) resume = m == ponder_move;
+    // Analysis shows the position only: the GUI would take a result line for a claim.
+    if (gameover(analyzing)) engine_side = -1;
+    if (ponder_on) resume = m == ponder_move;
+}
+
+// 1 unless the line leaves the analysis as it is (a blank line, "." or "ping"): after any
+// other command the analysis starts again on the position as it now is.
+static bool changesanalysis(const char *line) {
+    char word[LINE_SIZE];
+    if (sscanf(line, "%255s", word) != 1) return false;
+    return strcmp(word, ".") != 0 && strcmp(word, "ping") != 0;
+}
+
+// The engine searches the position until a command arrives, printing its thinking lines; it
+// never plays. A finished game has nothing to search.
+static void analysisstep() {
+    analysis_due = 0;
+    if (gameover(1)) return;
+    game_clock.infinite = 1;
+    think(XBOARD_OUTPUT, 0);
+    game_clock.infinite = 0;
+}
+
+// The colour of the piece that made the k-th last move (1 or 2) as the board stands: a piece
+// the last move took is in that move's record.
+static int movercolor(int k) {
+    const int to = move_to(game_history[hply - k].move);
+    const hist_rec &last = game_history[hply - 1];
+    if (k == 2 && (move_flags(last.move) & MF_CAPTURE) && last.cap_square == to)
+        return last.cap_color;
+    return board[to].color;
+}
+
+// "undo" and "remove": plies taken back, none when the game has fewer or when "white" or
+// "black" handed the move over since (the position before them could not be restored).
+static void takeback(int plies) {
+    if (hply < plies || movercolor(1) != xside || (plies == 2 && movercolor(2) != side)) return;
+    for (int k = 0; k < plies; ++k) {
+        ply = 1;
+        unmakemove();
+    }
+    ply = 0;
+    // The prediction and the ponder search belonged to the position taken back.
+    ponder_move = 0;
+    resume = 0;
+}
+
+// "memory N": the transposition table resized to N megabytes less the evaluation cache, in
+// the millions of bytes transposition_tables_size counts.
+static void memorycommand(long megabytes) {
+    if (!cfg::use_transposition) return;
+    const uint64_t cache =
+        evalcacheon() ? (uint64_t(eval_cache_mask) + 1) * sizeof(eval_cache_entry) : 0;
+    const uint64_t bytes = uint64_t(megabytes) << 20;
+    const uint64_t millions = bytes > cache ? (bytes - cache) / 1000000 : 0;
+    resizetranspositiontable(uint32_t(std::min<uint64_t>(millions, UINT32_MAX)));
 }
 
 // A new game or position: the pondering of the old one must not carry over.
@@ -271,8 +343,8 @@ int xboardcommand(const char *line) {
     if (!strcmp(word, "xboard")) {
     } else if (!strcmp(word, "protover")) {
         printf("feature ping=1 setboard=1 san=0 usermove=0\n");
-        printf("feature playother=0 time=1 draw=0 analyze=0\n");
-        printf("feature sigint=0 sigterm=0 colors=1 pause=0\n");
+        printf("feature playother=0 time=1 draw=0 analyze=1\n");
+        printf("feature sigint=0 sigterm=0 colors=1 pause=0 memory=1\n");
         printf("feature myname=\"Orvan %s\" done=1\n", ORVAN_VERSION);
     } else if (!strcmp(word, "new")) {
         setboard(STARTING_FEN);
@@ -284,7 +356,10 @@ int xboardcommand(const char *line) {
         engine_side = -1;
     } else if (!strcmp(word, "go")) {
         engine_side = side;
-    } else if (!strcmp(word, "hard") || !strcmp(word, "easy")) {
+    } else if (!strcmp(word, "hard")) {
+        ponder_on = 1;
+    } else if (!strcmp(word, "easy")) {
+        ponder_on = 0;
     } else if (!strcmp(word, "white")) {
         setsides(WHITE);
     } else if (!strcmp(word, "black")) {
@@ -318,6 +393,24 @@ int xboardcommand(const char *line) {
     } else if (!strcmp(word, "ping")) {
         // Commands are handled in order, so every earlier one is done when this answers.
         pong(args);
+    } else if (!strcmp(word, "undo")) {
+        takeback(1);
+    } else if (!strcmp(word, "remove")) {
+        takeback(2);
+    } else if (!strcmp(word, "analyze")) {
+        analyzing = 1;
+        engine_side = -1;
+    } else if (!strcmp(word, "exit") && analyzing) {
+        analyzing = 0;
+    } else if (!strcmp(word, ".") && analyzing) {
+        // The status of the analysis: this engine keeps none to report.
+    } else if (!strcmp(word, "?")) {
+        // Move now, while no thinking runs: nothing to do.
+    } else if (!strcmp(word, "memory")) {
+        if (readint(args, &v, &end) && v >= 0) memorycommand(v);
+    } else if (!strcmp(word, "usermove")) {
+        while (*args == ' ' || *args == '\t') ++args;
+        opponentmove(args, word);
     } else if (!strcmp(word, "post")) {
         post_mode = 1;
     } else if (!strcmp(word, "nopost")) {
@@ -333,14 +426,17 @@ void xboard() {
     xboardstart();
     for (;;) {
         fflush(stdout);
-        if (engine_side == side && lines_before_thinking == 0) {
+        if (analyzing) {
+            if (analysis_due && lines_before_thinking == 0) analysisstep();
+        } else if (engine_side == side && lines_before_thinking == 0) {
             enginemove();
             continue;
         }
-        if (cfg::thinking_on_opponent_time && engine_side == -2) ponderstep();
+        if (ponder_on && engine_side == -2) ponderstep();
         // A longer line is read to its end and its tail dropped.
         if (!readinput(line, LINE_SIZE)) return;
         if (lines_before_thinking > 0) --lines_before_thinking;
         if (!xboardcommand(line)) return;
+        if (analyzing && changesanalysis(line)) analysis_due = 1;
     }
 }

@@ -10,6 +10,8 @@ extern int saved_engine_side; // the engine's colour while engine_side is -2
 extern int post_mode;         // 1: the xboard thinking lines are printed ("post"), 0 none
 extern move ponder_move;      // the predicted reply, 0 when none
 extern int resume;            // the next thinking continues the ponder search
+extern int ponder_on;         // pondering for this game: the option, then "hard" and "easy"
+extern int analyzing;         // 1 between "analyze" and "exit"
 
 // The opening of a session: empty line, SIGINT ignored, starting position, fresh driver state.
 void xboardstart();

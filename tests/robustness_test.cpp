@@ -76,7 +76,8 @@ std::string protocolline(rng_t &r) {
         "e8g8", "e1c1", "a7a8q", "e5d6", "d5e6", "d4e3", "white", "black", "force", "   ", "",
         "st 0", "st 1", "st", "st x", "sd", "sd -1", "sd 3", "level 40 0:01 0",
         "level 0 0:5 0.5", "level 40 : 0", "level x 5: -1", "time 0", "time -50",
-        "otim 99999999999", "time 300"};
+        "otim 99999999999", "time 300", "analyze", "exit", ".", "memory 1", "memory 2",
+        "memory x", "memory 99999", "usermove e2e4", "usermove", "level 40 5"};
     // clang-format on
     static const char *const thinking[] = {"go", "white", "black", "go"};
     // Opening moves with double steps, for sequences that then hand the move over.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "search/search.h"
+#include "search/timeman.h"
 #include "shell/config.h"
 #include "shell/shell.h"
 #include "shell/xboard.h"
@@ -20,8 +21,8 @@
 namespace {
 
 const std::string FEATURES = "feature ping=1 setboard=1 san=0 usermove=0\n"
-                             "feature playother=0 time=1 draw=0 analyze=0\n"
-                             "feature sigint=0 sigterm=0 colors=1 pause=0\n"
+                             "feature playother=0 time=1 draw=0 analyze=1\n"
+                             "feature sigint=0 sigterm=0 colors=1 pause=0 memory=1\n"
                              "feature myname=\"Orvan 3.0 QV\" done=1\n";
 const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -33,6 +34,14 @@ std::string options_with(const char *key, const char *value) {
     size_t end = ini.find('\n', at);
     ini.replace(at, end - at, from + value);
     return ini;
+}
+
+// The parameters with a line added at the top of a section.
+std::string options_adding(const std::string &ini, const char *section, const std::string &line) {
+    std::string text = ini;
+    const std::string header = std::string("[") + section + "]\n";
+    const size_t at = text.find(header);
+    return text.insert(at + header.size(), line + "\n");
 }
 
 std::string newdir(const std::string &ini) {
@@ -101,7 +110,8 @@ TEST(XboardSession, ProtoverPrintsFeaturesAndRepliesAreUnknownCommands) {
 
 TEST(XboardSession, QuietCommandsPrintNothing) {
     EXPECT_EQ(session("xboard\nhard\neasy\notim 300\npost\nnopost\nforce\nlevel 40 5 0\n"
-                      "time 3000\nst 10\nsd 4\n\n   \t\nquit\nprotover 2\n"),
+                      "time 3000\nst 10\nsd 4\n\n   \t\n?\nmemory 16\nundo\nremove\nquit\n"
+                      "protover 2\n"),
               "\n");
 }
 
@@ -374,7 +384,7 @@ TEST_F(XboardCommands, TimeControlsSetTheBudget) {
         {{"st 10", "st -3"}, 9500, 2},
         {{"st 10", "st 99999999999"}, 9500, 2},
         {{"st 10", "level 40"}, 9500, 2},
-        {{"st 10", "level 40 5"}, 9500, 2},
+        {{"st 10", "level 40 5"}, 7317, 0},
         {{"st 10", "level 40 5:"}, 9500, 2},
         {{"st 10", "level -1 5 0"}, 9500, 2},
         {{"st 10", "level x 5 0"}, 9500, 2},
@@ -393,6 +403,160 @@ TEST_F(XboardCommands, TimeControlsSetTheBudget) {
         EXPECT_EQ(time_budget, c.budget);
         EXPECT_EQ(time_mode, c.mode);
     }
+}
+
+// What the driver records for the time manager, whatever the time mode.
+TEST_F(XboardCommands, ClockCommandsFillTheClockRecord) {
+    struct record_case {
+        std::vector<const char *> lines;
+        time_control want; // time_left, opponent_time, increment, base_time, moves_per_period,
+                           // moves_to_go, move_number, move_time, depth, infinite
+    } cases[] = {
+        {{"level 40 5 0"}, {-1, -1, 0, 300000, 40, 0, 1, -1, 0, 0}},
+        {{"level 40 5"}, {-1, -1, 0, 300000, 40, 0, 1, -1, 0, 0}},
+        {{"level 40 5 \t"}, {-1, -1, 0, 300000, 40, 0, 1, -1, 0, 0}},
+        {{"level 0 2 12"}, {-1, -1, 12000, 120000, 0, 0, 1, -1, 0, 0}},
+        {{"level 0 0:30 0.25"}, {-1, -1, 250, 30000, 0, 0, 1, -1, 0, 0}},
+        {{"level 0 1 0.5"}, {-1, -1, 500, 60000, 0, 0, 1, -1, 0, 0}},
+        // "time" and "otim" count in every mode, "st" among them.
+        {{"st 10", "time 6000", "otim 4500"}, {60000, 45000, 0, -1, 0, 0, 1, 10000, 0, 0}},
+        {{"level 40 5 0", "time 6000"}, {60000, -1, 0, 300000, 40, 0, 1, -1, 0, 0}},
+        // A fallen flag leaves no time; a malformed number leaves the old value.
+        {{"time 6000", "time -20"}, {0, -1, 0, -1, 0, 0, 1, -1, 0, 0}},
+        {{"time 6000", "time soon", "otim", "otim x"}, {60000, -1, 0, -1, 0, 0, 1, -1, 0, 0}},
+        {{"level 40 5 0", "level 40 5:"}, {-1, -1, 0, 300000, 40, 0, 1, -1, 0, 0}},
+        {{"st 10", "level 40 5 0"}, {-1, -1, 0, 300000, 40, 0, 1, -1, 0, 0}},
+        {{"level 40 5 0", "st 10"}, {-1, -1, 0, 300000, 40, 0, 1, 10000, 0, 0}},
+        {{"sd 4"}, {-1, -1, 0, -1, 0, 0, 1, -1, 4, 0}},
+        // A new game forgets the clocks and the depth, and keeps the control.
+        {{"level 0 5 0", "time 6000", "otim 6000", "sd 4", "new"},
+         {-1, -1, 0, 300000, 0, 0, 1, -1, 0, 0}},
+    };
+    for (auto &c : cases) {
+        std::string trace;
+        for (const char *l : c.lines) trace += std::string(l) + " | ";
+        SCOPED_TRACE(trace);
+        capture([] { xboardstart(); });
+        for (const char *l : c.lines) EXPECT_EQ(run(l), "");
+        const time_control &g = game_clock, &w = c.want;
+        EXPECT_EQ(g.time_left, w.time_left);
+        EXPECT_EQ(g.opponent_time, w.opponent_time);
+        EXPECT_EQ(g.increment, w.increment);
+        EXPECT_EQ(g.base_time, w.base_time);
+        EXPECT_EQ(g.moves_per_period, w.moves_per_period);
+        EXPECT_EQ(g.move_time, w.move_time);
+        EXPECT_EQ(g.depth, w.depth);
+        EXPECT_EQ(g.infinite, w.infinite);
+    }
+}
+
+// The limits a thinking gets after the driver's commands, by the time manager.
+TEST_F(XboardCommands, ClockCommandsGiveTheLimits) {
+    struct limits_case {
+        std::vector<const char *> lines;
+        uint32_t soft, hard;
+    } cases[] = {
+        {{"level 40 0:05 0", "time 500", "otim 500"}, 95, 380},
+        {{"level 40 0:05 0"}, 95, 380},
+        {{"level 0 1 0.1", "time 6000"}, 2066, 8264},
+        {{"level 0 0:10 0.1", "time 1000"}, 400, 1600},
+        {{"level 0 0:10 0.1", "time 5"}, 5, 5},
+        {{"st 2", "time 100000"}, 1970, 1970},
+        {{"sd 4"}, TIME_UNLIMITED, TIME_UNLIMITED},
+        {{"sd 4", "time 100"}, 16, 64},
+    };
+    for (auto &c : cases) {
+        std::string trace;
+        for (const char *l : c.lines) trace += std::string(l) + " | ";
+        SCOPED_TRACE(trace);
+        capture([] { xboardstart(); });
+        for (const char *l : c.lines) run(l);
+        const time_limits l = timelimits(game_clock, 30);
+        EXPECT_EQ(l.soft, c.soft);
+        EXPECT_EQ(l.hard, c.hard);
+    }
+}
+
+TEST_F(XboardCommands, HardAndEasySwitchPonderingForTheGame) {
+    EXPECT_EQ(ponder_on, 0);
+    EXPECT_EQ(run("hard"), "");
+    EXPECT_EQ(ponder_on, 1);
+    run("new");
+    EXPECT_EQ(ponder_on, 1);
+    EXPECT_EQ(run("easy"), "");
+    EXPECT_EQ(ponder_on, 0);
+    cfg::thinking_on_opponent_time = 1;
+    capture([] { xboardstart(); });
+    EXPECT_EQ(ponder_on, 1);
+    cfg::thinking_on_opponent_time = 0;
+}
+
+TEST_F(XboardCommands, UndoAndRemoveRestoreThePositionExactly) {
+    run("new");
+    run("force");
+    // Castling, a capture, en passant and a promotion are taken back as well as quiet moves.
+    const char *moves[] = {"e2e4", "d7d5", "e4d5",  "c7c5", "d5c6", "g8f6",
+                           "c6b7", "e7e6", "b7a8q", "f8e7", "g1f3", "e8g8"};
+    std::vector<snapshot> before; // before[i]: the position before moves[i]
+    for (const char *m : moves) {
+        before.push_back(take_snapshot());
+        ASSERT_EQ(run(m), "") << m;
+    }
+    for (int at = int(before.size()); at > 0;) {
+        SCOPED_TRACE(at);
+        EXPECT_EQ(run("undo"), "");
+        --at;
+        EXPECT_EQ(differences(take_snapshot(), before[size_t(at)]), "");
+        EXPECT_EQ(hash_key, fullkey());
+        if (at < 2) continue;
+        EXPECT_EQ(run("remove"), "");
+        at -= 2;
+        EXPECT_EQ(differences(take_snapshot(), before[size_t(at)]), "");
+        EXPECT_EQ(hash_key, fullkey());
+        // Played again, the moves give the same positions.
+        ASSERT_EQ(run(moves[at]), "");
+        ASSERT_EQ(run(moves[at + 1]), "");
+        if (size_t(at + 2) < before.size()) {
+            EXPECT_EQ(differences(take_snapshot(), before[size_t(at + 2)]), "");
+        }
+        run("remove");
+    }
+    EXPECT_EQ(hply, 0);
+    const snapshot start = take_snapshot();
+    EXPECT_EQ(run("undo"), "");
+    EXPECT_EQ(run("remove"), "");
+    EXPECT_EQ(differences(take_snapshot(), start), "");
+    EXPECT_TRUE(positionconsistent());
+}
+
+TEST_F(XboardCommands, TakebackNeedsThePliesAndTheirSides) {
+    run("new");
+    run("force");
+    run("e2e4");
+    const snapshot one = take_snapshot();
+    // One ply cannot be removed two at a time.
+    EXPECT_EQ(run("remove"), "");
+    EXPECT_EQ(differences(take_snapshot(), one), "");
+    // After "white" hands the move back, the ply played is not the opponent's to take back.
+    run("white");
+    const snapshot handed = take_snapshot();
+    EXPECT_EQ(run("undo"), "");
+    EXPECT_EQ(differences(take_snapshot(), handed), "");
+    run("black");
+    EXPECT_EQ(run("undo"), "");
+    EXPECT_EQ(hply, 0);
+    EXPECT_EQ(hash_key, fullkey());
+}
+
+TEST_F(XboardCommands, TakebackForgetsThePrediction) {
+    run("new");
+    run("force");
+    run("e2e4");
+    ponder_move = 77;
+    resume = 1;
+    run("undo");
+    EXPECT_EQ(ponder_move, 0u);
+    EXPECT_EQ(resume, 0);
 }
 
 TEST_F(XboardCommands, DepthLimitLastsUntilNewOrSetboard) {
@@ -720,6 +884,206 @@ TEST(XboardPonder, ReplyBeforeTheFirstPonderIterationStillGetsAMove) {
     int depth_one = 0;
     for (auto &x : lines_of(out)) depth_one += thinkingdepth(x) == 1;
     EXPECT_EQ(depth_one, 2) << out;
+}
+
+TEST(XboardSession, DepthAloneSearchesToItsDepth) {
+    // No clock at all: the depth limit alone ends the thinking, with or without the manager.
+    for (const char *on : {"0", "1"}) {
+        SCOPED_TRACE(on);
+        std::string ini = options_adding(TEST_OPTIONS, "Search", std::string("time_manager=") + on);
+        std::string out = session("new\nsd 4\ne2e4\n", ini);
+        std::vector<std::string> l = lines_of(out);
+        ASSERT_EQ(l.size(), 6u) << out;
+        for (int d = 1; d <= 4; ++d) EXPECT_EQ(thinkingdepth(l[size_t(d)]), d) << out;
+        EXPECT_TRUE(ismoveline(l[5])) << out;
+    }
+}
+
+TEST(XboardSession, MemoryResizesTheTableWithTheStartUpLines) {
+    const std::string verbose = options_with("verbose", "1");
+    // 16 MiB less the 65536 cache entries of 8 bytes leave 16 million bytes for the table.
+    EXPECT_EQ(session("memory 16\n", verbose),
+              "\nRequested 16000000 bytes; allocated 222222 items of 72 bytes (15999984 bytes)\n");
+    EXPECT_EQ(session("memory 0\nmemory 5000\nmemory x\nmemory -1\n", verbose),
+              "\nTransposition table size must be 1 to 4294; running without the table.\n"
+              "Transposition table size must be 1 to 4294; running without the table.\n");
+    // Without a table, and with one again, the engine plays on.
+    std::string out = session("memory 0\nnew\nnopost\nsd 3\nst 100\ne2e4\nmemory 1\nd2d4\n");
+    std::vector<std::string> moves = move_lines(out);
+    ASSERT_EQ(moves.size(), 2u) << out;
+    EXPECT_TRUE(playable(START_FEN, {"e2e4", moves[0], "d2d4", moves[1]})) << out;
+}
+
+TEST(XboardSession, AnEndedGameCanBeTakenBack) {
+    // Fool's mate, taken back: the engine, now Black, finds it again.
+    EXPECT_EQ(session("new\nforce\nf2f3\ne7e5\ng2g4\nd8h4\nundo\nnopost\nsd 2\nst 100\ngo\n"),
+              "\n0-1 {Black mates}\nmove d8h4\n0-1 {Black mates}\n");
+    // Taken back two plies the game goes on from White's move.
+    std::string out = session("new\nnopost\nsd 2\nst 100\nforce\nf2f3\ne7e5\ng2g4\nd8h4\n"
+                              "remove\nwhite\ngo\n");
+    std::vector<std::string> moves = move_lines(out);
+    ASSERT_EQ(moves.size(), 1u) << out;
+    EXPECT_TRUE(playable(START_FEN, {"f2f3", "e7e5", moves[0]})) << out;
+}
+
+TEST(XboardSession, UsermoveNamesAMove) {
+    // The move follows the word; without one, or with one the side to move has not, the word
+    // is named as any unknown command's is.
+    EXPECT_EQ(session("new\nforce\nusermove e2e4\nusermove\nusermove e2e4\ne7e5\n"),
+              "\nError (unknown command): usermove\nError (unknown command): usermove\n");
+}
+
+// An engine under a GUI's eyes: lines sent one at a time, answers awaited.
+struct live_engine {
+    engine_proc e;
+    std::string dir;
+    std::string log;
+    explicit live_engine(const std::string &ini) {
+        dir = newdir(ini);
+        EXPECT_TRUE(engine_start(e, "orvan", ORVAN_BIN, {}, dir));
+        engine_send(e, "xboard");
+    }
+    ~live_engine() {
+        EXPECT_EQ(engine_stop(e), 0);
+        removedir(dir);
+    }
+    void send(const std::string &line) {
+        log += "> " + line + "\n";
+        engine_send(e, line);
+    }
+    // Lines up to one that starts with prefix, which comes back; "" after timeout_ms.
+    std::string until(const std::string &prefix, int timeout_ms = 30000,
+                      std::vector<std::string> *seen = nullptr) {
+        std::string l;
+        const long long end = monotonic_ms() + timeout_ms;
+        while (engine_readline(e, l, int(std::max(end - monotonic_ms(), 1LL)))) {
+            log += l + "\n";
+            if (l.compare(0, prefix.size(), prefix) == 0) return l;
+            if (seen) seen->push_back(l);
+            if (monotonic_ms() >= end) break;
+        }
+        ADD_FAILURE() << "no line starting with \"" << prefix << "\":\n" << log;
+        return "";
+    }
+    // The first thinking line of the given depth; the lines before it go to *seen.
+    std::string depth(int d, std::vector<std::string> *seen = nullptr) {
+        std::string l;
+        while (engine_readline(e, l, 30000)) {
+            log += l + "\n";
+            if (thinkingdepth(l) == d) return l;
+            if (seen) seen->push_back(l);
+        }
+        ADD_FAILURE() << "no thinking line of depth " << d << ":\n" << log;
+        return "";
+    }
+};
+
+const std::string MANAGED_PONDER_OPTIONS = options_adding(
+    options_adding(PONDER_OPTIONS, "Search", "time_manager=1"), "General", "move_overhead=30");
+
+TEST(XboardLive, MoveNowPlaysAtOnce) {
+    live_engine p(TEST_OPTIONS);
+    // 1000 seconds a move: only "?" brings the move.
+    p.send("new");
+    p.send("st 1000");
+    p.send("e2e4");
+    p.depth(3);
+    p.send("ping 1");
+    p.send("?");
+    std::string move = p.until("move ", 20000);
+    ASSERT_TRUE(ismoveline(move)) << p.log;
+    EXPECT_TRUE(playable(START_FEN, {"e2e4", move.substr(5)})) << p.log;
+    // The ping that came during the thinking is answered after the move.
+    EXPECT_EQ(p.until("pong"), "pong 1");
+}
+
+TEST(XboardLive, ForceDuringAThinkingTakesTheMoveAway) {
+    live_engine p(TEST_OPTIONS);
+    p.send("new");
+    p.send("st 1000");
+    p.send("e2e4");
+    p.depth(3);
+    p.send("force");
+    p.send("ping 2");
+    std::vector<std::string> seen;
+    EXPECT_EQ(p.until("pong", 20000, &seen), "pong 2");
+    for (auto &l : seen) EXPECT_FALSE(ismoveline(l)) << p.log;
+    // The engine is in force mode on the position after e2e4.
+    p.send("e7e5");
+    p.send("nopost");
+    p.send("st 1");
+    p.send("go");
+    std::string move = p.until("move ");
+    EXPECT_TRUE(playable(START_FEN, {"e2e4", "e7e5", move.substr(5)})) << p.log;
+}
+
+TEST(XboardLive, PingWhilePonderingIsAnsweredAtOnceAndTakebackEndsThePonder) {
+    live_engine p(MANAGED_PONDER_OPTIONS);
+    p.send("new");
+    p.send("st 1");
+    p.send("e2e4");
+    std::string reply = p.until("move ");
+    ASSERT_TRUE(ismoveline(reply)) << p.log;
+    // Pondering has no limit here: it runs on until a line other than ping arrives.
+    p.depth(3);
+    p.send("ping 3");
+    std::vector<std::string> seen;
+    EXPECT_EQ(p.until("pong", 20000, &seen), "pong 3");
+    for (auto &l : seen) EXPECT_FALSE(ismoveline(l)) << p.log;
+    p.send("remove");
+    p.send("ping 4");
+    EXPECT_EQ(p.until("pong", 20000), "pong 4");
+    // The game is back at its start, the engine Black.
+    p.send("d2d4");
+    std::string second = p.until("move ");
+    EXPECT_TRUE(playable(START_FEN, {"d2d4", second.substr(5)})) << p.log;
+}
+
+TEST(XboardLive, AnalysisFollowsTheBoardAndNeverMoves) {
+    live_engine p(TEST_OPTIONS);
+    p.send("new");
+    p.send("analyze");
+    std::vector<std::string> seen;
+    p.depth(4, &seen);
+    int shallower = 0;
+    for (auto &l : seen) shallower += thinkingdepth(l) > 0;
+    EXPECT_EQ(shallower, 3) << p.log;
+    // "." and "ping" are answered without a new start; "?" is ignored.
+    p.send(".");
+    p.send("?");
+    p.send("ping 5");
+    EXPECT_EQ(p.until("pong", 20000), "pong 5");
+    // A move (with or without usermove) starts the analysis again, for Black now.
+    p.send("usermove e2e4");
+    std::string first = p.depth(1);
+    std::vector<std::string> line = pvof(p.depth(3));
+    ASSERT_FALSE(line.empty()) << p.log;
+    EXPECT_TRUE(playable(START_FEN, {"e2e4", line[0]})) << p.log;
+    p.send("e7e5");
+    line = pvof(p.depth(3));
+    ASSERT_FALSE(line.empty()) << p.log;
+    EXPECT_TRUE(playable(START_FEN, {"e2e4", "e7e5", line[0]})) << p.log;
+    p.send("undo");
+    line = pvof(p.depth(3));
+    ASSERT_FALSE(line.empty()) << p.log;
+    EXPECT_TRUE(playable(START_FEN, {"e2e4", line[0]})) << p.log;
+    p.send("setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+    line = pvof(p.depth(2));
+    ASSERT_FALSE(line.empty()) << p.log;
+    EXPECT_EQ(line[0], "a1a8") << p.log;
+    p.send("new");
+    p.depth(2);
+    p.send("exit");
+    p.send("ping 6");
+    seen.clear();
+    EXPECT_EQ(p.until("pong", 20000, &seen), "pong 6");
+    // Normal play again: the engine is Black after "new".
+    p.send("nopost");
+    p.send("st 1");
+    p.send("d2d4");
+    std::string move = p.until("move ");
+    EXPECT_TRUE(playable(START_FEN, {"d2d4", move.substr(5)})) << p.log;
+    EXPECT_EQ(count(p.log, "\nmove "), 1) << p.log;
 }
 
 } // namespace
