@@ -27,7 +27,7 @@ constexpr int32_t MOVE_TIME_PERMILLE = 950; // the designed "st" budget keeps 5 
 // ---- the search in progress ---------------------------------------------------------------------
 // Set by the input handler and read after think() returns.
 static struct {
-    bool quit;          // "quit" or the end of input: the session ends after the bestmove
+    bool quit;          // "quit": the session ends after the bestmove
     bool stopped;       // "stop" arrived
     bool pondering;     // a "go ponder" search that has had no "ponderhit" yet
     bool until_stopped; // no limit was given ("go infinite"): bestmove waits for "stop"
@@ -338,14 +338,15 @@ static void setlimits(const go_limits &g) {
 }
 
 // The input handler (see search/input.h): "stop" and "quit" end the search, and so does the
-// end of input when nothing else would; "ponderhit" turns the ponder search into the real one
-// with the clock counted from now; "isready" is answered at once unless earlier lines still
-// wait; the rest waits for the bestmove.
+// end of input when nothing else would (the lines before it are handled still); "ponderhit" turns
+// the ponder search into the real one with the clock counted from now; "isready" is answered at
+// once unless earlier lines still wait; the rest waits for the bestmove.
 static int duringsearch(const char *line) {
     char word[WORD_BYTES];
     if (!line) {
-        go_state.quit = true;
-        return go_state.until_stopped || go_state.pondering ? INPUT_STOP : INPUT_KEEP;
+        if (!go_state.until_stopped && !go_state.pondering) return INPUT_KEEP;
+        go_state.stopped = true;
+        return INPUT_STOP;
     }
     if (!nextword(&line, word)) return INPUT_KEEP;
     if (!strcmp(word, "stop")) {
@@ -487,6 +488,8 @@ void ucistart() {
     go_state = {};
     pending_line[0] = '\0';
     setinputhandler(duringsearch);
+    // Ends the menu's prompt line, so that the reply's first line is a line of its own.
+    printf("\n");
     ucireply();
 }
 

@@ -10,7 +10,8 @@
 extern const thinking_output UCI_OUTPUT;
 
 // The opening of a session: the option defaults taken from option.ini, the starting
-// position, the input handler; then the reply to the menu's "uci".
+// position, the input handler; then an empty line (ending the menu's prompt) and the reply to
+// the menu's "uci".
 void ucistart();
 // Acts on one input line (without its line break); 0 after "quit" or once the end of input
 // was seen during a search, 1 otherwise.
