@@ -28,17 +28,47 @@ constexpr int32_t MOVE_TIME_PERMILLE = 950; // the designed "st" budget keeps 5 
 // Set by the input handler and read after think() returns.
 static struct {
     bool quit;          // "quit": the session ends after the bestmove
-    bool stopped;       // "stop" arrived
+    bool stopped;       // "stop" arrived, or the input ended a search without limits
     bool pondering;     // a "go ponder" search that has had no "ponderhit" yet
     bool until_stopped; // no limit was given ("go infinite"): bestmove waits for "stop"
     bool timed;         // a clock or a move time was given
 } go_state;
 // A line read while a finished search waited for "stop": it is handled after the bestmove.
 static char pending_line[UCI_LINE_BYTES];
-// The last position command that set a position, replayed when the piece values change.
 // The arguments of the last position command, as far as they were played; set again when the
 // piece values change.
 static char last_position[UCI_LINE_BYTES] = "startpos";
+
+// ---- reading the lines --------------------------------------------------------------------------
+// The next blank-separated word of *text into word (WORD_BYTES - 1 characters of it at most),
+// *text moved past it; false when only blanks are left.
+static bool nextword(const char **text, char *word) {
+    const char *p = *text + strspn(*text, " \t");
+    const size_t n = strcspn(p, " \t");
+    if (n == 0) return false;
+    const size_t kept = std::min(n, size_t(WORD_BYTES - 1));
+    memcpy(word, p, kept);
+    word[kept] = '\0';
+    *text = p + n;
+    return true;
+}
+
+// Where the blank before the first whole word `word` of text is, or null.
+static const char *findword(const char *text, const char *word) {
+    const size_t n = strlen(word);
+    for (const char *p = strchr(text, ' '); p; p = strchr(p + 1, ' '))
+        if (!strncmp(p + 1, word, n) && (p[1 + n] == '\0' || p[1 + n] == ' ' || p[1 + n] == '\t'))
+            return p;
+    return nullptr;
+}
+
+// A whole decimal number and nothing else into *v; false when text is anything else.
+static bool readnumber(const char *text, long *v) {
+    char *end;
+    errno = 0;
+    *v = strtol(text, &end, 10);
+    return end != text && *end == '\0' && errno == 0 && *v >= INT_MIN && *v <= INT_MAX;
+}
 
 // ---- options -----------------------------------------------------------------------------------
 // Bounds of the spin options by key; the rest are switches (0 or 1) or weights (WEIGHT_*).
@@ -104,14 +134,6 @@ static void optionlines() {
     }
 }
 
-// A whole decimal number and nothing else into *v; false when text is anything else.
-static bool readnumber(const char *text, long *v) {
-    char *end;
-    errno = 0;
-    *v = strtol(text, &end, 10);
-    return end != text && *end == '\0' && errno == 0 && *v >= INT_MIN && *v <= INT_MAX;
-}
-
 static void positioncommand(const char *args);
 
 // Everything computed from the evaluation parameters follows them; what the cache and the table
@@ -133,8 +155,13 @@ static void sethash(const char *value) {
         printf("info string Hash must be %d to %d (MB): %s\n", HASH_MIN_MB, HASH_MAX_MB, value);
         return;
     }
-    resizetranspositiontable(int32_t(v));
-    if (!transposition_table) printf("info string running without a transposition table\n");
+    if (!cfg::use_transposition) {
+        printf("info string use_transposition=0 in option.ini: no table to size\n");
+        return;
+    }
+    cfg::transposition_tables_size = int32_t(v);
+    if (!resizetranspositiontable(uint32_t(v)))
+        printf("info string running without a transposition table\n");
 }
 
 static void setponder(const char *value) {
@@ -170,9 +197,7 @@ static void setoptioncommand(const char *args) {
         return;
     }
     p += 4 + strspn(p + 4, " \t");
-    const char *value = strstr(p, " value");
-    while (value && value[6] != '\0' && value[6] != ' ' && value[6] != '\t')
-        value = strstr(value + 1, " value");
+    const char *value = findword(p, "value");
     const size_t n = value ? size_t(value - p) : strlen(p);
     memcpy(name, p, n);
     name[n] = '\0';
@@ -197,19 +222,6 @@ static void setoptioncommand(const char *args) {
 }
 
 // ---- positions ----------------------------------------------------------------------------------
-// The next blank-separated word of *text into word (WORD_BYTES - 1 characters of it at most),
-// *text moved past it; false when only blanks are left.
-static bool nextword(const char **text, char *word) {
-    const char *p = *text + strspn(*text, " \t");
-    const size_t n = strcspn(p, " \t");
-    if (n == 0) return false;
-    const size_t kept = std::min(n, size_t(WORD_BYTES - 1));
-    memcpy(word, p, kept);
-    word[kept] = '\0';
-    *text = p + n;
-    return true;
-}
-
 // Plays the coordinate moves of text in order; stops at the first one that is not legal here
 // and returns where it starts, or null when every move was played.
 static const char *playmoves(const char *text) {
@@ -232,13 +244,6 @@ static const char *playmoves(const char *text) {
     return nullptr;
 }
 
-// The first " moves" word of text, or null.
-static const char *movesword(const char *text) {
-    const char *p = strstr(text, " moves");
-    while (p && p[6] != '\0' && p[6] != ' ' && p[6] != '\t') p = strstr(p + 1, " moves");
-    return p;
-}
-
 // "position startpos|fen F [moves M...]". A refused FEN leaves the last position in place; an
 // illegal move leaves the position before it. last_position gets what was set.
 static void positioncommand(const char *args) {
@@ -246,7 +251,7 @@ static void positioncommand(const char *args) {
     char word[WORD_BYTES];
     const char *rest = args;
     if (!nextword(&rest, word)) word[0] = '\0';
-    const char *moves = movesword(rest);
+    const char *moves = findword(rest, "moves");
     if (!strcmp(word, "startpos")) {
         snprintf(fen, sizeof fen, "%s", STARTING_FEN);
     } else if (!strcmp(word, "fen")) {

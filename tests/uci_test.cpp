@@ -2,6 +2,7 @@
 // input during a search, and the same search through both drivers.
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,11 @@ TEST(UciOptions, AcceptedSettingsPrintNothing) {
                       "setoption name PAWN value 120\nsetoption name castling value -5\n"
                       "stop\nponderhit\ndebug on\n"),
               "");
+}
+
+TEST(UciOptions, HashWithoutTheTableSaysWhy) {
+    EXPECT_EQ(session("setoption name Hash value 8\n", options_with("use_transposition", "0")),
+              "info string use_transposition=0 in option.ini: no table to size\n");
 }
 
 // ---- positions ------------------------------------------------------------------------------
@@ -545,5 +551,68 @@ INSTANTIATE_TEST_SUITE_P(Positions, BothDrivers,
                                            "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
                                            "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/"
                                            "R3K2R w KQkq - 0 1"));
+
+// ---- random sessions ------------------------------------------------------------------------
+
+// One line a GUI, or a broken one, might send: every command with good and bad arguments.
+std::string randomline(std::mt19937 &r) {
+    const auto pick = [&r](int n) { return int(r() % uint32_t(n)); };
+    static const char *const words[] = {"startpos",
+                                        "fen",
+                                        "moves",
+                                        "e2e4",
+                                        "e7e5",
+                                        "g1f3",
+                                        "e7e8q",
+                                        "a1a1",
+                                        "-",
+                                        "w",
+                                        "KQkq",
+                                        "8/8/8",
+                                        "k7/8/8/8/8/8/8/K7",
+                                        "name",
+                                        "value",
+                                        "depth",
+                                        "nodes",
+                                        "movetime",
+                                        "wtime",
+                                        "btime",
+                                        "winc",
+                                        "movestogo",
+                                        "mate",
+                                        "infinite",
+                                        "ponder",
+                                        "-5",
+                                        "0",
+                                        "99999999999",
+                                        "3",
+                                        "x",
+                                        "Hash",
+                                        "Clear",
+                                        "pawn",
+                                        "queen",
+                                        "Ponder"};
+    static const char *const commands[] = {
+        "uci",       "isready",   "ucinewgame",     "position", "go",    "stop",
+        "ponderhit", "setoption", "setoption name", "quit",     "debug", "xyzzy"};
+    std::string line = commands[pick(int(std::size(commands)))];
+    for (int n = pick(8); n > 0; --n) line += std::string(" ") + words[pick(int(std::size(words)))];
+    // Searches stay short: a depth of at most 3 plies or a few milliseconds.
+    if (line.compare(0, 2, "go") == 0) line += pick(2) ? " depth 3" : " movetime 20";
+    if (pick(20) == 0) line = std::string(size_t(pick(20000)), char('a' + pick(26)));
+    return line;
+}
+
+TEST(UciRandomSessions, NeverCrashOrHang) {
+    const std::string dir = newdir(TEST_OPTIONS);
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        std::mt19937 r(seed);
+        std::string input = "uci\n";
+        for (int n = 5 + int(r() % 40); n > 0; --n) input += randomline(r) + "\n";
+        const run_result res = run_binary(ORVAN_BIN, {}, dir, input, 60);
+        EXPECT_EQ(res.status, 0) << "seed " << seed << ", input:\n" << input;
+    }
+    removedir(dir);
+}
 
 } // namespace
