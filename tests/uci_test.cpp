@@ -32,23 +32,12 @@ std::string options_with(const std::string &key, const std::string &value) {
     return ini;
 }
 
-std::string newdir(const std::string &ini) {
-    std::string dir = make_tempdir();
-    write_file(dir + "/option.ini", ini);
-    copy_shipped("zobrist.dat", dir);
-    return dir;
-}
-
-void removedir(const std::string &dir) {
-    EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
-}
-
 // What the driver prints after the menu word "uci" for the given input lines, from the first
 // line after the "uciok" of the menu's reply.
 std::string session(const std::string &input, const std::string &ini = TEST_OPTIONS) {
-    std::string dir = newdir(ini);
+    std::string dir = engine_dir(ini);
     run_result r = run_binary(ORVAN_BIN, {}, dir, "uci\n" + input, 120);
-    removedir(dir);
+    remove_dir(dir);
     EXPECT_EQ(r.status, 0);
     const size_t ok = r.out.find("uciok\n");
     EXPECT_NE(ok, std::string::npos) << r.out;
@@ -57,9 +46,9 @@ std::string session(const std::string &input, const std::string &ini = TEST_OPTI
 
 // The menu's "uci" reply: what follows the prompt.
 std::string reply(const std::string &ini = TEST_OPTIONS) {
-    std::string dir = newdir(ini);
+    std::string dir = engine_dir(ini);
     run_result r = run_binary(ORVAN_BIN, {}, dir, "uci\n", 60);
-    removedir(dir);
+    remove_dir(dir);
     EXPECT_EQ(r.status, 0);
     const size_t prompt = r.out.find("Orvan> ");
     EXPECT_NE(prompt, std::string::npos) << r.out;
@@ -388,14 +377,14 @@ struct uci_engine {
     std::string dir;
     std::string log;
     explicit uci_engine(const std::string &ini = TEST_OPTIONS) {
-        dir = newdir(ini);
+        dir = engine_dir(ini);
         EXPECT_TRUE(engine_start(e, "orvan", ORVAN_BIN, {}, dir));
         engine_send(e, "uci");
         EXPECT_TRUE(expect("uciok"));
     }
     ~uci_engine() {
         EXPECT_EQ(engine_stop(e), 0);
-        removedir(dir);
+        remove_dir(dir);
     }
     // Reads up to the first line starting with prefix; false when none came in time.
     bool expect(const std::string &prefix, int timeout_ms = 60000, std::string *line = nullptr) {
@@ -403,6 +392,13 @@ struct uci_engine {
         const int found = engine_expect(e, prefix, timeout_ms, line, &seen);
         log += seen;
         return found != 0;
+    }
+    // A ponder search on clocks that would give a move at once without the ponder word, read
+    // until its third iteration.
+    bool ponder() {
+        engine_send(e, "position startpos moves e2e4 e7e5");
+        engine_send(e, "go ponder wtime 300 btime 300");
+        return expect("info depth 3");
     }
     // The lines that arrive within ms milliseconds.
     std::string quiet(int ms) {
@@ -443,10 +439,7 @@ TEST(UciInput, AnInfiniteSearchThatEndsWaitsForStop) {
 
 TEST(UciInput, APonderSearchMovesOnlyAfterPonderhit) {
     uci_engine u;
-    engine_send(u.e, "position startpos moves e2e4 e7e5");
-    // Without the ponder word these clocks would give a move at once.
-    engine_send(u.e, "go ponder wtime 300 btime 300");
-    ASSERT_TRUE(u.expect("info depth 3"));
+    ASSERT_TRUE(u.ponder());
     EXPECT_EQ(count(u.quiet(500), "bestmove"), 0) << u.log;
     engine_send(u.e, "ponderhit");
     std::string line;
@@ -456,9 +449,7 @@ TEST(UciInput, APonderSearchMovesOnlyAfterPonderhit) {
 
 TEST(UciInput, StopEndsAPonderSearchWithItsBestMove) {
     uci_engine u;
-    engine_send(u.e, "position startpos moves e2e4 e7e5");
-    engine_send(u.e, "go ponder wtime 300 btime 300");
-    ASSERT_TRUE(u.expect("info depth 3"));
+    ASSERT_TRUE(u.ponder());
     engine_send(u.e, "stop");
     EXPECT_TRUE(u.expect("bestmove "));
 }
@@ -477,11 +468,11 @@ TEST(UciInput, LinesDuringASearchAreHandledAfterItsBestMove) {
     std::string line;
     ASSERT_TRUE(u.expect("bestmove ", 60000, &line));
     const std::string best = words_of(line)[1];
-    EXPECT_TRUE(best[1] == '7' || best[1] == '8') << "White's move after e2e4: " << line;
+    EXPECT_TRUE(best[1] == '7' || best[1] == '8') << "Black's move after e2e4: " << line;
 }
 
 TEST(UciInput, QuitDuringASearchEndsTheSession) {
-    std::string dir = newdir(TEST_OPTIONS);
+    std::string dir = engine_dir(TEST_OPTIONS);
     engine_proc e;
     ASSERT_TRUE(engine_start(e, "orvan", ORVAN_BIN, {}, dir));
     engine_send(e, "uci");
@@ -492,7 +483,7 @@ TEST(UciInput, QuitDuringASearchEndsTheSession) {
     std::string line;
     EXPECT_FALSE(engine_readline(e, line, 10000)) << line;
     EXPECT_EQ(engine_stop(e), 0);
-    removedir(dir);
+    remove_dir(dir);
 }
 
 TEST(UciInput, TheEndOfInputEndsAnInfiniteSearch) {
@@ -504,12 +495,12 @@ TEST(UciInput, TheEndOfInputEndsAnInfiniteSearch) {
 
 // Depth, score, nodes and line of each thinking line, and the move, of an xboard thinking.
 std::vector<std::string> xboardsearch(const std::string &fen, int depth) {
-    std::string dir = newdir(TEST_OPTIONS);
+    std::string dir = engine_dir(TEST_OPTIONS);
     run_result r = run_binary(ORVAN_BIN, {}, dir,
                               "xboard\nnew\nforce\nsetboard " + fen + "\nsd " +
                                   std::to_string(depth) + "\npost\ngo\n",
                               120);
-    removedir(dir);
+    remove_dir(dir);
     std::vector<std::string> facts;
     for (const std::string &l : lines_of(r.out)) {
         std::vector<std::string> w = words_of(l);
@@ -604,7 +595,7 @@ std::string randomline(std::mt19937 &r) {
 }
 
 TEST(UciRandomSessions, NeverCrashOrHang) {
-    const std::string dir = newdir(TEST_OPTIONS);
+    const std::string dir = engine_dir(TEST_OPTIONS);
     for (uint32_t seed = 1; seed <= 60; ++seed) {
         std::mt19937 r(seed);
         std::string input = "uci\n";
@@ -612,7 +603,7 @@ TEST(UciRandomSessions, NeverCrashOrHang) {
         const run_result res = run_binary(ORVAN_BIN, {}, dir, input, 60);
         EXPECT_EQ(res.status, 0) << "seed " << seed << ", input:\n" << input;
     }
-    removedir(dir);
+    remove_dir(dir);
 }
 
 } // namespace
