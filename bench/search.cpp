@@ -91,7 +91,7 @@ void setposition(const char *fen, int depth) {
     evalcacheclear();
     max_depth = depth;
     time_budget = 5400000;
-    time_mode = 0;
+    time_mode = TIME_PER_PERIOD;
     pondering = 0;
 }
 

@@ -50,7 +50,7 @@ static inline int stop() {
 }
 
 int stopdue() {
-    if (time_mode == 2 && timeup()) return stop();
+    if (time_mode == TIME_PER_MOVE && timeup()) return stop();
     if ((pondering || (nodes & 1023) == 0) && inputstop()) return stop();
     if ((nodes & 1023) == 0 && (timeup() || (node_limit && nodes >= node_limit))) return stop();
     return 0;

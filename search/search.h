@@ -107,7 +107,11 @@ void clearorder();
 // ---- clock --------------------------------------------------------------------------------------
 extern uint32_t nodes;
 extern int time_budget; // milliseconds
-extern int time_mode;   // 2 after "st": the clock is read at every node
+// How the designed budget was set: a share of a period ("level" with moves), a share of each
+// reported clock ("level 0" then "time"), or a fixed time per move ("st"), the only one in
+// which the clock is read at every node.
+constexpr int TIME_PER_PERIOD = 0, TIME_OF_CLOCK = 1, TIME_PER_MOVE = 2;
+extern int time_mode;
 extern int stop_search;
 extern int pondering;
 extern uint32_t search_start; // clock_ms when the thinking began (timestart() sets it)
@@ -124,7 +128,7 @@ int stopdue();
 inline int stoptest() {
     ++nodes;
     sel_depth = ply > sel_depth ? ply : sel_depth;
-    if (time_mode == 2 || (nodes & 1023) == 0 || pondering) return stopdue();
+    if (time_mode == TIME_PER_MOVE || (nodes & 1023) == 0 || pondering) return stopdue();
     return 0;
 }
 

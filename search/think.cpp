@@ -141,7 +141,7 @@ move think(const thinking_output &out, int resume) {
         if (out.iteration)
             out.iteration(
                 {d, sel_depth, s, clock_ms() - search_start, nodes, last_pv, pv_length[0]});
-        if (!timenext(d, best, s)) break;
+        if (!timenext(best, s)) break;
     }
     return best;
 }

@@ -30,6 +30,7 @@ static struct {
     bool timed; // the time manager sets the limits of this thinking
     uint32_t soft, hard;
     uint32_t iteration_end; // milliseconds from search_start
+    int iterations;         // completed so far
     move best;
     int score;
     bool changed_before;
@@ -119,15 +120,17 @@ static int bestshare(move best) {
     return all ? int(under_best * 1000 / all) : 0;
 }
 
-int timenext(int depth, move best, int score) {
+int timenext(move best, int score) {
     if (!thinking.timed) return 1;
     const uint32_t now = clock_ms() - search_start;
     const uint32_t iteration_ms = now - thinking.iteration_end;
     thinking.iteration_end = now;
     // A forced move needs no thought; one iteration gives the line to ponder on.
     if (root_count == 1) return 0;
-    const bool changed_now = depth > 1 && best != thinking.best;
-    const int drop = depth > 1 ? thinking.score - score : 0;
+    // A resumed thinking's first iteration has nothing of this thinking to compare with.
+    const bool compared = thinking.iterations++ > 0;
+    const bool changed_now = compared && best != thinking.best;
+    const int drop = compared ? thinking.score - score : 0;
     thinking.stable = changed_now ? 0 : thinking.stable + 1;
     const uint32_t target = std::min(softscaled(thinking.soft, changed_now, thinking.changed_before,
                                                 drop, bestshare(best), thinking.stable),

@@ -60,6 +60,6 @@ uint32_t softscaled(uint32_t soft, int changed_now, int changed_before, int drop
 
 // Start of a thinking: search_start, search_limit and the soft limit from game_clock.
 void timestart();
-// After a completed iteration of the given depth with its best move, score and root counts:
-// 1 when the next iteration may start.
-int timenext(int depth, move best, int score);
+// After a completed iteration with its best move and score (root_moves holding its node
+// counts): 1 when the next iteration may start.
+int timenext(move best, int score);

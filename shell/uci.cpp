@@ -334,7 +334,7 @@ static void setlimits(const go_limits &g) {
     game_clock.infinite = go_state.until_stopped || !timed || g.ponder;
     go_state.pondering = g.ponder;
     // The designed budget, for a thinking without the time manager.
-    time_mode = g.movetime >= 0 ? 2 : 0;
+    time_mode = g.movetime >= 0 ? TIME_PER_MOVE : TIME_OF_CLOCK;
     if (g.movetime >= 0)
         time_budget = int(int64_t(game_clock.move_time) * MOVE_TIME_PERMILLE / 1000);
     else if (own >= 0)

@@ -106,10 +106,10 @@ static void levelcommand(const char *args) {
     // Time arithmetic is unsigned 32-bit, as the clock is.
     uint32_t base_ms = uint32_t(minutes) * 60000u + uint32_t(seconds) * 1000u;
     if (mps != 0) {
-        time_mode = 0;
+        time_mode = TIME_PER_PERIOD;
         time_budget = int(base_ms / (uint32_t(mps) + 1u));
     } else {
-        time_mode = 1;
+        time_mode = TIME_OF_CLOCK;
         time_budget = int(base_ms / 30u);
     }
 }
@@ -367,7 +367,7 @@ int xboardcommand(const char *line) {
     } else if (!strcmp(word, "st")) {
         if (readint(args, &v, &end) && v >= 0) {
             time_budget = int(uint32_t(v) * 950u);
-            time_mode = 2;
+            time_mode = TIME_PER_MOVE;
             game_clock.move_time = int32_t(std::min<int64_t>(int64_t(v) * 1000, INT_MAX));
         }
     } else if (!strcmp(word, "sd")) {
@@ -380,7 +380,7 @@ int xboardcommand(const char *line) {
     } else if (!strcmp(word, "time")) {
         // A negative time (the flag has fallen) keeps the last budget.
         if (readint(args, &v, &end)) {
-            if (v >= 0 && time_mode == 1) time_budget = int(uint32_t(v) * 10u / 30u);
+            if (v >= 0 && time_mode == TIME_OF_CLOCK) time_budget = int(uint32_t(v) * 10u / 30u);
             game_clock.time_left = centiseconds(std::max(v, 0L));
         }
     } else if (!strcmp(word, "otim")) {

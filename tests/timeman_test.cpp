@@ -169,26 +169,25 @@ class Start : public testing::Test {
     }
 };
 
-TEST_F(Start, WithoutTheTimeManagerTheBudgetStands) {
-    game_clock.time_left = 300000;
-    game_clock.base_time = 300000;
-    timestart();
-    EXPECT_EQ(search_limit, 1234u);
-    // Every iteration up to the depth limit starts.
-    root_count = 1;
-    EXPECT_EQ(timenext(1, 0, 0), 1);
-}
-
-TEST_F(Start, TheTimeManagerSetsTheHardLimit) {
-    cfg::time_manager = 1;
-    cfg::move_overhead = OVERHEAD;
-    game_clock.time_left = 300000;
-    game_clock.base_time = 300000;
-    timestart();
-    EXPECT_EQ(search_limit, 39880u);
-    // A single legal move needs no second iteration.
-    root_count = 1;
-    EXPECT_EQ(timenext(1, 0, 0), 0);
+// Without the manager the designed budget stands and every iteration up to the depth limit
+// starts; with it the hard limit stops the search and a single legal move ends the thinking.
+TEST_F(Start, TheSwitchChoosesTheBudgetOrTheManager) {
+    struct {
+        uint8_t on;
+        uint32_t limit;
+        int next_with_one_move;
+    } cases[] = {{0, 1234, 1}, {1, 39880, 0}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(int(c.on));
+        cfg::time_manager = c.on;
+        cfg::move_overhead = OVERHEAD;
+        game_clock.time_left = 300000;
+        game_clock.base_time = 300000;
+        timestart();
+        EXPECT_EQ(search_limit, c.limit);
+        root_count = 1;
+        EXPECT_EQ(timenext(0, 0), c.next_with_one_move);
+    }
 }
 
 TEST_F(Start, DepthAloneIsUnlimitedEitherWay) {
