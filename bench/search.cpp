@@ -15,6 +15,7 @@
 
 #include "eval/eval.h"
 #include "position/position.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "shell/config.h"
 #include "shell/shell.h"
@@ -108,7 +109,7 @@ void BM_OrderSuite(benchmark::State &state) {
         for (const char *fen : ORDER_SUITE) {
             setposition(fen, depth);
             const auto t0 = std::chrono::steady_clock::now();
-            think(0, 0);
+            think(SILENT_OUTPUT, 0);
             seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             sum += nodes;
         }
@@ -148,7 +149,7 @@ int depthintime(const char *fen, int ms) {
     setposition(fen, MAX_PLY - 1);
     time_budget = ms;
     time_mode = 2;
-    think(0, 0);
+    think(SILENT_OUTPUT, 0);
     return last_depth - 1;
 }
 
@@ -156,7 +157,7 @@ int depthintime(const char *fen, int ms) {
 double timetodepth(const char *fen, int depth) {
     setposition(fen, depth);
     const auto t0 = std::chrono::steady_clock::now();
-    think(0, 0);
+    think(SILENT_OUTPUT, 0);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 

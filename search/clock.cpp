@@ -13,6 +13,8 @@ int time_mode;
 int stop_search;
 int pondering;
 uint32_t search_start;
+uint32_t node_limit;
+int sel_depth;
 
 uint32_t clock_ms() {
     // Monotonic, so that a change of the system time never ends or stretches a thinking.
@@ -50,6 +52,6 @@ static inline int stop() {
 int stopdue() {
     if (time_mode == TIME_PER_MOVE && timeup()) return stop();
     if ((pondering || (nodes & 1023) == 0) && inputstop()) return stop();
-    if ((nodes & 1023) == 0 && timeup()) return stop();
+    if ((nodes & 1023) == 0 && (timeup() || (node_limit && nodes >= node_limit))) return stop();
     return 0;
 }

@@ -14,7 +14,7 @@ constexpr int QUEUE_LINES = 64;
 static input_handler handler;
 static char queue[QUEUE_LINES][INPUT_LINE_BYTES]; // a ring of lines from queue_head
 static int queue_head, queue_count, queue_kept;
-static char partial[INPUT_LINE_BYTES]; // the line being read, cut at 255 characters
+static char partial[INPUT_LINE_BYTES]; // the line being read, cut at INPUT_LINE_BYTES - 1
 static int partial_len;
 static bool input_ended, end_offered;
 

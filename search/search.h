@@ -62,6 +62,9 @@ inline uint32_t ttindex() {
 // The slot of bucket b holding hash_key (the last one when several do), or -1; every slot
 // found becomes current.
 int ttlookup(uint32_t b);
+// Per mille of the first thousand buckets' slots (all of them in a smaller table) that the
+// current thinking wrote or found; 0 without a table.
+int tthashfull();
 // Records a search result for the current position in bucket b.
 void ttstore(uint32_t b, int score, int depth, int bound, move m);
 // Every current entry becomes old; run at the start of a fresh thinking.
@@ -116,16 +119,19 @@ extern int time_mode;
 extern int stop_search;
 extern int pondering;
 extern uint32_t search_start; // clock_ms when the thinking began (timestart() sets it)
+extern uint32_t node_limit;   // the thinking stops once it has counted this many nodes; 0: none
+extern int sel_depth;         // the deepest ply a node of the thinking was visited at
 // Wall clock in milliseconds, wrapping modulo 2^32.
 uint32_t clock_ms();
 // 1 if standard input can be read without waiting.
 int inputready();
-// The slow half of the stop test: reads the clock and the input (see input.h) every 1024th
-// node, and the input at every node of a ponder search.
+// The slow half of the stop test: reads the clock, the node limit and the input (see input.h)
+// every 1024th node, and the input at every node of a ponder search.
 int stopdue();
 // Counts the node; 1 (with stop_search set) when the thinking must stop.
 inline int stoptest() {
     ++nodes;
+    sel_depth = ply > sel_depth ? ply : sel_depth;
     if (time_mode == TIME_PER_MOVE || (nodes & 1023) == 0 || pondering) return stopdue();
     return 0;
 }
@@ -186,10 +192,11 @@ extern root_entry root_moves[MOVES_PER_PLY];
 extern int root_count;
 extern int max_depth;
 extern int last_depth;
-// Chooses a move by iterative deepening; mode 0 silent, 1 xboard lines, 2 console table.
-// resume = 1 continues after a successful ponder. Returns 0 only when there is no legal move;
-// stopped before its first iteration ends it returns the first root move.
-move think(int mode, int resume);
+struct thinking_output; // search/report.h
+// Chooses a move by iterative deepening, telling out about each iteration. resume = 1
+// continues after a successful ponder. Returns 0 only when there is no legal move; stopped
+// before its first iteration ends it returns the first root move.
+move think(const thinking_output &out, int resume);
 // The root node: walks root_moves in their order and counts the nodes under each; it shares
 // search()'s move loop.
 int searchroot(int alpha, int beta, int depth);
@@ -201,5 +208,3 @@ int nextwindow(int s, int *alpha, int *beta);
 // once *delta passes ASPIRATION_FULL; 1 then (search again), 0 when s lies inside.
 constexpr int ASPIRATION_MIN = 10, ASPIRATION_FULL = 1000;
 int widenwindow(int s, int *alpha, int *beta, int *delta);
-// Writes one thinking line (mode 1 or 2) for depth d, score s, elapsed_ms and nodes n.
-void printthinking(int mode, int d, int s, uint32_t elapsed_ms, uint32_t n);

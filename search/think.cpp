@@ -1,12 +1,11 @@
-// Thinking: the root list, the root search, iterative deepening with aspiration, thinking lines.
-#include <cstdio>
+// Thinking: the root list, the root search, iterative deepening with aspiration.
 #include <cstring>
 
 #include "search/input.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "search/timeman.h"
 #include "shell/config.h"
-#include "shell/shell.h"
 
 root_entry root_moves[MOVES_PER_PLY];
 int root_count;
@@ -75,24 +74,7 @@ static int aspirationstart() {
     return cfg::aspiration_window > ASPIRATION_MIN ? cfg::aspiration_window : ASPIRATION_MIN;
 }
 
-void printthinking(int mode, int d, int s, uint32_t elapsed_ms, uint32_t n) {
-    // Composed first so that the line reaches the unbuffered stream in one write.
-    char line[2048];
-    int len;
-    if (mode == 1)
-        len = snprintf(line, sizeof line, "%d %d %u %u", d, s, elapsed_ms / 10, n);
-    else
-        len = snprintf(line, sizeof line, "%3d  %5d  %8u  %9u", d, s, elapsed_ms / 100, n);
-    if (!cfg::show_only_pv)
-        len += snprintf(line + len, sizeof line - len, " Phs:%d Phx:%d", phase[side], phase[xside]);
-    for (int k = 0; k < pv_length[0] && len < int(sizeof line) - 16; ++k)
-        len += snprintf(line + len, sizeof line - len, " %s", movetext(last_pv[k]));
-    fputs(line, stdout);
-    fputs("\n", stdout);
-    fflush(stdout);
-}
-
-move think(int mode, int resume) {
+move think(const thinking_output &out, int resume) {
     timestart();
     inputnewthinking();
     ply = 0;
@@ -114,7 +96,8 @@ move think(int mode, int resume) {
     buildroot();
 
     nodes = 0;
-    if (mode == 2) printf("ply  score      time      nodes pv\n");
+    sel_depth = 0;
+    if (out.start) out.start();
     int alpha = -MATE, beta = MATE;
     // A search stopped before its first iteration ends still answers with a legal move: the
     // best root move by its quiescence score.
@@ -142,7 +125,9 @@ move think(int mode, int resume) {
         memset(last_pv, 0, sizeof last_pv);
         for (int k = 0; k < pv_length[0]; ++k) last_pv[k] = pv[0][k];
         sortbysubtree();
-        if (mode == 1 || mode == 2) printthinking(mode, d, s, clock_ms() - search_start, nodes);
+        if (out.iteration)
+            out.iteration(
+                {d, sel_depth, s, clock_ms() - search_start, nodes, last_pv, pv_length[0]});
         if (!timenext(best, s)) break;
     }
     return best;

@@ -97,3 +97,13 @@ void ttage() {
         for (tt_entry &e : transposition_table[b].slot)
             if (e.state == TT_CURRENT) e.state = TT_OLD;
 }
+
+int tthashfull() {
+    if (!tt_on) return 0;
+    constexpr uint32_t SAMPLE_BUCKETS = 1000;
+    const uint32_t n = tt_buckets < SAMPLE_BUCKETS ? tt_buckets : SAMPLE_BUCKETS;
+    uint32_t current = 0;
+    for (uint32_t b = 0; b < n; ++b)
+        for (const tt_entry &e : transposition_table[b].slot) current += e.state == TT_CURRENT;
+    return int(current * 1000 / (n * TT_SLOTS));
+}

@@ -1,4 +1,5 @@
-// The engine shell: start-up and menu, the xboard driver, game-end detection and move text.
+// The engine shell: start-up and menu, the xboard and UCI drivers, game-end detection and move
+// text.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +7,8 @@
 #include "position/position.h"
 
 #define ORVAN_VERSION "3.0 QV"
+
+inline constexpr char STARTING_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // Runs start-up and the console menu; returns the process exit status.
 int orvanmain();
@@ -18,6 +21,9 @@ int loadoptionfile(const char *path);
 // why and leaves the engine without a table when the size is refused or cannot be had. 1 when
 // allocated. Start-up and the xboard "memory" command use it.
 int resizetranspositiontable(uint32_t megabytes);
+
+// piece_value and queen_knight_tandem from the Evaluation variables.
+void deriveevaluation();
 
 // Power-of-two rounding of a requested evaluation-cache size (halfway cases go down, 2^31 at
 // most); prints the notice and sets *changed when the value had to be replaced. 0 stays 0.
@@ -33,6 +39,8 @@ void freetables();
 void positionreset();
 // Runs a game under an xboard interface until "quit" or end of input.
 void xboard();
+// Serves a UCI interface until "quit" or end of input; the menu has read its "uci".
+void uci();
 
 // 1 if the game has ended, after printing the result line; silent = 1 prints nothing.
 int gameover(int silent = 0);

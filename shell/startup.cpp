@@ -28,12 +28,14 @@ int loadoptionfile(const char *path) {
     }
     int has_evaluation = readoptions(f);
     fclose(f);
-    if (has_evaluation) {
-        setpiecevalues(cfg::pawn, cfg::knight, cfg::bishop, cfg::rook, cfg::queen);
-        queen_knight_tandem = cfg::bishop + cfg::tandem - cfg::knight;
-    }
+    if (has_evaluation) deriveevaluation();
     printf("done\n");
     return 1;
+}
+
+void deriveevaluation() {
+    setpiecevalues(cfg::pawn, cfg::knight, cfg::bishop, cfg::rook, cfg::queen);
+    queen_knight_tandem = cfg::bishop + cfg::tandem - cfg::knight;
 }
 
 uint32_t cachesizepowerof2(uint32_t n, int *changed) {
@@ -191,7 +193,7 @@ static int readword(char *buf, int size) {
     return 1;
 }
 
-// The console menu; returns when the user quits, input ends or the xboard driver returns.
+// The console menu; returns when the user quits, input ends or a protocol driver returns.
 static void menu() {
     char word[MENU_WORD_BYTES];
     for (;;) {
@@ -204,6 +206,9 @@ static void menu() {
             if (testmode() == 1) break;
         } else if (strcmp(word, "xboard") == 0) {
             xboard();
+            return;
+        } else if (strcmp(word, "uci") == 0) {
+            uci();
             return;
         } else if (strcmp(word, "quit") == 0) {
             break;

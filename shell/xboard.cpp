@@ -10,6 +10,7 @@
 
 #include "eval/eval.h"
 #include "search/input.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "search/timeman.h"
 #include "shell/config.h"
@@ -28,7 +29,6 @@ static int analysis_due = 0;
 // its move away ("force", "new", "quit"...) waits until that command has been handled.
 static int lines_before_thinking = 0;
 
-static const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 constexpr int LINE_SIZE = 256;
 
 void positionreset() {
@@ -167,7 +167,7 @@ static int duringthinking(const char *line) {
 void xboardstart() {
     printf("\n");
     signal(SIGINT, SIG_IGN);
-    setboard(START_FEN);
+    setboard(STARTING_FEN);
     positionreset();
     post_mode = 1;
     engine_side = -1;
@@ -191,7 +191,7 @@ void enginemove() {
         return;
     }
     game_clock.move_number = hply / 2 + 1;
-    move best = think(post_mode, resume);
+    move best = think(post_mode ? XBOARD_OUTPUT : SILENT_OUTPUT, resume);
     // A resumption belongs to the one thinking that follows the predicted reply.
     resume = 0;
     if (lines_before_thinking > 0) return;
@@ -224,7 +224,7 @@ void ponderstep() {
     if (!validmove(ponder_move) || !makemove(ponder_move)) return;
     if (!gameover(1)) {
         pondering = 1;
-        think(post_mode, 0);
+        think(post_mode ? XBOARD_OUTPUT : SILENT_OUTPUT, 0);
         pondering = 0;
     }
     unmakemove();
@@ -269,7 +269,7 @@ static void analysisstep() {
     analysis_due = 0;
     if (gameover(1)) return;
     game_clock.infinite = 1;
-    think(1, 0);
+    think(XBOARD_OUTPUT, 0);
     game_clock.infinite = 0;
 }
 
@@ -352,7 +352,7 @@ int xboardcommand(const char *line) {
         printf("feature sigint=0 sigterm=0 colors=1 pause=0 memory=1\n");
         printf("feature myname=\"Orvan %s\" done=1\n", ORVAN_VERSION);
     } else if (!strcmp(word, "new")) {
-        setboard(START_FEN);
+        setboard(STARTING_FEN);
         newposition();
         engine_side = BLACK;
     } else if (!strcmp(word, "quit")) {

@@ -7,7 +7,7 @@
 // step is due right after the engine's own move.
 extern int engine_side;
 extern int saved_engine_side; // the engine's colour while engine_side is -2
-extern int post_mode;         // think() mode: 1 xboard thinking lines, 0 none
+extern int post_mode;         // 1: the xboard thinking lines are printed ("post"), 0 none
 extern move ponder_move;      // the predicted reply, 0 when none
 extern int resume;            // the next thinking continues the ponder search
 extern int ponder_on;         // pondering for this game: the option, then "hard" and "easy"

@@ -8,6 +8,7 @@
 
 #include "eval/eval.h"
 #include "position/position.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "shell/shell.h"
 
@@ -167,7 +168,7 @@ static void benchcommand() {
         max_depth = 8;
         time_budget = 600000;
         uint32_t t0 = clock_ms();
-        think(2, 0);
+        think(CONSOLE_OUTPUT, 0);
         uint32_t t1 = clock_ms();
         node_total += nodes;
         time_total += t1 - t0;
@@ -183,7 +184,7 @@ static void ordercommand() {
         printboard();
         max_depth = 9;
         time_budget = 5400000;
-        think(2, 0);
+        think(CONSOLE_OUTPUT, 0);
         sum += nodes;
     }
     printf("Nodes : %llu\n", sum);

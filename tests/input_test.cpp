@@ -128,6 +128,13 @@ TEST_F(Input, ALongLineIsCutToTheQueueAndToTheReadersBuffer) {
     EXPECT_EQ(next(), "next");
 }
 
+TEST_F(Input, AReadIntoASmallerBufferKeepsWhatFits) {
+    send(std::string(300, 'x') + "\n");
+    char buf[256];
+    ASSERT_TRUE(readinput(buf, sizeof buf));
+    EXPECT_EQ(std::string(buf), std::string(255, 'x'));
+}
+
 TEST_F(Input, ManyLinesAtOnceAreAllRead) {
     std::string text;
     for (int i = 0; i < 1000; ++i) text += std::to_string(i) + "\n";

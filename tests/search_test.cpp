@@ -14,6 +14,7 @@
 
 #include "eval/eval.h"
 #include "position/position.h"
+#include "search/report.h"
 #include "search/search.h"
 #include "search/timeman.h"
 #include "shell/config.h"
@@ -124,10 +125,10 @@ class Search : public ::testing::Test {
         return out;
     }
 
-    // The score of the last thinking line of a mode 1 thinking, and the lines themselves.
+    // The lines of a thinking with the xboard output.
     static std::vector<std::string> thinkinglines(int resume, move *best = nullptr) {
         move m = 0;
-        const std::string out = capture([&] { m = think(1, resume); });
+        const std::string out = capture([&] { m = think(XBOARD_OUTPUT, resume); });
         if (best) *best = m;
         std::vector<std::string> lines;
         size_t p = 0;
@@ -519,7 +520,7 @@ TEST_F(Search, ZeroBudgetThinkingStopsAtNode1024OrAtOnce) {
     for (int mode : {0, 1}) {
         position(START);
         time_mode = mode;
-        const move best = think(0, 0);
+        const move best = think(SILENT_OUTPUT, 0);
         EXPECT_EQ(nodes, 1024u);
         EXPECT_EQ(stop_search, 1);
         EXPECT_GE(last_depth, 2); // the early iterations need fewer nodes
@@ -529,7 +530,7 @@ TEST_F(Search, ZeroBudgetThinkingStopsAtNode1024OrAtOnce) {
     // root move by quiescence, a legal one.
     position(START);
     time_mode = 2;
-    const move best = think(0, 0);
+    const move best = think(SILENT_OUTPUT, 0);
     EXPECT_EQ(nodes, 1u);
     EXPECT_EQ(stop_search, 1);
     ASSERT_GT(root_count, 0);
@@ -875,9 +876,9 @@ TEST_F(Search, ThinkingLinesAreByteExact) {
 TEST_F(Search, ThinkingPrintsByModeOneLinePerIteration) {
     max_depth = 1;
     position(START);
-    EXPECT_EQ(capture([] { think(0, 0); }), "");
+    EXPECT_EQ(capture([] { think(SILENT_OUTPUT, 0); }), "");
     position(START);
-    const std::string table = capture([] { think(2, 0); });
+    const std::string table = capture([] { think(CONSOLE_OUTPUT, 0); });
     EXPECT_EQ(table.rfind("ply  score      time      nodes pv\n", 0), 0u) << table;
     EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 2);
     EXPECT_EQ(table.find("ply", 1), std::string::npos);
@@ -910,7 +911,7 @@ TEST_F(Search, PromotionInTheLineIsWrittenWithItsLetter) {
 TEST_F(Search, ResumedThinkingStartsOnePlyBelowTheLastDepth) {
     max_depth = 5;
     position(START);
-    think(0, 0);
+    think(SILENT_OUTPUT, 0);
     EXPECT_EQ(last_depth, 5);
     max_depth = 6;
     std::vector<std::string> lines = thinkinglines(1);
@@ -983,7 +984,7 @@ TEST_F(Search, FindsMatesWithTheirScore) {
 TEST_F(Search, TakesAHangingQueen) {
     max_depth = 4;
     position("rnb1kbnr/pppppppp/8/8/3q4/4P3/PPPP1PPP/RNBQKBNR w KQkq - 0 1");
-    EXPECT_STREQ(movetext(think(0, 0)), "e3d4");
+    EXPECT_STREQ(movetext(think(SILENT_OUTPUT, 0)), "e3d4");
 }
 
 void Search::sametreetwice(int depth) {
@@ -993,7 +994,7 @@ void Search::sametreetwice(int depth) {
     uint32_t counts[2];
     for (int run = 0; run < 2; ++run) {
         position(fen);
-        out[run] = capture([] { think(2, 0); });
+        out[run] = capture([] { think(CONSOLE_OUTPUT, 0); });
         counts[run] = nodes;
     }
     EXPECT_EQ(counts[0], counts[1]);
@@ -1074,7 +1075,7 @@ TEST_F(Shipped, SameSearchTwiceGivesTheSameTree) {
 TEST_F(Shipped, ZugzwangEndingIsPlayedRight) {
     max_depth = 11;
     position("8/8/p1p5/1p5p/1P5p/8/PPP2K1p/4R1rk w - - 0 1");
-    EXPECT_STREQ(movetext(think(0, 0)), "e1f1");
+    EXPECT_STREQ(movetext(think(SILENT_OUTPUT, 0)), "e1f1");
 }
 
 // The keys written out at 0 are the keys left out: the designed search, node for node.
@@ -1093,7 +1094,7 @@ TEST_F(Search, SelectiveKeysAtZeroLeaveTheDesignedTree) {
         configure(ini);
         max_depth = sanitized() ? 4 : 5;
         position("r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1");
-        think(0, 0);
+        think(SILENT_OUTPUT, 0);
         counts[run] = nodes;
     }
     EXPECT_EQ(counts[0], counts[1]);
@@ -1127,7 +1128,7 @@ TEST_F(Search, BadSelectiveKeysAreClampedAndSearchOn) {
         configure(ini);
         max_depth = sanitized() ? 5 : 7;
         position("r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1");
-        const move m = think(0, 0);
+        const move m = think(SILENT_OUTPUT, 0);
         EXPECT_NE(m, 0u);
         EXPECT_EQ(last_depth, max_depth);
         const selective_params &w = c.want;

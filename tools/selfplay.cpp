@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "search/report.h"
 #include "search/search.h"
 #include "shell/shell.h"
 #include "tools/engine.h"
@@ -56,7 +57,7 @@ double playgame(const char *opening, uint64_t seed, const game_settings &s,
         if (result >= 0) return result;
         max_depth = s.depth;
         unlimitedclock();
-        const move best = think(0, 0);
+        const move best = think(SILENT_OUTPUT, 0);
         ply = 0;
         checkcondition();
         if (played >= s.skip_plies && !in_check[side][0] && !(move_flags(best) & NOISY))

@@ -162,6 +162,17 @@ void copy_shipped(const std::string &name, const std::string &dir) {
     write_file(dir + "/" + name, read_file(std::string(ORVAN_SOURCE_DIR) + "/" + name));
 }
 
+std::string engine_dir(const std::string &ini) {
+    const std::string dir = make_tempdir();
+    write_file(dir + "/option.ini", ini);
+    copy_shipped("zobrist.dat", dir);
+    return dir;
+}
+
+void remove_dir(const std::string &dir) {
+    EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
 run_result run_binary(const std::string &bin, const std::vector<std::string> &args,
                       const std::string &dir, const std::string &input, int timeout_s) {
     std::string in_path = dir + "/.stdin", out_path = dir + "/.stdout";

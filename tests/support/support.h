@@ -29,6 +29,10 @@ void write_file(const std::string &path, const std::string &content);
 std::string read_file(const std::string &path);
 // Copies a file of the source tree (option.ini, zobrist.dat) into dir.
 void copy_shipped(const std::string &name, const std::string &dir);
+// A fresh directory to start the engine in: option.ini with the text ini, the shipped zobrist.dat.
+std::string engine_dir(const std::string &ini);
+// Removes dir and everything in it.
+void remove_dir(const std::string &dir);
 
 struct run_result {
     std::string out;

@@ -1,0 +1,43 @@
+// The thinking lines of the xboard driver and of the console, behind the thinking output.
+#include "search/report.h"
+
+#include <cstdio>
+
+#include "search/search.h"
+#include "shell/config.h"
+#include "shell/shell.h"
+
+constexpr int XBOARD_LINES = 1, CONSOLE_LINES = 2;
+
+void printthinking(int mode, int d, int s, uint32_t elapsed_ms, uint32_t n) {
+    // Composed first so that the line reaches the unbuffered stream in one write.
+    char line[2048];
+    int len;
+    if (mode == XBOARD_LINES)
+        len = snprintf(line, sizeof line, "%d %d %u %u", d, s, elapsed_ms / 10, n);
+    else
+        len = snprintf(line, sizeof line, "%3d  %5d  %8u  %9u", d, s, elapsed_ms / 100, n);
+    if (!cfg::show_only_pv)
+        len += snprintf(line + len, sizeof line - len, " Phs:%d Phx:%d", phase[side], phase[xside]);
+    for (int k = 0; k < pv_length[0] && len < int(sizeof line) - 16; ++k)
+        len += snprintf(line + len, sizeof line - len, " %s", movetext(last_pv[k]));
+    fputs(line, stdout);
+    fputs("\n", stdout);
+    fflush(stdout);
+}
+
+static void xboardline(const iteration_report &r) {
+    printthinking(XBOARD_LINES, r.depth, r.score, r.elapsed_ms, r.nodes);
+}
+
+static void consoleheader() {
+    printf("ply  score      time      nodes pv\n");
+}
+
+static void consoleline(const iteration_report &r) {
+    printthinking(CONSOLE_LINES, r.depth, r.score, r.elapsed_ms, r.nodes);
+}
+
+const thinking_output SILENT_OUTPUT = {nullptr, nullptr};
+const thinking_output XBOARD_OUTPUT = {nullptr, xboardline};
+const thinking_output CONSOLE_OUTPUT = {consoleheader, consoleline};

@@ -1,0 +1,609 @@
+// The UCI driver: scripted sessions of the built engine, options, positions, go and its limits,
+// input during a search, and the same search through both drivers.
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "search/search.h"
+#include "shell/config.h"
+#include "shell/uci.h"
+#include "support/relay.h"
+#include "support/support.h"
+#include "support/text.h"
+
+namespace {
+
+const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+// Mate in two: 1. Kb6 Kb8 2. Rh8 (or any waiting move that keeps the king boxed in).
+const char MATE_IN_TWO[] = "k7/8/2K5/8/8/8/8/7R w - - 0 1";
+const char MIDDLE_GAME[] = "r1bq1rk1/pp2bppp/2n2n2/3p4/3P4/2NB1N2/PP3PPP/R1BQ1RK1 w - - 0 10";
+
+// The test parameters with one key's value replaced.
+std::string options_with(const std::string &key, const std::string &value) {
+    std::string ini = TEST_OPTIONS;
+    const size_t at = ini.find("\n" + key + "=");
+    EXPECT_NE(at, std::string::npos) << key;
+    const size_t end = ini.find('\n', at + 1);
+    ini.replace(at + 1, end - at - 1, key + "=" + value);
+    return ini;
+}
+
+// What the driver prints after the menu word "uci" for the given input lines, from the first
+// line after the "uciok" of the menu's reply.
+std::string session(const std::string &input, const std::string &ini = TEST_OPTIONS) {
+    std::string dir = engine_dir(ini);
+    run_result r = run_binary(ORVAN_BIN, {}, dir, "uci\n" + input, 120);
+    remove_dir(dir);
+    EXPECT_EQ(r.status, 0);
+    const size_t ok = r.out.find("uciok\n");
+    EXPECT_NE(ok, std::string::npos) << r.out;
+    return ok == std::string::npos ? r.out : r.out.substr(ok + 6);
+}
+
+// The menu's "uci" reply: what follows the prompt.
+std::string reply(const std::string &ini = TEST_OPTIONS) {
+    std::string dir = engine_dir(ini);
+    run_result r = run_binary(ORVAN_BIN, {}, dir, "uci\n", 60);
+    remove_dir(dir);
+    EXPECT_EQ(r.status, 0);
+    const size_t prompt = r.out.find("Orvan> ");
+    EXPECT_NE(prompt, std::string::npos) << r.out;
+    return prompt == std::string::npos ? r.out : r.out.substr(prompt + 7);
+}
+
+// The output with the words that depend on the clock (time, nps) left out of the info lines.
+std::string withoutclock(const std::string &out) {
+    std::string kept;
+    for (const std::string &l : lines_of(out)) {
+        std::vector<std::string> w = words_of(l);
+        std::string line;
+        for (size_t i = 0; i < w.size(); ++i) {
+            if (w[0] == "info" && (w[i] == "time" || w[i] == "nps") && i + 1 < w.size()) {
+                ++i;
+                continue;
+            }
+            line += (line.empty() ? "" : " ") + w[i];
+        }
+        kept += line + "\n";
+    }
+    return kept;
+}
+
+// The value after word in an info line, or "" when the line has none.
+std::string field(const std::string &line, const std::string &word) {
+    std::vector<std::string> w = words_of(line);
+    for (size_t i = 0; i + 1 < w.size(); ++i)
+        if (w[i] == word) return w[i + 1];
+    return "";
+}
+
+std::vector<std::string> infolines(const std::string &out) {
+    std::vector<std::string> info;
+    for (const std::string &l : lines_of(out))
+        if (l.compare(0, 11, "info depth ") == 0) info.push_back(l);
+    return info;
+}
+
+std::string bestmoveline(const std::string &out) {
+    for (const std::string &l : lines_of(out))
+        if (l.compare(0, 9, "bestmove ") == 0) return l;
+    return "";
+}
+
+// ---- the reply to "uci" ---------------------------------------------------------------------
+
+TEST(UciReply, NamesTheEngineAndOffersHashPonderAndClearHashFirst) {
+    const std::vector<std::string> l = lines_of(reply());
+    ASSERT_GE(l.size(), 7u);
+    EXPECT_EQ(l[0], "");
+    EXPECT_EQ(l[1], "id name Orvan 3.0 QV");
+    EXPECT_EQ(l[2], "id author the Orvan developers");
+    EXPECT_EQ(l[3], "option name Hash type spin default 16 min 1 max 4294");
+    EXPECT_EQ(l[4], "option name Ponder type check default false");
+    EXPECT_EQ(l[5], "option name Clear Hash type button");
+    EXPECT_EQ(l.back(), "uciok");
+}
+
+TEST(UciReply, OffersEverySearchAndEvaluationKeyWithItsValueAsDefault) {
+    const std::string text = reply(options_with("pawn", "111"));
+    for (const option_key &k : option_keys) {
+        const bool offered = !strcmp(k.section, "Search") || !strcmp(k.section, "Evaluation");
+        if (!offered) continue;
+        EXPECT_EQ(count(text, "option name " + std::string(k.key) + " type spin default "), 1)
+            << k.key;
+    }
+    EXPECT_EQ(count(text, "option name pawn type spin default 111 min 1 max 5000\n"), 1);
+    EXPECT_EQ(count(text, "option name do_futility_pruning type spin default 1 min 0 max 1\n"), 1);
+    EXPECT_EQ(count(text, "option name castling type spin default 20 min -1000 max 1000\n"), 1);
+    EXPECT_EQ(count(text, "option name verbose"), 0);
+}
+
+TEST(UciReply, ARangeHoldsTheDefaultOptionIniGave) {
+    EXPECT_EQ(count(reply(options_with("castling", "4000")),
+                    "option name castling type spin default 4000 min -1000 max 4000\n"),
+              1);
+}
+
+TEST(UciReply, AnswersUciAgainAndIsreadyBetweenSearches) {
+    const std::string out = session("uci\nisready\n");
+    EXPECT_EQ(lines_of(out).back(), "readyok");
+    EXPECT_EQ(count(out, "id name Orvan 3.0 QV\n"), 1);
+    EXPECT_EQ(count(out, "uciok\n"), 1);
+}
+
+// ---- commands and options that are refused --------------------------------------------------
+
+struct refusal {
+    const char *input;
+    const char *text;
+};
+
+class UciRefusal : public ::testing::TestWithParam<refusal> {};
+
+TEST_P(UciRefusal, GetsAnInfoStringLine) {
+    EXPECT_EQ(session(std::string(GetParam().input) + "\n"), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, UciRefusal,
+    ::testing::Values(
+        refusal{"xyzzy 1 2", "info string unknown command: xyzzy\n"},
+        refusal{"setoption name Contempt value 3", "info string unknown option: Contempt\n"},
+        refusal{"setoption name pawn value x",
+                "info string pawn must be a whole number from 1 to 5000: x\n"},
+        refusal{"setoption name pawn value 5001",
+                "info string pawn must be a whole number from 1 to 5000: 5001\n"},
+        refusal{"setoption name pawn",
+                "info string pawn must be a whole number from 1 to 5000: \n"},
+        refusal{"setoption name do_beta_pruning value 2",
+                "info string do_beta_pruning must be a whole number from 0 to 1: 2\n"},
+        refusal{"setoption name Hash value 0", "info string Hash must be 1 to 4294 (MB): 0\n"},
+        refusal{"setoption name Hash value 4295",
+                "info string Hash must be 1 to 4294 (MB): 4295\n"},
+        refusal{"setoption name Ponder value maybe",
+                "info string Ponder must be true or false: maybe\n"},
+        refusal{"setoption Hash value 2", "info string setoption needs a name\n"},
+        refusal{"position", "info string position needs startpos or fen: \n"},
+        refusal{"position fen 8/8/8/8/8/8/8/8 w - - 0 1",
+                "Error (illegal position): no white king\n"
+                "info string FEN refused: 8/8/8/8/8/8/8/8 w - - 0 1\n"},
+        refusal{"position startpos moves e2e4 e7e5 e1e3 g1f3", "info string illegal move: e1e3\n"},
+        refusal{"position startpos moves e2e4 e7e5x", "info string illegal move: e7e5x\n"},
+        refusal{"position startpos moves e7e5", "info string illegal move: e7e5\n"}));
+
+TEST(UciOptions, AcceptedSettingsPrintNothing) {
+    EXPECT_EQ(session("setoption name Hash value 1\nsetoption name hash value 2\n"
+                      "setoption name Clear Hash\nsetoption name Ponder value true\n"
+                      "setoption name PAWN value 120\nsetoption name castling value -5\n"
+                      "stop\nponderhit\ndebug on\n"),
+              "");
+}
+
+TEST(UciOptions, HashWithoutTheTableSaysWhy) {
+    EXPECT_EQ(session("setoption name Hash value 8\n", options_with("use_transposition", "0")),
+              "info string use_transposition=0 in option.ini: no table to size\n");
+}
+
+// ---- positions ------------------------------------------------------------------------------
+
+// A refused line leaves the position the search then starts from.
+TEST(UciPosition, ABadMoveLeavesThePositionBeforeIt) {
+    const std::string good = session("position startpos moves e2e4 e7e5\ngo depth 3\n");
+    const std::string bad = session("position startpos moves e2e4 e7e5 e1e3 g1f3\ngo depth 3\n");
+    EXPECT_EQ(withoutclock(bad), "info string illegal move: e1e3\n" + withoutclock(good));
+}
+
+TEST(UciPosition, ARefusedFenLeavesTheLastGoodPosition) {
+    const std::string fen = std::string("position fen ") + MIDDLE_GAME + "\n";
+    const std::string good = session(fen + "go depth 3\n");
+    const std::string bad = session(fen + "position fen rnbqkbnr/pppppppp w - - 0 1\ngo depth 3\n");
+    EXPECT_EQ(count(bad, "info string FEN refused: rnbqkbnr/pppppppp w - - 0 1\n"), 1);
+    EXPECT_EQ(withoutclock(bad.substr(bad.find("info depth"))), withoutclock(good));
+}
+
+TEST(UciPosition, FenWithMovesEqualsTheStartWithTheSameMoves) {
+    const std::string a = session("position startpos moves e2e4 c7c5 g1f3\ngo depth 3\n");
+    const std::string b = session(
+        "position fen rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq c6 0 2 moves g1f3\n"
+        "go depth 3\n");
+    EXPECT_EQ(withoutclock(a), withoutclock(b));
+}
+
+TEST(UciPosition, AWholeGameOnOneLineIsPlayed) {
+    std::string line = "position startpos moves";
+    for (int i = 0; i < 150; ++i) line += " g1f3 g8f6 f3g1 f6g8";
+    line += " e2e4";
+    ASSERT_GT(line.size(), 3000u);
+    const std::string out = session(line + "\ngo depth 2\n");
+    EXPECT_EQ(count(out, "info string"), 0) << out;
+    // Black to move after e2e4: the best move is Black's.
+    const std::string best = field(bestmoveline(out), "bestmove");
+    ASSERT_EQ(best.size(), 4u) << out;
+    EXPECT_TRUE(best[1] == '7' || best[1] == '8') << best;
+}
+
+// ---- go -------------------------------------------------------------------------------------
+
+TEST(UciGo, DepthPrintsAnInfoLinePerIterationAndTheBestMoveOfTheLast) {
+    const std::string out = session(std::string("position fen ") + MIDDLE_GAME + "\ngo depth 4\n");
+    const std::vector<std::string> info = infolines(out);
+    ASSERT_EQ(info.size(), 4u) << out;
+    for (size_t i = 0; i < info.size(); ++i) {
+        const std::vector<std::string> w = words_of(info[i]);
+        ASSERT_GE(w.size(), 18u) << info[i];
+        const char *shape[] = {"info", "depth", nullptr,    "seldepth", nullptr, "score",
+                               "cp",   nullptr, "nodes",    nullptr,    "nps",   nullptr,
+                               "time", nullptr, "hashfull", nullptr,    "pv"};
+        for (size_t k = 0; k < 17; ++k) {
+            if (shape[k])
+                EXPECT_EQ(w[k], shape[k]) << info[i];
+            else
+                EXPECT_TRUE(iswhole(w[k], true)) << info[i];
+        }
+        EXPECT_EQ(std::stoi(w[2]), int(i) + 1);
+        EXPECT_GE(std::stoi(w[4]), std::stoi(w[2]));
+        for (size_t k = 17; k < w.size(); ++k) EXPECT_TRUE(ismovetext(w[k])) << info[i];
+    }
+    const std::vector<std::string> last = words_of(info.back());
+    const std::vector<std::string> best = words_of(bestmoveline(out));
+    ASSERT_EQ(best.size(), 4u) << out;
+    EXPECT_EQ(best[1], last[17]);
+    EXPECT_EQ(best[2], "ponder");
+    EXPECT_EQ(best[3], last[18]);
+    EXPECT_EQ(lines_of(out).back(), bestmoveline(out));
+}
+
+TEST(UciGo, NodesEndsTheSearchWithinOneCheckOfTheLimit) {
+    const std::string out =
+        session(std::string("position fen ") + MIDDLE_GAME + "\ngo nodes 20000\n");
+    const std::vector<std::string> info = infolines(out);
+    ASSERT_FALSE(info.empty()) << out;
+    // The limit is looked at every 1024 nodes.
+    EXPECT_LT(std::stol(field(info.back(), "nodes")), 20000 + 1024);
+    EXPECT_NE(bestmoveline(out), "");
+}
+
+TEST(UciGo, MateFindsTheMateInTwo) {
+    const std::string out = session(std::string("position fen ") + MATE_IN_TWO + "\ngo mate 2\n");
+    const std::vector<std::string> info = infolines(out);
+    ASSERT_EQ(info.size(), 4u) << out;
+    EXPECT_EQ(field(info.back(), "score"), "mate");
+    EXPECT_EQ(words_of(info.back())[7], "2") << info.back();
+    EXPECT_NE(bestmoveline(out), "");
+}
+
+TEST(UciGo, MovetimeAndClocksEndWithABestMove) {
+    const std::string out = session("position startpos\ngo movetime 100\n"
+                                    "position startpos moves e2e4\n"
+                                    "go wtime 1000 btime 1000 winc 10 binc 10 movestogo 5\n"
+                                    "go wtime 1000 btime 1000\n");
+    EXPECT_EQ(count(out, "bestmove "), 3) << out;
+}
+
+TEST(UciGo, ASearchWithALimitRunsToItsEndAfterTheEndOfInput) {
+    const std::string out = session("position startpos\ngo depth 3");
+    EXPECT_EQ(infolines(out).size(), 3u) << out;
+    EXPECT_NE(bestmoveline(out), "");
+}
+
+TEST(UciGo, AWordWithoutItsNumberIsReportedAndLeftOut) {
+    const std::string out = session("position startpos\ngo depth 2 nodes\n");
+    EXPECT_EQ(lines_of(out)[0], "info string go nodes needs a number");
+    EXPECT_EQ(infolines(out).size(), 2u) << out;
+}
+
+TEST(UciGo, AMatedSideGetsTheNullMove) {
+    const std::string out = session("position fen k7/1Q6/1K6/8/8/8/8/8 b - - 0 1\ngo depth 2\n");
+    EXPECT_EQ(field(infolines(out).back(), "score"), "mate");
+    EXPECT_EQ(field(infolines(out).back(), "mate"), "0");
+    EXPECT_EQ(lines_of(out).back(), "bestmove 0000");
+}
+
+struct score_case {
+    int score;
+    const char *text;
+};
+
+class UciScore : public ::testing::TestWithParam<score_case> {};
+
+TEST_P(UciScore, IsInCentipawnsOrInMovesToMate) {
+    EXPECT_STREQ(uciscore(GetParam().score), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scores, UciScore,
+    ::testing::Values(score_case{35, "cp 35"}, score_case{-120, "cp -120"},
+                      score_case{MATE - 1, "mate 1"}, score_case{MATE - 3, "mate 2"},
+                      score_case{MATE - 4, "mate 2"}, score_case{2 - MATE, "mate -1"},
+                      score_case{4 - MATE, "mate -2"}, score_case{MATE - MAX_PLY, "cp 9872"},
+                      score_case{MATE + 5, "cp 10005"}));
+
+// ---- options change the next search as option.ini would -----------------------------------
+
+struct setting {
+    const char *key;
+    const char *value;
+};
+
+class UciSetoption : public ::testing::TestWithParam<setting> {};
+
+TEST_P(UciSetoption, GivesTheSearchOfAnOptionIniSayingSo) {
+    const std::string position = std::string("position fen ") + MIDDLE_GAME + " moves d1e2\n";
+    const std::string set =
+        std::string("setoption name ") + GetParam().key + " value " + GetParam().value + "\n";
+    const std::string by_option = session(position + set + "go depth 5\n");
+    const std::string by_file =
+        session(position + "go depth 5\n", options_with(GetParam().key, GetParam().value));
+    EXPECT_EQ(withoutclock(by_option), withoutclock(by_file));
+    EXPECT_EQ(count(by_option, "info depth"), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, UciSetoption,
+    ::testing::Values(setting{"pawn", "180"}, setting{"knight", "250"}, setting{"tandem", "80"},
+                      setting{"knight_bad_mobility", "120"}, setting{"opening_phase", "3"},
+                      setting{"futility_margin", "50"}, setting{"aspiration_window", "10"}));
+
+TEST(UciSetoption, AnEvaluationWeightChangesTheSearch) {
+    const std::string go = std::string("position fen ") + MIDDLE_GAME + "\ngo depth 5\n";
+    EXPECT_NE(withoutclock(session(go)),
+              withoutclock(session("setoption name pawn value 180\n" + go)));
+}
+
+TEST(UciSetoption, TheWeightIsUsedForThePositionAlreadySet) {
+    const std::string position = std::string("position fen ") + MIDDLE_GAME + "\n";
+    EXPECT_EQ(withoutclock(session(position + "setoption name queen value 2000\ngo depth 4\n")),
+              withoutclock(session(position + "go depth 4\n", options_with("queen", "2000"))));
+}
+
+TEST(UciSetoption, HashResizesTheTableAndClearHashEmptiesIt) {
+    const std::string go = std::string("position fen ") + MIDDLE_GAME + "\ngo depth 4\n";
+    const std::string fresh = withoutclock(session(go));
+    // A cleared table searches as a fresh one does; a second search without clearing does not.
+    EXPECT_EQ(withoutclock(session(go + "setoption name Clear Hash\n" + go)), fresh + fresh);
+    EXPECT_NE(withoutclock(session(go + go)), fresh + fresh);
+    EXPECT_EQ(withoutclock(session(go, options_with("transposition_tables_size", "2"))),
+              withoutclock(session("setoption name Hash value 2\n" + go)));
+}
+
+// ---- input during a search --------------------------------------------------------------------
+
+struct uci_engine {
+    engine_proc e;
+    std::string dir;
+    std::string log;
+    explicit uci_engine(const std::string &ini = TEST_OPTIONS) {
+        dir = engine_dir(ini);
+        EXPECT_TRUE(engine_start(e, "orvan", ORVAN_BIN, {}, dir));
+        engine_send(e, "uci");
+        EXPECT_TRUE(expect("uciok"));
+    }
+    ~uci_engine() {
+        EXPECT_EQ(engine_stop(e), 0);
+        remove_dir(dir);
+    }
+    // Reads up to the first line starting with prefix; false when none came in time.
+    bool expect(const std::string &prefix, int timeout_ms = 60000, std::string *line = nullptr) {
+        std::string seen;
+        const int found = engine_expect(e, prefix, timeout_ms, line, &seen);
+        log += seen;
+        return found != 0;
+    }
+    // A ponder search on clocks that would give a move at once without the ponder word, read
+    // until its third iteration.
+    bool ponder() {
+        engine_send(e, "position startpos moves e2e4 e7e5");
+        engine_send(e, "go ponder wtime 300 btime 300");
+        return expect("info depth 3");
+    }
+    // The lines that arrive within ms milliseconds.
+    std::string quiet(int ms) {
+        std::string seen, line;
+        engine_expect(e, "\x01", ms, &line, &seen);
+        log += seen;
+        return seen;
+    }
+};
+
+TEST(UciInput, IsreadyIsAnsweredDuringGoInfiniteAndStopGivesTheBestMove) {
+    uci_engine u;
+    engine_send(u.e, std::string("position fen ") + MIDDLE_GAME);
+    engine_send(u.e, "go infinite");
+    ASSERT_TRUE(u.expect("info depth 3"));
+    engine_send(u.e, "isready");
+    std::string line;
+    ASSERT_TRUE(u.expect("readyok", 60000));
+    EXPECT_EQ(count(u.log, "bestmove"), 0) << u.log;
+    engine_send(u.e, "stop");
+    ASSERT_TRUE(u.expect("bestmove ", 60000, &line)) << u.log;
+    EXPECT_TRUE(ismovetext(words_of(line)[1])) << line;
+    engine_send(u.e, "isready");
+    EXPECT_TRUE(u.expect("readyok"));
+}
+
+TEST(UciInput, AnInfiniteSearchThatEndsWaitsForStop) {
+    uci_engine u;
+    engine_send(u.e, "position startpos");
+    engine_send(u.e, "go infinite depth 2");
+    ASSERT_TRUE(u.expect("info depth 2"));
+    EXPECT_EQ(count(u.quiet(300), "bestmove"), 0) << u.log;
+    engine_send(u.e, "isready");
+    ASSERT_TRUE(u.expect("readyok"));
+    engine_send(u.e, "stop");
+    EXPECT_TRUE(u.expect("bestmove "));
+}
+
+TEST(UciInput, APonderSearchMovesOnlyAfterPonderhit) {
+    uci_engine u;
+    ASSERT_TRUE(u.ponder());
+    EXPECT_EQ(count(u.quiet(500), "bestmove"), 0) << u.log;
+    engine_send(u.e, "ponderhit");
+    std::string line;
+    ASSERT_TRUE(u.expect("bestmove ", 60000, &line)) << u.log;
+    EXPECT_TRUE(ismovetext(words_of(line)[1])) << line;
+}
+
+TEST(UciInput, StopEndsAPonderSearchWithItsBestMove) {
+    uci_engine u;
+    ASSERT_TRUE(u.ponder());
+    engine_send(u.e, "stop");
+    EXPECT_TRUE(u.expect("bestmove "));
+}
+
+TEST(UciInput, LinesDuringASearchAreHandledAfterItsBestMove) {
+    uci_engine u;
+    engine_send(u.e, "position startpos");
+    engine_send(u.e, "go infinite");
+    ASSERT_TRUE(u.expect("info depth 2"));
+    engine_send(u.e, "position startpos moves e2e4");
+    engine_send(u.e, "isready");
+    engine_send(u.e, "stop");
+    ASSERT_TRUE(u.expect("bestmove "));
+    ASSERT_TRUE(u.expect("readyok"));
+    engine_send(u.e, "go depth 1");
+    std::string line;
+    ASSERT_TRUE(u.expect("bestmove ", 60000, &line));
+    const std::string best = words_of(line)[1];
+    EXPECT_TRUE(best[1] == '7' || best[1] == '8') << "Black's move after e2e4: " << line;
+}
+
+TEST(UciInput, QuitDuringASearchEndsTheSession) {
+    std::string dir = engine_dir(TEST_OPTIONS);
+    engine_proc e;
+    ASSERT_TRUE(engine_start(e, "orvan", ORVAN_BIN, {}, dir));
+    engine_send(e, "uci");
+    engine_send(e, "go infinite");
+    ASSERT_TRUE(engine_expect(e, "info depth 3", 60000, nullptr));
+    engine_send(e, "quit");
+    EXPECT_TRUE(engine_expect(e, "bestmove ", 60000, nullptr));
+    std::string line;
+    EXPECT_FALSE(engine_readline(e, line, 10000)) << line;
+    EXPECT_EQ(engine_stop(e), 0);
+    remove_dir(dir);
+}
+
+TEST(UciInput, TheEndOfInputEndsAnInfiniteSearch) {
+    const std::string out = session("position startpos\ngo infinite\n");
+    EXPECT_NE(bestmoveline(out), "") << out;
+}
+
+// ---- both drivers ---------------------------------------------------------------------------
+
+// Depth, score, nodes and line of each thinking line, and the move, of an xboard thinking.
+std::vector<std::string> xboardsearch(const std::string &fen, int depth) {
+    std::string dir = engine_dir(TEST_OPTIONS);
+    run_result r = run_binary(ORVAN_BIN, {}, dir,
+                              "xboard\nnew\nforce\nsetboard " + fen + "\nsd " +
+                                  std::to_string(depth) + "\npost\ngo\n",
+                              120);
+    remove_dir(dir);
+    std::vector<std::string> facts;
+    for (const std::string &l : lines_of(r.out)) {
+        std::vector<std::string> w = words_of(l);
+        if (w.size() >= 2 && w[0] == "move") facts.push_back("best " + w[1]);
+        if (w.size() < 4 || !iswhole(w[0]) || !iswhole(w[1], true)) continue;
+        std::string f = w[0] + " " + w[1] + " " + w[3];
+        for (size_t k = 4; k < w.size(); ++k)
+            if (w[k].compare(0, 4, "Phs:") && w[k].compare(0, 4, "Phx:")) f += " " + w[k];
+        facts.push_back(f);
+    }
+    return facts;
+}
+
+std::vector<std::string> ucisearch(const std::string &fen, int depth) {
+    const std::string out =
+        session("position fen " + fen + "\ngo depth " + std::to_string(depth) + "\n");
+    std::vector<std::string> facts;
+    for (const std::string &l : infolines(out)) {
+        std::vector<std::string> w = words_of(l);
+        // The positions have no mate in reach: the score is in centipawns.
+        std::string f = field(l, "depth") + " " + field(l, "cp") + " " + field(l, "nodes");
+        for (size_t k = 17; k < w.size(); ++k) f += " " + w[k];
+        facts.push_back(f);
+    }
+    facts.push_back("best " + field(bestmoveline(out), "bestmove"));
+    return facts;
+}
+
+class BothDrivers : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(BothDrivers, SearchTheSameNodesToTheSameMove) {
+    const std::vector<std::string> xboard = xboardsearch(GetParam(), 5);
+    ASSERT_EQ(xboard.size(), 6u);
+    EXPECT_EQ(ucisearch(GetParam(), 5), xboard);
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, BothDrivers,
+                         ::testing::Values(START_FEN, MIDDLE_GAME,
+                                           "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+                                           "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/"
+                                           "R3K2R w KQkq - 0 1"));
+
+// ---- random sessions ------------------------------------------------------------------------
+
+// One line a GUI, or a broken one, might send: every command with good and bad arguments.
+std::string randomline(std::mt19937 &r) {
+    const auto pick = [&r](int n) { return int(r() % uint32_t(n)); };
+    static const char *const words[] = {"startpos",
+                                        "fen",
+                                        "moves",
+                                        "e2e4",
+                                        "e7e5",
+                                        "g1f3",
+                                        "e7e8q",
+                                        "a1a1",
+                                        "-",
+                                        "w",
+                                        "KQkq",
+                                        "8/8/8",
+                                        "k7/8/8/8/8/8/8/K7",
+                                        "name",
+                                        "value",
+                                        "depth",
+                                        "nodes",
+                                        "movetime",
+                                        "wtime",
+                                        "btime",
+                                        "winc",
+                                        "movestogo",
+                                        "mate",
+                                        "infinite",
+                                        "ponder",
+                                        "-5",
+                                        "0",
+                                        "99999999999",
+                                        "3",
+                                        "x",
+                                        "Hash",
+                                        "Clear",
+                                        "pawn",
+                                        "queen",
+                                        "Ponder"};
+    static const char *const commands[] = {
+        "uci",       "isready",   "ucinewgame",     "position", "go",    "stop",
+        "ponderhit", "setoption", "setoption name", "quit",     "debug", "xyzzy"};
+    std::string line = commands[pick(int(std::size(commands)))];
+    for (int n = pick(8); n > 0; --n) line += std::string(" ") + words[pick(int(std::size(words)))];
+    // Searches stay short: a depth of at most 3 plies or a few milliseconds.
+    if (line.compare(0, 2, "go") == 0) line += pick(2) ? " depth 3" : " movetime 20";
+    if (pick(20) == 0) line = std::string(size_t(pick(20000)), char('a' + pick(26)));
+    return line;
+}
+
+TEST(UciRandomSessions, NeverCrashOrHang) {
+    const std::string dir = engine_dir(TEST_OPTIONS);
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        std::mt19937 r(seed);
+        std::string input = "uci\n";
+        for (int n = 5 + int(r() % 40); n > 0; --n) input += randomline(r) + "\n";
+        const run_result res = run_binary(ORVAN_BIN, {}, dir, input, 60);
+        EXPECT_EQ(res.status, 0) << "seed " << seed << ", input:\n" << input;
+    }
+    remove_dir(dir);
+}
+
+} // namespace
