@@ -52,7 +52,11 @@ static void readbytes() {
 
 // Takes the first line not yet offered out of the queue; the kept lines before it stay.
 static void dropoffered() {
-    for (int k = queue_kept; k > 0; --k) strcpy(queued(k), queued(k - 1));
+    // Two slots of the ring never overlap; memmove only because the compiler cannot see that.
+    for (int k = queue_kept; k > 0; --k) {
+        const char *from = queued(k - 1);
+        memmove(queued(k), from, strlen(from) + 1);
+    }
     queue_head = (queue_head + 1) % QUEUE_LINES;
     --queue_count;
 }
