@@ -14,8 +14,7 @@
 constexpr unsigned TOOL_KEY_SEED = 1;
 
 void applyweights() {
-    setpiecevalues(cfg::pawn, cfg::knight, cfg::bishop, cfg::rook, cfg::queen);
-    queen_knight_tandem = cfg::bishop + cfg::tandem - cfg::knight;
+    deriveevaluation();
     scalemobility();
 }
 

@@ -17,6 +17,7 @@
 #include "eval/eval.h"
 #include "position/position.h"
 #include "shell/config.h"
+#include "shell/shell.h"
 
 const char *const TEST_OPTIONS = R"([General]
 verbose=0
@@ -102,8 +103,7 @@ void engine_setup(const char *ini_text) {
         fclose(f);
     }
     if (has_eval) {
-        setpiecevalues(cfg::pawn, cfg::knight, cfg::bishop, cfg::rook, cfg::queen);
-        queen_knight_tandem = cfg::bishop + cfg::tandem - cfg::knight;
+        deriveevaluation();
     } else {
         setpiecevalues(0, 0, 0, 0, 0);
         piece_value[KING] = 0;
