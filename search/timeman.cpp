@@ -110,6 +110,13 @@ void timestart() {
     }
 }
 
+bool startsnext(uint32_t now, uint32_t iteration_ms, uint32_t target, uint32_t hard,
+                int start_percent) {
+    const int64_t percent = start_percent > 0 && start_percent < 100 ? start_percent : 100;
+    if (int64_t(now) * 100 >= int64_t(target) * percent) return false;
+    return uint64_t(now) + uint64_t(iteration_ms) * NEXT_ITERATION_FACTOR <= hard;
+}
+
 // Per mille of the last iteration's root nodes spent under the best move.
 static int bestshare(move best) {
     uint64_t all = 0, under_best = 0;
@@ -138,6 +145,5 @@ int timenext(move best, int score) {
     thinking.best = best;
     thinking.score = score;
     thinking.changed_before = changed_now;
-    if (now >= target) return 0;
-    return uint64_t(now) + uint64_t(iteration_ms) * NEXT_ITERATION_FACTOR <= thinking.hard;
+    return startsnext(now, iteration_ms, target, thinking.hard, cfg::time_start_percent);
 }

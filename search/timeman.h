@@ -58,6 +58,12 @@ bool depthonly(const time_control &tc);
 uint32_t softscaled(uint32_t soft, int changed_now, int changed_before, int drop, int share,
                     int stable);
 
+// Whether the next iteration may start now (milliseconds into the thinking), the last one
+// having taken iteration_ms: not at or past start_percent of the target (1..100; any other
+// value reads 100), nor when it would likely end past the hard limit.
+bool startsnext(uint32_t now, uint32_t iteration_ms, uint32_t target, uint32_t hard,
+                int start_percent);
+
 // Start of a thinking: search_start, search_limit and the soft limit from game_clock.
 void timestart();
 // After a completed iteration with its best move and score (root_moves holding its node

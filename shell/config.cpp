@@ -24,6 +24,7 @@ int32_t pawn, knight, bishop, rook, queen, opening_phase, ending_phase, castling
     queen_vs_bad_king, center_control;
 int32_t move_overhead;
 uint8_t time_manager;
+int32_t time_start_percent;
 } // namespace cfg
 
 #define SWITCH(sec, name)                                                                          \
@@ -48,6 +49,7 @@ const option_key option_keys[OPTION_KEY_COUNT] = {
     NUMBER("Search", ext_futility_margin),
     SWITCH("Search", do_beta_pruning),
     SWITCH("Search", time_manager),
+    NUMBER("Search", time_start_percent),
     SWITCH("Search", mate_distance_in_table),
     SWITCH("Search", null_move),
     NUMBER("Search", null_move_reduction),

@@ -24,6 +24,7 @@ extern int32_t futility_margin;
 extern int32_t ext_futility_margin;
 extern uint8_t do_beta_pruning;
 extern uint8_t time_manager;
+extern int32_t time_start_percent;
 // Search, selective: every one of these at 0 leaves the search above exactly as it was.
 extern uint8_t mate_distance_in_table;
 extern uint8_t null_move;
@@ -56,7 +57,7 @@ struct option_key {
     void *var;
     int width;
 };
-constexpr int OPTION_KEY_COUNT = 63;
+constexpr int OPTION_KEY_COUNT = 64;
 extern const option_key option_keys[OPTION_KEY_COUNT];
 
 // Rewinds f and looks for the header [section] (case-insensitive); 1 when found.

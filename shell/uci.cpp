@@ -91,6 +91,7 @@ constexpr spin_range SPIN_RANGES[] = {
     {"knight_bad_mobility", 0, 400},
     {"bishop_bad_mobility", 0, 400},
     {"move_overhead", 0, 5000},
+    {"time_start_percent", 0, 100},
 };
 constexpr int32_t WEIGHT_MIN = -1000, WEIGHT_MAX = 1000;
 

@@ -151,6 +151,40 @@ TEST_P(Scaling, FollowsWhatTheIterationShowed) {
 INSTANTIATE_TEST_SUITE_P(Iterations, Scaling, testing::ValuesIn(SCALING_CASES),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// ---- whether another iteration starts -------------------------------------------------------------
+
+struct next_case {
+    const char *name;
+    uint32_t now, iteration_ms;
+    int start_percent;
+    bool starts;
+};
+
+// Target 1000 ms, hard limit 4000 ms, an iteration taking four times the one before. Percents
+// outside 1..100 read 100, the whole target.
+const next_case NEXT_CASES[] = {
+    {"early_and_short", 100, 50, 0, true},
+    {"at_the_target", 1000, 10, 0, false},
+    {"would_end_past_the_hard_limit", 900, 800, 0, false},
+    {"ends_just_at_the_hard_limit", 800, 800, 0, true},
+    {"before_the_start_share", 499, 10, 50, true},
+    {"at_the_start_share", 500, 10, 50, false},
+    {"start_share_and_hard_limit_both_hold", 400, 1000, 50, false},
+    {"hundred_is_the_whole_target", 999, 10, 100, true},
+    {"over_hundred_reads_hundred", 999, 10, 250, true},
+    {"negative_reads_hundred", 999, 10, -5, true},
+};
+
+class Next : public testing::TestWithParam<next_case> {};
+
+TEST_P(Next, StartsOnlyBeforeItsShareOfTheTargetAndWithinTheHardLimit) {
+    const next_case &c = GetParam();
+    EXPECT_EQ(startsnext(c.now, c.iteration_ms, 1000, 4000, c.start_percent), c.starts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Iterations, Next, testing::ValuesIn(NEXT_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // ---- which limit a thinking gets ----------------------------------------------------------------
 
 class Start : public testing::Test {
