@@ -66,11 +66,24 @@ constexpr attack_tables make_attack_tables() {
 }
 inline constexpr attack_tables tables = make_attack_tables();
 
+// The conversions between board squares and bit indices as tables, one load each.
+struct bit_numbering {
+    std::array<int32_t, 256> bit{};   // [square]: 63 - sq64, so 63 off the board
+    std::array<int32_t, 64> square{}; // [bit]
+};
+constexpr bit_numbering make_bit_numbering() {
+    bit_numbering t{};
+    for (int sq = 0; sq < 256; ++sq) t.bit[sq] = 63 - sq64[sq];
+    for (int b = 0; b < 64; ++b) t.square[b] = square_of[63 - b];
+    return t;
+}
+inline constexpr bit_numbering numbering = make_bit_numbering();
+
 inline int bitindex(int sq) {
-    return 63 - sq64[sq];
+    return numbering.bit[sq];
 }
 inline int squareofbit(int b) {
-    return square_of[63 - b];
+    return numbering.square[b];
 }
 
 // Left by genattacks for the piece terms: the squares of each colour's pieces by piece code,
