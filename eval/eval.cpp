@@ -194,8 +194,8 @@ int eval(int use_cache) {
     score[BLACK] -= development(BLACK);
 
     far_wing_pawns[0] = far_wing_pawns[1] = 0;
-    const int pw = evalpawns(WHITE);
-    const int pb = evalpawns(BLACK);
+    int pw, pb;
+    evalbothpawns(pw, pb);
     const int kw = kingdanger(piece_list[WHITE][0].square, WHITE);
     const int kb = kingdanger(piece_list[BLACK][0].square, BLACK);
     score[WHITE] += pw - kw;

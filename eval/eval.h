@@ -63,6 +63,8 @@ extern int32_t far_wing_pawns[2];
 // Pawn-structure score of colour c; sets rear_pawn_row[c] (when c has pawns), adds to
 // far_wing_pawns[c] and raises hanging. Needs genattacks() first.
 int evalpawns(int color);
+// evalpawns(WHITE) and evalpawns(BLACK) in that order, the structure looked up once.
+void evalbothpawns(int &white, int &black);
 
 //   pawn_entry { pawns u64[2], passed u64[2], weak u64[2], rear_row i8[2][8],
 //                table_sum, doubled, isolated, backward, far_wing i8[2], castled u8 }  80 bytes

@@ -139,12 +139,11 @@ EVAL_INLINE const pawn_entry &pawnstructure() {
     return e;
 }
 
-template <int C> EVAL_INLINE int pawnsof() {
+// The terms of colour C, which has pawns, from the structure of the current pawns.
+template <int C> EVAL_INLINE int pawnterms(const pawn_entry &e) {
     constexpr int E = C ^ 1;
     constexpr bool W = C == WHITE;
     const uint64_t own = pawns[C];
-    if (own == 0) return 0; // before the cache is read: see pawn_cache below
-    const pawn_entry &e = pawnstructure();
     const uint64_t passed = e.passed[C], weak = e.weak[C], not_passed = own & ~passed;
     const uint64_t far = farwing<C>(castled);
     const uint64_t occ = occupied[BLACK] | occupied[WHITE];
@@ -205,11 +204,26 @@ template <int C> EVAL_INLINE int pawnsof() {
     return score;
 }
 
+template <int C> EVAL_INLINE int pawnsof() {
+    if (pawns[C] == 0) return 0; // before the cache is read: see pawn_cache below
+    return pawnterms<C>(pawnstructure());
+}
+
 } // namespace
 
 // Allocated zeroed: a zeroed entry holds no pawns, and a colour without pawns never asks.
 pawn_entry *pawn_cache;
 uint32_t pawn_cache_mask;
+
+EVAL_HOT void evalbothpawns(int &white, int &black) {
+    const bool w = first_pawn[WHITE] < 16 && pawns[WHITE] != 0;
+    const bool b = first_pawn[BLACK] < 16 && pawns[BLACK] != 0;
+    white = black = 0;
+    if (!w && !b) return;
+    const pawn_entry &e = pawnstructure();
+    if (w) white = pawnterms<WHITE>(e);
+    if (b) black = pawnterms<BLACK>(e);
+}
 
 EVAL_HOT int evalpawns(int c) {
     if (c == WHITE) return first_pawn[WHITE] < 16 ? pawnsof<WHITE>() : 0;
