@@ -196,13 +196,15 @@ int eval(int use_cache) {
     far_wing_pawns[0] = far_wing_pawns[1] = 0;
     int pw, pb;
     evalbothpawns(pw, pb);
-    const int kw = kingdanger(piece_list[WHITE][0].square, WHITE);
-    const int kb = kingdanger(piece_list[BLACK][0].square, BLACK);
+    int kw, kb;
+    kingdangers(kw, kb);
     score[WHITE] += pw - kw;
     score[BLACK] += pb - kb;
 
-    score[WHITE] += evalpieces(WHITE, kw, kb);
-    score[BLACK] += evalpieces(BLACK, kb, kw);
+    int piece_terms[2];
+    evalbothpieces(kw, kb, piece_terms[WHITE], piece_terms[BLACK]);
+    score[WHITE] += piece_terms[WHITE];
+    score[BLACK] += piece_terms[BLACK];
 
     if (far_wing_pawns[WHITE] > far_wing_pawns[BLACK])
         score[WHITE] += cfg::pawn_majority;

@@ -93,6 +93,8 @@ inline uint32_t pawncacheindex() {
 }
 // Danger penalty (>= 0) of colour c's king on square; needs both evalpawns() calls first.
 int kingdanger(int square, int color);
+// Both kings' kingdanger() on their squares.
+void kingdangers(int &white, int &black);
 // Positional terms of one piece of colour c on square; each may raise hanging[c]. These and
 // evalpieces() need genattacks() of the same position first.
 int evalknight(int square, int color);
@@ -103,6 +105,8 @@ int evalqueen(int square, int color, int own_danger, int enemy_danger);
 // Sum of the terms of colour c's knights, bishops, rooks and queens (slots 1 to 15), with
 // hanging[c] raised as a walk over the slots in order would raise it.
 int evalpieces(int color, int own_danger, int enemy_danger);
+// evalpieces() of White and then of Black, from the two kingdanger() results.
+void evalbothpieces(int white_danger, int black_danger, int &white, int &black);
 
 // ---- driver and cache ---------------------------------------------------------------------------
 // Whole-position terms of eval, in its order; they read the position and the attack maps.
