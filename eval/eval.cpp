@@ -95,22 +95,36 @@ int development(int c) {
     return penalty;
 }
 
-EVAL_HOT int centrecontrol(int c) {
-    if (c != WHITE && c != BLACK) return 0;
-    // White: d5 e5 4, d4 e4 3, the rest of ranks 5 and 6 2, of ranks 3 and 4 1; Black mirrored.
-    // The weights as three bit planes: 1 on ranks 3-4 (White), 2 on d4 e4 and the rest of
-    // ranks 5-6, 4 on d5 e5.
+namespace {
+
+// White: d5 e5 4, d4 e4 3, the rest of ranks 5 and 6 2, of ranks 3 and 4 1; Black mirrored.
+// The weights as three bit planes: 1 on ranks 3-4 (White), 2 on d4 e4 and the rest of
+// ranks 5-6, 4 on d5 e5.
+template <int C> EVAL_INLINE int centreof() {
     constexpr uint64_t C_TO_F = 0x3C, DE = 0x18;
     constexpr auto rank = [](int r) { return 8 * (r - 1); };
     constexpr uint64_t W1 = C_TO_F << rank(3) | C_TO_F << rank(4);
     constexpr uint64_t W2 = DE << rank(4) | (C_TO_F & ~DE) << rank(5) | C_TO_F << rank(6);
     constexpr uint64_t W4 = DE << rank(5);
-    constexpr uint64_t B1 = __builtin_bswap64(W1), B2 = __builtin_bswap64(W2),
-                       B4 = __builtin_bswap64(W4);
+    constexpr bool W = C == WHITE;
     using evalbits::attackson;
-    const attack_count &n = attack_counts[c];
-    if (c == WHITE) return attackson(n, W1) + 2 * attackson(n, W2) + 4 * attackson(n, W4);
-    return attackson(n, B1) + 2 * attackson(n, B2) + 4 * attackson(n, B4);
+    const attack_count &n = attack_counts[C];
+    return attackson(n, W ? W1 : __builtin_bswap64(W1)) +
+           2 * attackson(n, W ? W2 : __builtin_bswap64(W2)) +
+           4 * attackson(n, W ? W4 : __builtin_bswap64(W4));
+}
+
+} // namespace
+
+EVAL_HOT int centrecontrol(int c) {
+    if (c == WHITE) return centreof<WHITE>();
+    if (c == BLACK) return centreof<BLACK>();
+    return 0;
+}
+
+EVAL_HOT void centrecontrols(int &white, int &black) {
+    white = centreof<WHITE>();
+    black = centreof<BLACK>();
 }
 
 namespace {
@@ -211,7 +225,8 @@ int eval(int use_cache) {
     else if (far_wing_pawns[WHITE] < far_wing_pawns[BLACK])
         score[BLACK] += cfg::pawn_majority;
 
-    const int cw = centrecontrol(WHITE), cb = centrecontrol(BLACK);
+    int cw, cb;
+    centrecontrols(cw, cb);
     if (cw > cb)
         score[WHITE] += cfg::center_control;
     else if (cb > cw)

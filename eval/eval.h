@@ -119,6 +119,8 @@ void bishopsandcolours(int32_t score[2]);
 int development(int color);
 // Weighted count of colour c's attacks on the sixteen central squares.
 int centrecontrol(int color);
+// centrecontrol() of White and of Black.
+void centrecontrols(int &white, int &black);
 
 // Score of the position for side minus that for xside; use_cache lets it probe and fill the
 // evaluation cache (when the cache is switched on). Leaves hanging and the attack maps behind;
