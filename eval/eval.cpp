@@ -78,7 +78,7 @@ void bishopsandcolours(int32_t score[2]) {
     if ((rule & B_WEAK_DARK) && massed(BLACK, DARK)) score[BLACK] -= cfg::weak_square_of_one_color;
 }
 
-int development(int c) {
+EVAL_INLINE static int developmentof(int c) {
     if (castled & (c == WHITE ? 3 : 12)) return 0;
     int penalty = cfg::castling;
     if ((castle & (c == WHITE ? 3 : 12)) == 0) penalty += cfg::castle_impossible;
@@ -93,6 +93,10 @@ int development(int c) {
     if (is(C1 + back, BISHOP)) penalty += 10;
     if (is(F1 + back, BISHOP)) penalty += 10;
     return penalty;
+}
+
+int development(int c) {
+    return developmentof(c);
 }
 
 namespace {
@@ -204,8 +208,8 @@ int eval(int use_cache) {
 
     minorpartners(score);
     bishopsandcolours(score);
-    score[WHITE] -= development(WHITE);
-    score[BLACK] -= development(BLACK);
+    score[WHITE] -= developmentof(WHITE);
+    score[BLACK] -= developmentof(BLACK);
 
     far_wing_pawns[0] = far_wing_pawns[1] = 0;
     int pw, pb;
