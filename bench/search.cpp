@@ -1,5 +1,6 @@
 // Search speed: nodes per second and the summed node count of fixed-depth thinkings over the
-// testing mode's 24-position order suite, with the shipped option.ini and zobrist.dat; and the
+// testing mode's 24-position order suite, with the shipped option.ini and zobrist.dat (or with
+// the option file ORVAN_BENCH_OPTIONS names, in the tables the shipped one sized); and the
 // depth reached in a fixed time and the time to depth, shipped options beside the designed ones.
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "position/position.h"
 #include "search/report.h"
 #include "search/search.h"
+#include "search/timeman.h"
 #include "shell/config.h"
 #include "shell/shell.h"
 #include "testmode/testmode.h"
@@ -83,6 +85,9 @@ void setposition(const char *fen, int depth) {
     evalcacheclear();
     max_depth = depth;
     time_budget = 5400000;
+    // A depth and no clock: the time manager, on in the shipped options, sets no limit then.
+    timereset();
+    game_clock.depth = depth;
     time_mode = TIME_PER_PERIOD;
     pondering = 0;
 }
@@ -94,9 +99,33 @@ int suitedepth() {
     return d >= 1 && d <= 64 ? d : 7;
 }
 
+// Reads an option file over the current options; the tables keep the sizes start-up gave them.
+bool useoptions(const std::string &path) {
+    resetoptions();
+    if (!loadoptionfile(path.c_str())) return false;
+    scalemobility();
+    return true;
+}
+
+// The option file ORVAN_BENCH_OPTIONS names (tests/data/designed_option.ini measures the
+// designed search), as an absolute path: start-up leaves the working directory.
+std::string benchoptions() {
+    const char *env = getenv("ORVAN_BENCH_OPTIONS");
+    if (!env || !*env) return "";
+    char *full = realpath(env, nullptr);
+    const std::string path = full ? full : env;
+    free(full);
+    return path;
+}
+
 void BM_OrderSuite(benchmark::State &state) {
+    const std::string options = benchoptions();
     if (!startengine()) {
         state.SkipWithError("start-up failed");
+        return;
+    }
+    if (!options.empty() && !useoptions(options)) {
+        state.SkipWithError("cannot read ORVAN_BENCH_OPTIONS");
         return;
     }
     const int depth = suitedepth();
@@ -124,14 +153,6 @@ void BM_OrderSuite(benchmark::State &state) {
 }
 BENCHMARK(BM_OrderSuite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
-// Reads an option file over the current options; the tables keep the sizes start-up gave them.
-bool useoptions(const std::string &path) {
-    resetoptions();
-    if (!loadoptionfile(path.c_str())) return false;
-    scalemobility();
-    return true;
-}
-
 // The thinking time of the depth bench in milliseconds: ORVAN_BENCH_MS overrides it.
 int thinkingms() {
     const char *env = getenv("ORVAN_BENCH_MS");
@@ -148,7 +169,8 @@ struct depth_run {
 int depthintime(const char *fen, int ms) {
     setposition(fen, MAX_PLY - 1);
     time_budget = ms;
-    time_mode = 2;
+    time_mode = TIME_PER_MOVE;
+    game_clock.move_time = ms;
     think(SILENT_OUTPUT, 0);
     return last_depth - 1;
 }

@@ -48,8 +48,9 @@ struct gathered {
 };
 
 // The attack set of the piece on sq; its square joins the set of its code (codes that are not
-// pieces attack nothing and join no set). Constant indices let the sets live in registers.
-inline uint64_t pieceattack(int sq, uint64_t occ, gathered &g) {
+// pieces attack nothing and join no set). Constant indices let the sets live in registers. A
+// king or an unknown code marks its slot in odd, which the king's own slot never reaches here.
+EVAL_INLINE uint64_t pieceattack(int sq, uint64_t occ, gathered &g, unsigned &odd, unsigned slot) {
     const int b = bitindex(sq);
     const uint64_t bit = 1ull << b;
     switch (board[sq].piece) {
@@ -59,9 +60,15 @@ inline uint64_t pieceattack(int sq, uint64_t occ, gathered &g) {
     case BISHOP: g.set[BISHOP] |= bit; return bishopattack(b, occ);
     case ROOK: g.set[ROOK] |= bit; return rookattack(b, occ);
     case QUEEN: g.set[QUEEN] |= bit; return bishopattack(b, occ) | rookattack(b, occ);
-    case KING: g.set[KING] |= bit; return tables.king[b];
+    case KING:
+        g.set[KING] |= bit;
+        odd |= slot;
+        return tables.king[b];
     case EMPTY: return 0;
-    default: puts("Unexpected piece name."); return 0;
+    default:
+        puts("Unexpected piece name.");
+        odd |= slot;
+        return 0;
     }
 }
 
@@ -101,33 +108,38 @@ EVAL_INLINE void addattackpair(attack_count &n, uint64_t a, uint64_t b) {
     addcarry(n, carry);
 }
 
-// The pieces in slot order (the king first), then the pawns by their two diagonals.
+// The king's slot first, then the other pieces in slot order, two at a time, then the pawns
+// by their two diagonals.
 template <int C> EVAL_INLINE void colorattacks(uint64_t occ) {
     constexpr uint8_t PAWN = C == WHITE ? WHITE_PAWN : BLACK_PAWN;
     const plist_entry *list = piece_list[C];
     gathered g;
     attack_count n{};
     uint64_t king = 0, others = 0;
-    unsigned odd = 0;
-    // The sets are counted two at a time: every other one waits for its partner.
-    uint64_t waiting = 0;
-    bool holding = false;
-    for (unsigned slots = piece_slots[C]; slots; slots &= slots - 1) {
-        const int k = __builtin_ctz(slots), sq = list[k].square;
-        const uint64_t a = pieceattack(sq, occ, g);
-        if (holding) addattackpair(n, waiting, a);
-        waiting = a;
-        holding = !holding;
-        if (k == 0) {
-            king = a;
-        } else {
-            if (board[sq].piece >= KING) odd |= 1u << k;
+    unsigned odd = 0, unused = 0;
+    unsigned slots = piece_slots[C];
+    if (slots & 1) {
+        king = pieceattack(list[0].square, occ, g, unused, 0);
+        addattacks(n, king);
+        slots &= ~1u;
+    }
+    while (slots) {
+        unsigned slot = slots & -slots;
+        const uint64_t a = pieceattack(list[__builtin_ctz(slots)].square, occ, g, odd, slot);
+        slots ^= slot;
+        if (!slots) {
+            addattacks(n, a);
             others |= a;
+            break;
         }
+        slot = slots & -slots;
+        const uint64_t b = pieceattack(list[__builtin_ctz(slots)].square, occ, g, odd, slot);
+        slots ^= slot;
+        addattackpair(n, a, b);
+        others |= a | b;
     }
     const uint64_t own = pawns[C];
     const uint64_t toward_a = pawnsfilea<C>(own, occ), toward_h = pawnsfileh<C>(own, occ);
-    if (holding) addattacks(n, waiting);
     addattackpair(n, toward_a, toward_h);
     others |= toward_a | toward_h;
     for (int p = 0; p < 8; ++p) piece_sets[C][p] = g.set[p];

@@ -66,11 +66,24 @@ constexpr attack_tables make_attack_tables() {
 }
 inline constexpr attack_tables tables = make_attack_tables();
 
+// The conversions between board squares and bit indices as tables, one load each.
+struct bit_numbering {
+    std::array<int32_t, 256> bit{};   // [square]: 63 - sq64, so 63 off the board
+    std::array<int32_t, 64> square{}; // [bit]
+};
+constexpr bit_numbering make_bit_numbering() {
+    bit_numbering t{};
+    for (int sq = 0; sq < 256; ++sq) t.bit[sq] = 63 - sq64[sq];
+    for (int b = 0; b < 64; ++b) t.square[b] = square_of[63 - b];
+    return t;
+}
+inline constexpr bit_numbering numbering = make_bit_numbering();
+
 inline int bitindex(int sq) {
-    return 63 - sq64[sq];
+    return numbering.bit[sq];
 }
 inline int squareofbit(int b) {
-    return square_of[63 - b];
+    return numbering.square[b];
 }
 
 // Left by genattacks for the piece terms: the squares of each colour's pieces by piece code,
@@ -107,7 +120,7 @@ EVAL_INLINE int attackson(const attack_count &n, uint64_t squares) {
 // The squares of a line (a file or a diagonal, without the slider's own bit) that a slider
 // reaches up to and including the first occupied one each way: below the slider by
 // subtraction, above it by the same on the board flipped top to bottom.
-inline uint64_t lineattack(uint64_t occ, uint64_t line, uint64_t bit) {
+constexpr uint64_t lineattack(uint64_t occ, uint64_t line, uint64_t bit) {
     uint64_t forward = occ & line, reverse = __builtin_bswap64(forward);
     forward -= bit;
     reverse -= __builtin_bswap64(bit);
@@ -117,9 +130,73 @@ inline uint64_t rankattack(int b, uint64_t occ) {
     const int shift = b & 56;
     return uint64_t(tables.rank[b & 7][(occ >> (shift + 1)) & 63]) << shift;
 }
-inline uint64_t bishopattack(int b, uint64_t occ) {
+// The bishop's squares from the two diagonals' line attacks: what fills the bishop table.
+constexpr uint64_t bishoplines(int b, uint64_t occ) {
     const uint64_t bit = 1ull << b;
     return lineattack(occ, tables.line[b][1], bit) | lineattack(occ, tables.line[b][2], bit);
+}
+
+// Bishop squares by multiply and shift: the occupancy of the inner squares of the two
+// diagonals, times the square's factor, keeps in its top bits an index of the attack set (the
+// factors were found by a search that no two occupancies with different sets share an index).
+//   bishop_entry { mask u64, factor u64, offset u32, shift u8 }; the table holds 5248 sets
+constexpr uint64_t bishop_factors[64] = {
+    0x1002200101020088ull, 0x4004010404049080ull, 0x200404008a020422ull, 0x000806004c002202ull,
+    0x8001104110000090ull, 0x8002080248000202ull, 0x0000440484408000ull, 0x0002010082012020ull,
+    0x0488406912288201ull, 0x0101600202004110ull, 0x0810100400842440ull, 0x0800240410822002ull,
+    0x0000020210010030ull, 0x8100008260210008ull, 0x4404004404044201ull, 0x2440008084104200ull,
+    0x88220a08207c0280ull, 0x4104801001080120ull, 0x4110020808304010ull, 0x2518050402400980ull,
+    0x0002000422010010ull, 0x0403020080a00100ull, 0x0244200200822880ull, 0x0608200200820860ull,
+    0x81202818c6100400ull, 0x4081501088100100ull, 0x2002491448020400ull, 0x0070040000440008ull,
+    0x0880820004010400ull, 0x8490108202c80400ull, 0x0004004204050c41ull, 0x800102400c241402ull,
+    0x1014200a00041013ull, 0x0008110400300400ull, 0x0042060900220800ull, 0x00d2200800010105ull,
+    0x0c0a0484008a0020ull, 0x801001010802100cull, 0x0919920202440101ull, 0x06020a0202604050ull,
+    0x4202083240260821ull, 0x0118520260221008ull, 0x00000c4402021001ull, 0x1010006018020100ull,
+    0x9600204c10130500ull, 0x00c0810403000020ull, 0x0002640420801401ull, 0x8001040400900840ull,
+    0x1002221004048000ull, 0x0020808808420401ull, 0x0100010080908040ull, 0x2000800884040820ull,
+    0x1000002020444b28ull, 0x01180890d0008888ull, 0x4090448800940100ull, 0x0160380a00404240ull,
+    0x5002042109101080ull, 0x800800220d300800ull, 0x0808200840441004ull, 0x8008022006150402ull,
+    0x2000000070020213ull, 0x0202414119211100ull, 0x8820620204180484ull, 0x8012100115010208ull};
+constexpr int BISHOP_SETS = 5248;
+struct bishop_entry {
+    uint64_t mask, factor;
+    uint32_t offset;
+    uint8_t shift;
+};
+struct bishop_tables {
+    std::array<bishop_entry, 64> entry{};
+    std::array<uint64_t, BISHOP_SETS> set{};
+    bool consistent = true; // no index holds two different sets
+};
+constexpr bishop_tables make_bishop_tables() {
+    constexpr uint64_t EDGES = 0xFF000000000000FFull | 0x8181818181818181ull;
+    bishop_tables t{};
+    uint32_t offset = 0;
+    for (int b = 0; b < 64; ++b) {
+        const uint64_t mask = (tables.line[b][1] | tables.line[b][2]) & ~EDGES;
+        const int bits = __builtin_popcountll(mask);
+        t.entry[b] = {mask, bishop_factors[b], offset, uint8_t(64 - bits)};
+        std::array<bool, 512> filled{};
+        uint64_t sub = 0;
+        do { // every subset of the mask, by the carry-rippler
+            const uint32_t i = uint32_t((sub * bishop_factors[b]) >> (64 - bits));
+            const uint64_t set = bishoplines(b, sub);
+            if (filled[i] && t.set[offset + i] != set) t.consistent = false;
+            filled[i] = true;
+            t.set[offset + i] = set;
+            sub = (sub - mask) & mask;
+        } while (sub);
+        offset += uint32_t(1) << bits;
+    }
+    if (offset != BISHOP_SETS) t.consistent = false;
+    return t;
+}
+inline constexpr bishop_tables bishops = make_bishop_tables();
+static_assert(bishops.consistent, "a bishop factor maps two occupancies to one index");
+
+inline uint64_t bishopattack(int b, uint64_t occ) {
+    const bishop_entry &e = bishops.entry[b];
+    return bishops.set[e.offset + uint32_t(((occ & e.mask) * e.factor) >> e.shift)];
 }
 inline uint64_t rookattack(int b, uint64_t occ) {
     return lineattack(occ, tables.line[b][0], 1ull << b) | rankattack(b, occ);

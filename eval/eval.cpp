@@ -78,7 +78,7 @@ void bishopsandcolours(int32_t score[2]) {
     if ((rule & B_WEAK_DARK) && massed(BLACK, DARK)) score[BLACK] -= cfg::weak_square_of_one_color;
 }
 
-int development(int c) {
+EVAL_INLINE static int developmentof(int c) {
     if (castled & (c == WHITE ? 3 : 12)) return 0;
     int penalty = cfg::castling;
     if ((castle & (c == WHITE ? 3 : 12)) == 0) penalty += cfg::castle_impossible;
@@ -95,22 +95,40 @@ int development(int c) {
     return penalty;
 }
 
-EVAL_HOT int centrecontrol(int c) {
-    if (c != WHITE && c != BLACK) return 0;
-    // White: d5 e5 4, d4 e4 3, the rest of ranks 5 and 6 2, of ranks 3 and 4 1; Black mirrored.
-    // The weights as three bit planes: 1 on ranks 3-4 (White), 2 on d4 e4 and the rest of
-    // ranks 5-6, 4 on d5 e5.
+int development(int c) {
+    return developmentof(c);
+}
+
+namespace {
+
+// White: d5 e5 4, d4 e4 3, the rest of ranks 5 and 6 2, of ranks 3 and 4 1; Black mirrored.
+// The weights as three bit planes: 1 on ranks 3-4 (White), 2 on d4 e4 and the rest of
+// ranks 5-6, 4 on d5 e5.
+template <int C> EVAL_INLINE int centreof() {
     constexpr uint64_t C_TO_F = 0x3C, DE = 0x18;
     constexpr auto rank = [](int r) { return 8 * (r - 1); };
     constexpr uint64_t W1 = C_TO_F << rank(3) | C_TO_F << rank(4);
     constexpr uint64_t W2 = DE << rank(4) | (C_TO_F & ~DE) << rank(5) | C_TO_F << rank(6);
     constexpr uint64_t W4 = DE << rank(5);
-    constexpr uint64_t B1 = __builtin_bswap64(W1), B2 = __builtin_bswap64(W2),
-                       B4 = __builtin_bswap64(W4);
+    constexpr bool W = C == WHITE;
     using evalbits::attackson;
-    const attack_count &n = attack_counts[c];
-    if (c == WHITE) return attackson(n, W1) + 2 * attackson(n, W2) + 4 * attackson(n, W4);
-    return attackson(n, B1) + 2 * attackson(n, B2) + 4 * attackson(n, B4);
+    const attack_count &n = attack_counts[C];
+    return attackson(n, W ? W1 : __builtin_bswap64(W1)) +
+           2 * attackson(n, W ? W2 : __builtin_bswap64(W2)) +
+           4 * attackson(n, W ? W4 : __builtin_bswap64(W4));
+}
+
+} // namespace
+
+EVAL_HOT int centrecontrol(int c) {
+    if (c == WHITE) return centreof<WHITE>();
+    if (c == BLACK) return centreof<BLACK>();
+    return 0;
+}
+
+EVAL_HOT void centrecontrols(int &white, int &black) {
+    white = centreof<WHITE>();
+    black = centreof<BLACK>();
 }
 
 namespace {
@@ -190,26 +208,29 @@ int eval(int use_cache) {
 
     minorpartners(score);
     bishopsandcolours(score);
-    score[WHITE] -= development(WHITE);
-    score[BLACK] -= development(BLACK);
+    score[WHITE] -= developmentof(WHITE);
+    score[BLACK] -= developmentof(BLACK);
 
     far_wing_pawns[0] = far_wing_pawns[1] = 0;
-    const int pw = evalpawns(WHITE);
-    const int pb = evalpawns(BLACK);
-    const int kw = kingdanger(piece_list[WHITE][0].square, WHITE);
-    const int kb = kingdanger(piece_list[BLACK][0].square, BLACK);
+    int pw, pb;
+    evalbothpawns(pw, pb);
+    int kw, kb;
+    kingdangers(kw, kb);
     score[WHITE] += pw - kw;
     score[BLACK] += pb - kb;
 
-    score[WHITE] += evalpieces(WHITE, kw, kb);
-    score[BLACK] += evalpieces(BLACK, kb, kw);
+    int piece_terms[2];
+    evalbothpieces(kw, kb, piece_terms[WHITE], piece_terms[BLACK]);
+    score[WHITE] += piece_terms[WHITE];
+    score[BLACK] += piece_terms[BLACK];
 
     if (far_wing_pawns[WHITE] > far_wing_pawns[BLACK])
         score[WHITE] += cfg::pawn_majority;
     else if (far_wing_pawns[WHITE] < far_wing_pawns[BLACK])
         score[BLACK] += cfg::pawn_majority;
 
-    const int cw = centrecontrol(WHITE), cb = centrecontrol(BLACK);
+    int cw, cb;
+    centrecontrols(cw, cb);
     if (cw > cb)
         score[WHITE] += cfg::center_control;
     else if (cb > cw)

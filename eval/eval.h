@@ -63,6 +63,8 @@ extern int32_t far_wing_pawns[2];
 // Pawn-structure score of colour c; sets rear_pawn_row[c] (when c has pawns), adds to
 // far_wing_pawns[c] and raises hanging. Needs genattacks() first.
 int evalpawns(int color);
+// evalpawns(WHITE) and evalpawns(BLACK) in that order, the structure looked up once.
+void evalbothpawns(int &white, int &black);
 
 //   pawn_entry { pawns u64[2], passed u64[2], weak u64[2], rear_row i8[2][8],
 //                table_sum, doubled, isolated, backward, far_wing i8[2], castled u8 }  80 bytes
@@ -91,6 +93,8 @@ inline uint32_t pawncacheindex() {
 }
 // Danger penalty (>= 0) of colour c's king on square; needs both evalpawns() calls first.
 int kingdanger(int square, int color);
+// Both kings' kingdanger() on their squares.
+void kingdangers(int &white, int &black);
 // Positional terms of one piece of colour c on square; each may raise hanging[c]. These and
 // evalpieces() need genattacks() of the same position first.
 int evalknight(int square, int color);
@@ -101,6 +105,8 @@ int evalqueen(int square, int color, int own_danger, int enemy_danger);
 // Sum of the terms of colour c's knights, bishops, rooks and queens (slots 1 to 15), with
 // hanging[c] raised as a walk over the slots in order would raise it.
 int evalpieces(int color, int own_danger, int enemy_danger);
+// evalpieces() of White and then of Black, from the two kingdanger() results.
+void evalbothpieces(int white_danger, int black_danger, int &white, int &black);
 
 // ---- driver and cache ---------------------------------------------------------------------------
 // Whole-position terms of eval, in its order; they read the position and the attack maps.
@@ -113,6 +119,8 @@ void bishopsandcolours(int32_t score[2]);
 int development(int color);
 // Weighted count of colour c's attacks on the sixteen central squares.
 int centrecontrol(int color);
+// centrecontrol() of White and of Black.
+void centrecontrols(int &white, int &black);
 
 // Score of the position for side minus that for xside; use_cache lets it probe and fill the
 // evaluation cache (when the cache is switched on). Leaves hanging and the attack maps behind;

@@ -99,6 +99,11 @@ template <int C> EVAL_INLINE int dangerof(int sq) {
 
 } // namespace
 
+EVAL_HOT void kingdangers(int &white, int &black) {
+    white = dangerof<WHITE>(piece_list[WHITE][0].square);
+    black = dangerof<BLACK>(piece_list[BLACK][0].square);
+}
+
 EVAL_HOT int kingdanger(int sq, int c) {
     if (c == WHITE) return dangerof<WHITE>(sq);
     if (c == BLACK) return dangerof<BLACK>(sq);

@@ -139,12 +139,11 @@ EVAL_INLINE const pawn_entry &pawnstructure() {
     return e;
 }
 
-template <int C> EVAL_INLINE int pawnsof() {
+// The terms of colour C, which has pawns, from the structure of the current pawns.
+template <int C> EVAL_INLINE int pawnterms(const pawn_entry &e) {
     constexpr int E = C ^ 1;
     constexpr bool W = C == WHITE;
     const uint64_t own = pawns[C];
-    if (own == 0) return 0; // before the cache is read: see pawn_cache below
-    const pawn_entry &e = pawnstructure();
     const uint64_t passed = e.passed[C], weak = e.weak[C], not_passed = own & ~passed;
     const uint64_t far = farwing<C>(castled);
     const uint64_t occ = occupied[BLACK] | occupied[WHITE];
@@ -180,24 +179,22 @@ template <int C> EVAL_INLINE int pawnsof() {
     // About to queen with a free square: the queen's value is at stake, for the owner when
     // the pawn is attacked, for the enemy when it is not. Pawns are visited in slot order.
     const uint64_t promoting = passed & (W ? rank(7) : rank(2)) & ~(W ? occ >> 8 : occ << 8);
-    unsigned slots = 0; // the candidates' slots, so that they are met in slot order
-    unsigned attacked_pawns = 0;
-    for (uint64_t x = attacked | promoting; x; x &= x - 1) {
-        const int b = __builtin_ctzll(x), slot = board[evalbits::squareofbit(b)].slot;
-        slots |= 1u << slot;
-        attacked_pawns |= unsigned((attacked >> b) & 1) << slot;
-    }
+    unsigned attacked_pawns = 0, promoting_pawns = 0; // by slot, so that they are met in slot order
+    for (uint64_t x = attacked; x; x &= x - 1)
+        attacked_pawns |= 1u << board[evalbits::squareofbit(__builtin_ctzll(x))].slot;
+    for (uint64_t x = promoting; x; x &= x - 1)
+        promoting_pawns |= 1u << board[evalbits::squareofbit(__builtin_ctzll(x))].slot;
     attacked_slots[C] |= uint16_t(attacked_pawns);
-    for (; slots; slots &= slots - 1) {
-        const uint8_t sq = piece_list[C][__builtin_ctz(slots)].square;
-        const uint64_t bit = square_bit[sq];
-        if (attacked & bit) {
-            if ((promoting & bit) && cfg::queen > hanging[C].value)
-                hanging[C] = {cfg::queen, sq};
+    for (unsigned slots = attacked_pawns | promoting_pawns; slots; slots &= slots - 1) {
+        const int k = __builtin_ctz(slots);
+        const unsigned slot = 1u << k;
+        if (attacked_pawns & slot) {
+            if ((promoting_pawns & slot) && cfg::queen > hanging[C].value)
+                hanging[C] = {cfg::queen, piece_list[C][k].square};
             else if (cfg::pawn > hanging[C].value)
-                hanging[C] = {cfg::pawn, sq};
+                hanging[C] = {cfg::pawn, piece_list[C][k].square};
         } else if (cfg::queen > hanging[E].value) {
-            hanging[E] = {cfg::queen, sq};
+            hanging[E] = {cfg::queen, piece_list[C][k].square};
         }
     }
 
@@ -207,11 +204,26 @@ template <int C> EVAL_INLINE int pawnsof() {
     return score;
 }
 
+template <int C> EVAL_INLINE int pawnsof() {
+    if (pawns[C] == 0) return 0; // before the cache is read: see pawn_cache below
+    return pawnterms<C>(pawnstructure());
+}
+
 } // namespace
 
 // Allocated zeroed: a zeroed entry holds no pawns, and a colour without pawns never asks.
 pawn_entry *pawn_cache;
 uint32_t pawn_cache_mask;
+
+EVAL_HOT void evalbothpawns(int &white, int &black) {
+    const bool w = first_pawn[WHITE] < 16 && pawns[WHITE] != 0;
+    const bool b = first_pawn[BLACK] < 16 && pawns[BLACK] != 0;
+    white = black = 0;
+    if (!w && !b) return;
+    const pawn_entry &e = pawnstructure();
+    if (w) white = pawnterms<WHITE>(e);
+    if (b) black = pawnterms<BLACK>(e);
+}
 
 EVAL_HOT int evalpawns(int c) {
     if (c == WHITE) return first_pawn[WHITE] < 16 ? pawnsof<WHITE>() : 0;

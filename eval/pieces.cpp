@@ -216,6 +216,11 @@ int evalqueen(int sq, int c, int own_danger, int enemy_danger) {
     return 0;
 }
 
+EVAL_HOT void evalbothpieces(int white_danger, int black_danger, int &white, int &black) {
+    white = piecesof<WHITE>(white_danger, black_danger);
+    black = piecesof<BLACK>(black_danger, white_danger);
+}
+
 EVAL_HOT int evalpieces(int c, int own_danger, int enemy_danger) {
     if (c == WHITE) return piecesof<WHITE>(own_danger, enemy_danger);
     if (c == BLACK) return piecesof<BLACK>(own_danger, enemy_danger);

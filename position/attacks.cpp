@@ -6,9 +6,18 @@
 int in_check[2][MAX_PLY + 1];
 int x_attacks[MAX_PLY + 1];
 
+// The slots of piece_slots[color] whose pieces stand where a vector reaches sq: the only
+// ones an attack or pin test of sq can find, fewer than all of them in most positions.
+static inline unsigned reachingslots(int sq, int color) {
+    unsigned slots = 0;
+    for (uint64_t x = occupied[color] & ~pawns[color] & vector_reach[sq]; x; x &= x - 1)
+        slots |= 1u << board[square_of[63 - __builtin_ctzll(x)]].slot;
+    return slots & piece_slots[color];
+}
+
 int attackedthrough(int sq, int color, uint64_t all) {
     const plist_entry *list = piece_list[color];
-    for (unsigned slots = piece_slots[color]; slots; slots &= slots - 1) {
+    for (unsigned slots = reachingslots(sq, color); slots; slots &= slots - 1) {
         const int s = list[__builtin_ctz(slots)].square;
         const uint8_t bits = piece_bit[board[s].piece & 7];
         if (!(attack_vector[sq - s + 128] & bits)) continue;
@@ -43,7 +52,7 @@ void checkcondition() {
     int pins = 0, piece_check = 0;
     {
         const plist_entry *list = piece_list[xside];
-        for (unsigned slots = piece_slots[xside]; slots; slots &= slots - 1) {
+        for (unsigned slots = reachingslots(k, xside); slots; slots &= slots - 1) {
             const int s = list[__builtin_ctz(slots)].square;
             const uint8_t bits = piece_bit[board[s].piece & 7];
             if (!(attack_vector[k - s + 128] & bits)) continue;

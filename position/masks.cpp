@@ -13,6 +13,7 @@ uint64_t passed_mask[2][256];
 uint64_t file_mask[256];
 uint64_t rank_mask[256];
 uint64_t strong_square_mask[2][256];
+uint64_t vector_reach[256];
 
 static constexpr int ray_step[8] = {-16, 16, 1, -1, -15, -17, 17, 15};
 
@@ -34,6 +35,7 @@ void inittables() {
     memset(file_mask, 0, sizeof file_mask);
     memset(rank_mask, 0, sizeof rank_mask);
     memset(strong_square_mask, 0, sizeof strong_square_mask);
+    memset(vector_reach, 0, sizeof vector_reach);
 
     for (int v = 0; v < 256; ++v) bit_count[v] = uint8_t(__builtin_popcount(unsigned(v)));
     for (int k = 0; k < 64; ++k) square_bit[square_of[k]] = 1ULL << (63 - k);
@@ -48,6 +50,10 @@ void inittables() {
         }
 
     for (int s : square_of)
+        for (int t : square_of)
+            if (attack_vector[s - t + 128]) vector_reach[s] |= square_bit[t];
+
+    for (int s : square_of)
         for (int d = 0; d < 8; ++d) {
             uint64_t m = 0;
             for (int t = s + ray_step[d]; on_board[t]; t += ray_step[d]) m |= square_bit[t];
@@ -60,10 +66,14 @@ void inittables() {
         int rank = rank_of(s);
         for (int i = 0; i < n; ++i) {
             adjacent_files[s] |= ray[x[i]][0] | ray[x[i]][1] | square_bit[x[i]];
-            if (rank == 2) support_mask[WHITE][s] |= square_bit[x[i]];
-            else if (rank > 2) support_mask[WHITE][s] |= square_bit[x[i]] | ray[x[i]][1];
-            if (rank == 7) support_mask[BLACK][s] |= square_bit[x[i]];
-            else if (rank < 7) support_mask[BLACK][s] |= square_bit[x[i]] | ray[x[i]][0];
+            if (rank == 2)
+                support_mask[WHITE][s] |= square_bit[x[i]];
+            else if (rank > 2)
+                support_mask[WHITE][s] |= square_bit[x[i]] | ray[x[i]][1];
+            if (rank == 7)
+                support_mask[BLACK][s] |= square_bit[x[i]];
+            else if (rank < 7)
+                support_mask[BLACK][s] |= square_bit[x[i]] | ray[x[i]][0];
             if (rank != 1) passed_mask[WHITE][s] |= ray[x[i]][0];
             if (rank != 8) passed_mask[BLACK][s] |= ray[x[i]][1] | square_bit[x[i]];
         }

@@ -94,7 +94,7 @@ inline void enpassant(move_entry *&out) {
     }
 }
 
-inline void piececaptures(move_entry *&out, int sq) {
+[[gnu::always_inline]] inline void piececaptures(move_entry *&out, int sq) {
     const int c = board[sq].piece;
     const int enemy = xside;
     switch (c) {
@@ -213,8 +213,13 @@ void gencaptures() {
         first_move[ply + 1] = first_move[ply];
         return;
     }
+    // Slots below the first pawn's hold pieces only, so their live ones are piece_slots' bits;
+    // from there on pawns and promoted pieces share the slots, kept in slot order by alive.
     const plist_entry *list = piece_list[side];
-    for (int i = 0; i < 16; ++i)
+    const int pawns_from = first_pawn[side];
+    for (unsigned s = piece_slots[side] & ((1u << pawns_from) - 1); s; s &= s - 1)
+        piececaptures(out, list[__builtin_ctz(s)].square);
+    for (int i = pawns_from; i < 16; ++i)
         if (list[i].alive) piececaptures(out, list[i].square);
     enpassant(out);
     first_move[ply + 1] = int(out - move_stack);

@@ -170,6 +170,9 @@ extern uint64_t passed_mask[2][256];
 extern uint64_t file_mask[256];
 extern uint64_t rank_mask[256];
 extern uint64_t strong_square_mask[2][256];
+// The squares from which some piece's vector reaches the square on an empty board: its
+// lines and its knight jumps. A piece elsewhere can neither attack it nor pin toward it.
+extern uint64_t vector_reach[256];
 
 // Builds every table above (bit counts first); runs once at start-up.
 void inittables();

@@ -29,7 +29,6 @@ int quiesce(int alpha, int beta) {
     if (stoptest()) return 0;
     pv_length[ply] = ply;
     if (ply > MAX_PLY - 2) return eval(1);
-    checkcondition();
     const int stand = eval(1);
     const int half_pawn = cfg::pawn >> 1;
     // Standing pat at or above beta ends the node. (A pessimistic refusal in the first plies,
@@ -41,6 +40,8 @@ int quiesce(int alpha, int beta) {
     else if (!capturescanreach(stand, alpha, half_pawn))
         return stand;
 
+    // Only the moves need the check and pin record, and no other node reads this ply's.
+    checkcondition();
     gencaptures();
     sortcaptures();
     for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {

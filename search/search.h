@@ -1,6 +1,6 @@
 // Search: transposition table, move ordering, clock, quiescence, alpha-beta and thinking.
 //
-//   tt_entry     key u64 | move u32 | score i32 | depth u8 | bound u8 | state u8   (24 bytes)
+//   tt_entry     key u64 | move u32 | score i32 | depth u8 | bound u8 | stamp u32  (24 bytes)
 //   tt_bucket    three entries, slots 0, 1, 2, visited in that order              (72 bytes)
 //   killer       first, second (move words) | first_hits, second_hits (the slots' counters)
 //   root_entry   move | quiescence score | nodes spent under it in the last iteration
@@ -22,13 +22,16 @@ constexpr uint8_t TT_FREE = 0, TT_CURRENT = 1, TT_OLD = 2;
 constexpr int TT_SLOTS = 3;
 constexpr int TT_BUCKET_BYTES = 72; // what the sizing counts per bucket
 
+// An entry's state is told by its stamp: the current thinking's stamp makes it current, a
+// stamp since the last clear old, an earlier one free. So clearing and ageing the table are a
+// new stamp each, not a pass over it; a zeroed table is free.
 struct tt_entry {
     uint64_t key;
     uint32_t move;
     int32_t score;
     uint8_t depth;
     uint8_t bound;
-    uint8_t state;
+    uint32_t stamp;
 };
 struct tt_bucket {
     tt_entry slot[TT_SLOTS];
@@ -38,6 +41,12 @@ extern tt_bucket *transposition_table;
 extern uint32_t tt_buckets;
 // 1 while the table may be used: switched on, allocated and not empty. Set by ttready().
 extern uint8_t tt_on;
+// The stamp of the current thinking, and the first stamp given since the last clear; both
+// at least 1.
+extern uint32_t tt_stamp, tt_epoch;
+inline uint8_t ttstate(const tt_entry &e) {
+    return e.stamp == tt_stamp ? TT_CURRENT : e.stamp >= tt_epoch ? TT_OLD : TT_FREE;
+}
 
 // hash_key % tt_buckets by a multiply and shifts (a 64-bit division costs tens of cycles on
 // every node); ttready() sets them for the current tt_buckets.
@@ -50,7 +59,7 @@ extern tt_divisor tt_div;
 // Recomputes tt_on from use_transposition and the allocation, and tt_div from tt_buckets;
 // think() runs it on entry.
 int ttready();
-// Every entry of every bucket back to zero (TT_FREE); nothing without a table.
+// Every entry of every bucket becomes free; nothing without a table.
 void ttclear();
 // The bucket of the current position: exactly hash_key % tt_buckets.
 inline uint32_t ttindex() {

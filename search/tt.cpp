@@ -1,6 +1,5 @@
 // Transposition table: three-slot buckets, lookup, store with shallowest-victim replacement,
-// ageing.
-#include <cstring>
+// clearing and ageing by stamps.
 
 #include "search/search.h"
 #include "shell/config.h"
@@ -10,9 +9,7 @@ static_assert(sizeof(tt_bucket) == TT_BUCKET_BYTES, "the sizing counts 72 bytes 
 tt_bucket *transposition_table;
 uint32_t tt_buckets;
 uint8_t tt_on;
-// Whether an entry may have become current since the last clear or ageing; ageing a table
-// without one is skipped, which spares a pass over it after every new position.
-static bool tt_touched;
+uint32_t tt_stamp = 1, tt_epoch = 1;
 
 tt_divisor tt_div;
 
@@ -34,10 +31,22 @@ int ttready() {
     return tt_on;
 }
 
+// Before the stamps run out, every entry is stamped anew by its state (free 0, old 1,
+// current 2), once in four billion thinkings.
+static void ttrestamp() {
+    if (tt_stamp != UINT32_MAX) return;
+    constexpr uint32_t by_state[3] = {0, 2, 1}; // [TT_FREE, TT_CURRENT, TT_OLD]
+    static_assert(TT_FREE == 0 && TT_CURRENT == 1 && TT_OLD == 2);
+    for (uint32_t b = 0; b < tt_buckets; ++b)
+        for (tt_entry &e : transposition_table[b].slot) e.stamp = by_state[ttstate(e)];
+    tt_epoch = 1;
+    tt_stamp = 2;
+}
+
 void ttclear() {
     if (!transposition_table || !tt_buckets) return;
-    memset(static_cast<void *>(transposition_table), 0, size_t(tt_buckets) * sizeof(tt_bucket));
-    tt_touched = false;
+    ttrestamp();
+    tt_epoch = ++tt_stamp;
 }
 
 int ttlookup(uint32_t b) {
@@ -46,12 +55,11 @@ int ttlookup(uint32_t b) {
     // No early exit: when several slots hold the key, the highest one answers.
     for (int i = 0; i < TT_SLOTS; ++i) {
         tt_entry &e = bucket.slot[i];
-        if (e.state != TT_FREE && e.key == hash_key) {
-            e.state = TT_CURRENT;
+        if (e.stamp >= tt_epoch && e.key == hash_key) {
+            e.stamp = tt_stamp;
             found = i;
         }
     }
-    if (found >= 0) tt_touched = true;
     return found;
 }
 
@@ -61,16 +69,15 @@ static inline void ttwrite(tt_entry &e, int score, int depth, int bound, move m)
     e.score = score;
     e.depth = uint8_t(depth);
     e.bound = uint8_t(bound);
-    e.state = TT_CURRENT;
+    e.stamp = tt_stamp;
 }
 
 void ttstore(uint32_t b, int score, int depth, int bound, move m) {
     tt_entry *e = transposition_table[b].slot;
-    tt_touched = true;
     bool stored = false;
     // Every slot not in current use takes the entry, so an empty bucket gets three copies.
     for (int i = 0; i < TT_SLOTS; ++i) {
-        if (e[i].state != TT_CURRENT) {
+        if (e[i].stamp != tt_stamp) {
             ttwrite(e[i], score, depth, bound, m);
             stored = true;
         } else if (e[i].key == hash_key) {
@@ -91,11 +98,9 @@ void ttstore(uint32_t b, int score, int depth, int bound, move m) {
 }
 
 void ttage() {
-    if (!transposition_table || !tt_touched) return;
-    tt_touched = false;
-    for (uint32_t b = 0; b < tt_buckets; ++b)
-        for (tt_entry &e : transposition_table[b].slot)
-            if (e.state == TT_CURRENT) e.state = TT_OLD;
+    if (!transposition_table) return;
+    ttrestamp();
+    ++tt_stamp;
 }
 
 int tthashfull() {
@@ -104,6 +109,6 @@ int tthashfull() {
     const uint32_t n = tt_buckets < SAMPLE_BUCKETS ? tt_buckets : SAMPLE_BUCKETS;
     uint32_t current = 0;
     for (uint32_t b = 0; b < n; ++b)
-        for (const tt_entry &e : transposition_table[b].slot) current += e.state == TT_CURRENT;
+        for (const tt_entry &e : transposition_table[b].slot) current += e.stamp == tt_stamp;
     return int(current * 1000 / (n * TT_SLOTS));
 }

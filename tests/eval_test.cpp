@@ -243,6 +243,19 @@ TEST_F(Eval, PawnsAttackOnlyOccupiedSquaresAndSlidersStopAtTheFirstPiece) {
     EXPECT_EQ(attackers(WHITE, "a4"), 0);
 }
 
+// The table answers as the two diagonals' line attacks on any occupancy, whatever stands
+// off the diagonals or on the edges.
+TEST_F(Eval, BishopTableAgreesWithTheLineAttacks) {
+    uint64_t r = 0x9e3779b97f4a7c15ull; // fixed seed
+    for (int b = 0; b < 64; ++b)
+        for (int i = 0; i < 2000; ++i) {
+            r ^= r << 13, r ^= r >> 7, r ^= r << 17;
+            const uint64_t occ = i % 2 ? r : r & (r >> 7); // dense and sparse boards
+            ASSERT_EQ(evalbits::bishopattack(b, occ), evalbits::bishoplines(b, occ))
+                << "bit " << b << " occupancy " << occ;
+        }
+}
+
 TEST_F(Eval, BishopSquareColours) {
     struct {
         const char *fen;
@@ -1077,6 +1090,8 @@ TEST_F(Eval, BitboardTermsAgreeWithTheRulesReadSquareBySquare) {
         ref.hanging[0] = start[0], ref.hanging[1] = start[1];
         hanging[0] = start[0], hanging[1] = start[1];
         far_wing_pawns[0] = far_wing_pawns[1] = 0;
+        int scores[2], far_wing[2];
+        int32_t rear[2][8];
         for (int c : {WHITE, BLACK}) {
             for (int f = 0; f < 8; ++f) ref.rear[f] = rear_pawn_row[c][f] = c == WHITE ? 4 : 11;
             ref.score = ref.far_wing = 0;
@@ -1084,8 +1099,23 @@ TEST_F(Eval, BitboardTermsAgreeWithTheRulesReadSquareBySquare) {
             ASSERT_EQ(evalpawns(c), ref.score) << fen << " colour " << c;
             ASSERT_EQ(far_wing_pawns[c], ref.far_wing) << fen;
             for (int f = 0; f < 8; ++f) ASSERT_EQ(rear_pawn_row[c][f], ref.rear[f]) << fen;
+            scores[c] = ref.score, far_wing[c] = ref.far_wing;
+            memcpy(rear[c], ref.rear, sizeof rear[c]);
         }
         for (int c : {BLACK, WHITE}) {
+            ASSERT_EQ(hanging[c].value, ref.hanging[c].value) << fen;
+            ASSERT_EQ(hanging[c].square, ref.hanging[c].square) << fen;
+        }
+        // Both walks again from one lookup of the structure, as eval makes them.
+        hanging[0] = start[0], hanging[1] = start[1];
+        far_wing_pawns[0] = far_wing_pawns[1] = 0;
+        for (int f = 0; f < 8; ++f) rear_pawn_row[WHITE][f] = 4, rear_pawn_row[BLACK][f] = 11;
+        int both[2];
+        evalbothpawns(both[WHITE], both[BLACK]);
+        for (int c : {BLACK, WHITE}) {
+            ASSERT_EQ(both[c], scores[c]) << fen << " colour " << c;
+            ASSERT_EQ(far_wing_pawns[c], far_wing[c]) << fen;
+            for (int f = 0; f < 8; ++f) ASSERT_EQ(rear_pawn_row[c][f], rear[c][f]) << fen;
             ASSERT_EQ(hanging[c].value, ref.hanging[c].value) << fen;
             ASSERT_EQ(hanging[c].square, ref.hanging[c].square) << fen;
         }

@@ -176,7 +176,7 @@ TEST_F(Table, StoreIntoEmptyBucketFillsEverySlotAndTheLastAnswers) {
         EXPECT_EQ(slot(i).depth, 4);
         EXPECT_EQ(slot(i).bound, TT_LOWER);
         EXPECT_EQ(slot(i).move, 0x1234u);
-        EXPECT_EQ(slot(i).state, TT_CURRENT);
+        EXPECT_EQ(ttstate(slot(i)), TT_CURRENT);
     }
     EXPECT_EQ(ttlookup(b), 2);
     hash_key = other(1);
@@ -207,7 +207,7 @@ TEST_F(Table, FullBucketLosesItsShallowestSlotTiesToTheLowest) {
     } cases[] = {{{4, 2, 2}, 1}, {{3, 3, 3}, 0}, {{5, 4, 1}, 2}, {{1, 4, 1}, 0}, {{6, 6, 2}, 2}};
     for (const auto &c : cases) {
         for (int i = 0; i < TT_SLOTS; ++i)
-            slot(i) = {other(i + 1), 0x100u + i, i, uint8_t(c.depth[i]), TT_EXACT, TT_CURRENT};
+            slot(i) = {other(i + 1), 0x100u + i, i, uint8_t(c.depth[i]), TT_EXACT, tt_stamp};
         hash_key = p_key;
         ttstore(b, 99, 7, TT_LOWER, 0x4444);
         for (int i = 0; i < TT_SLOTS; ++i) {
@@ -226,8 +226,8 @@ TEST_F(Table, FullBucketLosesItsShallowestSlotTiesToTheLowest) {
 }
 
 TEST_F(Table, SameKeyInACurrentSlotIsRefreshedAndFreeSlotsFilled) {
-    slot(0) = {other(1), 1, 1, 9, TT_EXACT, TT_CURRENT};
-    slot(1) = {p_key, 2, 2, 3, TT_UPPER, TT_CURRENT};
+    slot(0) = {other(1), 1, 1, 9, TT_EXACT, tt_stamp};
+    slot(1) = {p_key, 2, 2, 3, TT_UPPER, tt_stamp};
     ttstore(b, 50, 4, TT_LOWER, 0x5555);
     EXPECT_EQ(slot(0).key, other(1));
     EXPECT_EQ(slot(0).depth, 9);
@@ -240,9 +240,9 @@ TEST_F(Table, SameKeyInACurrentSlotIsRefreshedAndFreeSlotsFilled) {
 TEST_F(Table, OldEntriesAreFreeSpaceYetStillAnswer) {
     ttstore(b, 40, 9, TT_EXACT, 0x6666);
     ttage();
-    for (int i = 0; i < TT_SLOTS; ++i) EXPECT_EQ(slot(i).state, TT_OLD);
+    for (int i = 0; i < TT_SLOTS; ++i) EXPECT_EQ(ttstate(slot(i)), TT_OLD);
     EXPECT_EQ(ttlookup(b), 2);
-    for (int i = 0; i < TT_SLOTS; ++i) EXPECT_EQ(slot(i).state, TT_CURRENT) << i;
+    for (int i = 0; i < TT_SLOTS; ++i) EXPECT_EQ(ttstate(slot(i)), TT_CURRENT) << i;
 
     ttage();
     hash_key = other(1);
@@ -255,7 +255,33 @@ TEST_F(Table, OldEntriesAreFreeSpaceYetStillAnswer) {
     EXPECT_EQ(ttlookup(b), -1);
 
     ttclear();
-    for (int i = 0; i < TT_SLOTS; ++i) EXPECT_EQ(slot(i).state, TT_FREE);
+    for (int i = 0; i < TT_SLOTS; ++i) EXPECT_EQ(ttstate(slot(i)), TT_FREE);
+}
+
+// Ageing and clearing keep every entry's state when the stamps run out and start again.
+TEST_F(Table, StatesOutlastTheLastStamp) {
+    struct wrap_case {
+        bool clear;
+        uint8_t after[TT_SLOTS];
+    } cases[] = {{false, {TT_FREE, TT_OLD, TT_OLD}}, {true, {TT_FREE, TT_FREE, TT_FREE}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.clear ? "clear" : "age");
+        tt_epoch = UINT32_MAX - 1;
+        tt_stamp = UINT32_MAX;
+        for (int i = 0; i < TT_SLOTS; ++i)
+            slot(i) = {other(i + 1), 1, 1, 1, TT_EXACT, tt_epoch - 1 + uint32_t(i)};
+        const uint8_t before[TT_SLOTS] = {TT_FREE, TT_OLD, TT_CURRENT};
+        for (int i = 0; i < TT_SLOTS; ++i) ASSERT_EQ(ttstate(slot(i)), before[i]);
+        if (c.clear)
+            ttclear();
+        else
+            ttage();
+        EXPECT_LT(tt_stamp, UINT32_MAX - 1) << "the stamps started again";
+        for (int i = 0; i < TT_SLOTS; ++i) EXPECT_EQ(ttstate(slot(i)), c.after[i]) << i;
+        hash_key = other(2);
+        EXPECT_EQ(ttlookup(b), c.clear ? -1 : 1);
+        hash_key = p_key;
+    }
 }
 
 // The bucket is the remainder of the key by the bucket count, for every size a table can have.
@@ -357,7 +383,7 @@ TEST_F(Picker, PrincipalVariationMoveFirstAndHashMoveNotRepeated) {
     const move pvmove = find("g1h1");
     last_pv[ply] = pvmove;
     follow_pv = 1;
-    tt_entry hit{hash_key, pvmove, 0, 1, TT_EXACT, TT_CURRENT};
+    tt_entry hit{hash_key, pvmove, 0, 1, TT_EXACT, tt_stamp};
     std::vector<std::string> order = pickall(&hit);
     ASSERT_GE(order.size(), 3u);
     EXPECT_EQ(order[0], "g1h1");
