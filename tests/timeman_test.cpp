@@ -151,7 +151,7 @@ TEST_P(Scaling, FollowsWhatTheIterationShowed) {
 INSTANTIATE_TEST_SUITE_P(Iterations, Scaling, testing::ValuesIn(SCALING_CASES),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// ---- whether another iteration starts -------------------------------------------------------------
+// ---- whether another iteration starts ---------------------------------------------------------
 
 struct next_case {
     const char *name;
