@@ -1,8 +1,9 @@
 // The time manager: from what a driver knows of the clocks, the limits of one thinking.
 //
 //   game_clock   the driver's record of the time control and both clocks (milliseconds)
-//   soft limit   no iteration starts past it; it grows when the best move changes or the
-//                score falls, and shrinks when one move is far ahead
+//   soft limit   no iteration starts past it (past time_start_percent of it when set); it
+//                grows when the best move changes or the score falls, and shrinks when one
+//                move is far ahead
 //   hard limit   the stop test ends the thinking there, the move overhead kept in reserve
 //
 // The contract. A driver keeps game_clock up to date (xboard: level, st, sd, time, otim, the
