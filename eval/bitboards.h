@@ -126,20 +126,74 @@ constexpr uint64_t lineattack(uint64_t occ, uint64_t line, uint64_t bit) {
     reverse -= __builtin_bswap64(bit);
     return (forward ^ __builtin_bswap64(reverse)) & line;
 }
-inline uint64_t rankattack(int b, uint64_t occ) {
+constexpr uint64_t rankattack(int b, uint64_t occ) {
     const int shift = b & 56;
     return uint64_t(tables.rank[b & 7][(occ >> (shift + 1)) & 63]) << shift;
 }
-// The bishop's squares from the two diagonals' line attacks: what fills the bishop table.
+// A slider's squares from its lines' attacks: what fills the multiply-and-shift tables.
 constexpr uint64_t bishoplines(int b, uint64_t occ) {
     const uint64_t bit = 1ull << b;
     return lineattack(occ, tables.line[b][1], bit) | lineattack(occ, tables.line[b][2], bit);
 }
+constexpr uint64_t rooklines(int b, uint64_t occ) {
+    return lineattack(occ, tables.line[b][0], 1ull << b) | rankattack(b, occ);
+}
 
-// Bishop squares by multiply and shift: the occupancy of the inner squares of the two
-// diagonals, times the square's factor, keeps in its top bits an index of the attack set (the
-// factors were found by a search that no two occupancies with different sets share an index).
-//   bishop_entry { mask u64, factor u64, offset u32, shift u8 }; the table holds 5248 sets
+// The squares whose occupancy can stop a slider: its lines without the edge squares that end
+// them (what stands on the last square of a line hides nothing behind it).
+constexpr uint64_t RANK_EDGES = 0xFF000000000000FFull, FILE_EDGES = 0x8181818181818181ull;
+constexpr uint64_t bishopmask(int b) {
+    return (tables.line[b][1] | tables.line[b][2]) & ~(RANK_EDGES | FILE_EDGES);
+}
+constexpr uint64_t rookmask(int b) {
+    const uint64_t rank = (uint64_t(0xFF) << (b & 56)) & ~(1ull << b);
+    return (tables.line[b][0] & ~RANK_EDGES) | (rank & ~FILE_EDGES);
+}
+
+// Slider squares by multiply and shift: the occupancy of a slider's mask times the square's
+// factor keeps in its top bits an index of the attack set (the factors were found by a search
+// that no two occupancies with different sets share an index).
+//   slider_entry { mask u64, factor u64, offset u32, shift u8 }
+struct slider_entry {
+    uint64_t mask, factor;
+    uint32_t offset;
+    uint8_t shift;
+};
+template <int Sets> struct slider_tables {
+    std::array<slider_entry, 64> entry{};
+    std::array<uint64_t, Sets> set{};
+    bool consistent = true; // no index holds two different sets
+};
+constexpr int MAX_MASK_BITS = 12; // a rook in a corner
+template <int Sets, typename Mask, typename Lines>
+constexpr slider_tables<Sets> make_slider_tables(const uint64_t (&factors)[64], Mask mask,
+                                                 Lines lines) {
+    slider_tables<Sets> t{};
+    uint32_t offset = 0;
+    for (int b = 0; b < 64; ++b) {
+        const uint64_t m = mask(b);
+        const int bits = __builtin_popcountll(m);
+        t.entry[b] = {m, factors[b], offset, uint8_t(64 - bits)};
+        std::array<bool, 1 << MAX_MASK_BITS> filled{};
+        uint64_t sub = 0;
+        do { // every subset of the mask, by the carry-rippler
+            const uint32_t i = uint32_t((sub * factors[b]) >> (64 - bits));
+            const uint64_t set = lines(b, sub);
+            if (filled[i] && t.set[offset + i] != set) t.consistent = false;
+            filled[i] = true;
+            t.set[offset + i] = set;
+            sub = (sub - m) & m;
+        } while (sub);
+        offset += uint32_t(1) << bits;
+    }
+    if (offset != Sets) t.consistent = false;
+    return t;
+}
+template <int Sets> inline uint64_t slideattack(const slider_tables<Sets> &t, int b, uint64_t occ) {
+    const slider_entry &e = t.entry[b];
+    return t.set[e.offset + uint32_t(((occ & e.mask) * e.factor) >> e.shift)];
+}
+
 constexpr uint64_t bishop_factors[64] = {
     0x1002200101020088ull, 0x4004010404049080ull, 0x200404008a020422ull, 0x000806004c002202ull,
     0x8001104110000090ull, 0x8002080248000202ull, 0x0000440484408000ull, 0x0002010082012020ull,
@@ -157,49 +211,18 @@ constexpr uint64_t bishop_factors[64] = {
     0x1000002020444b28ull, 0x01180890d0008888ull, 0x4090448800940100ull, 0x0160380a00404240ull,
     0x5002042109101080ull, 0x800800220d300800ull, 0x0808200840441004ull, 0x8008022006150402ull,
     0x2000000070020213ull, 0x0202414119211100ull, 0x8820620204180484ull, 0x8012100115010208ull};
-constexpr int BISHOP_SETS = 5248;
-struct bishop_entry {
-    uint64_t mask, factor;
-    uint32_t offset;
-    uint8_t shift;
-};
-struct bishop_tables {
-    std::array<bishop_entry, 64> entry{};
-    std::array<uint64_t, BISHOP_SETS> set{};
-    bool consistent = true; // no index holds two different sets
-};
-constexpr bishop_tables make_bishop_tables() {
-    constexpr uint64_t EDGES = 0xFF000000000000FFull | 0x8181818181818181ull;
-    bishop_tables t{};
-    uint32_t offset = 0;
-    for (int b = 0; b < 64; ++b) {
-        const uint64_t mask = (tables.line[b][1] | tables.line[b][2]) & ~EDGES;
-        const int bits = __builtin_popcountll(mask);
-        t.entry[b] = {mask, bishop_factors[b], offset, uint8_t(64 - bits)};
-        std::array<bool, 512> filled{};
-        uint64_t sub = 0;
-        do { // every subset of the mask, by the carry-rippler
-            const uint32_t i = uint32_t((sub * bishop_factors[b]) >> (64 - bits));
-            const uint64_t set = bishoplines(b, sub);
-            if (filled[i] && t.set[offset + i] != set) t.consistent = false;
-            filled[i] = true;
-            t.set[offset + i] = set;
-            sub = (sub - mask) & mask;
-        } while (sub);
-        offset += uint32_t(1) << bits;
-    }
-    if (offset != BISHOP_SETS) t.consistent = false;
-    return t;
-}
-inline constexpr bishop_tables bishops = make_bishop_tables();
+constexpr int BISHOP_SETS = 5248, ROOK_SETS = 102400;
+inline constexpr slider_tables<BISHOP_SETS> bishops =
+    make_slider_tables<BISHOP_SETS>(bishop_factors, bishopmask, bishoplines);
+// Built in one file only: its 102,400 sets take seconds to compute.
+extern const slider_tables<ROOK_SETS> rooks;
 static_assert(bishops.consistent, "a bishop factor maps two occupancies to one index");
 
 inline uint64_t bishopattack(int b, uint64_t occ) {
-    const bishop_entry &e = bishops.entry[b];
-    return bishops.set[e.offset + uint32_t(((occ & e.mask) * e.factor) >> e.shift)];
+    return slideattack(bishops, b, occ);
 }
 inline uint64_t rookattack(int b, uint64_t occ) {
-    return lineattack(occ, tables.line[b][0], 1ull << b) | rankattack(b, occ);
+    return slideattack(rooks, b, occ);
 }
 
 } // namespace evalbits

@@ -243,16 +243,18 @@ TEST_F(Eval, PawnsAttackOnlyOccupiedSquaresAndSlidersStopAtTheFirstPiece) {
     EXPECT_EQ(attackers(WHITE, "a4"), 0);
 }
 
-// The table answers as the two diagonals' line attacks on any occupancy, whatever stands
-// off the diagonals or on the edges.
-TEST_F(Eval, BishopTableAgreesWithTheLineAttacks) {
+// The multiply-and-shift tables answer as the line attacks on any occupancy, whatever stands
+// off the slider's lines or on the edges.
+TEST_F(Eval, SliderTablesAgreeWithTheLineAttacks) {
     uint64_t r = 0x9e3779b97f4a7c15ull; // fixed seed
     for (int b = 0; b < 64; ++b)
         for (int i = 0; i < 2000; ++i) {
             r ^= r << 13, r ^= r >> 7, r ^= r << 17;
             const uint64_t occ = i % 2 ? r : r & (r >> 7); // dense and sparse boards
             ASSERT_EQ(evalbits::bishopattack(b, occ), evalbits::bishoplines(b, occ))
-                << "bit " << b << " occupancy " << occ;
+                << "bishop on bit " << b << " occupancy " << occ;
+            ASSERT_EQ(evalbits::rookattack(b, occ), evalbits::rooklines(b, occ))
+                << "rook on bit " << b << " occupancy " << occ;
         }
 }
 
