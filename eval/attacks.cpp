@@ -93,16 +93,6 @@ EVAL_INLINE uint64_t pieceattack(int sq, uint64_t occ, gathered &g, unsigned &od
     }
 }
 
-constexpr uint64_t FILE_A = 0x8080808080808080ull, FILE_H = 0x0101010101010101ull;
-
-// The squares colour C's pawns attack toward file a and toward file h, on occupied squares.
-template <int C> EVAL_INLINE uint64_t pawnsfilea(uint64_t own, uint64_t occ) {
-    return (C == WHITE ? own << 9 : own >> 7) & ~FILE_H & occ;
-}
-template <int C> EVAL_INLINE uint64_t pawnsfileh(uint64_t own, uint64_t occ) {
-    return (C == WHITE ? own << 7 : own >> 9) & ~FILE_A & occ;
-}
-
 // Adds a carry of weight 2 to the bit-sliced counts, rippling up from plane 1. No square has
 // more than 16 attackers of one colour (one per slot), so five planes hold every count.
 EVAL_INLINE void addcarry(attack_count &n, uint64_t carry) {

@@ -236,6 +236,13 @@ int eval(int use_cache) {
     else if (cb > cw)
         score[BLACK] += cfg::center_control;
 
+    if (mobilityon()) {
+        int mw, mb;
+        mobilities(mw, mb);
+        score[WHITE] += mw;
+        score[BLACK] += mb;
+    }
+
     const int result = score[side] - score[xside];
     if (cached) {
         const bool keep = slotsbyvalue();

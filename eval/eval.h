@@ -121,6 +121,11 @@ int development(int color);
 int centrecontrol(int color);
 // centrecontrol() of White and of Black.
 void centrecontrols(int &white, int &black);
+// Whether any mobility weight is set; without one the term is not computed.
+bool mobilityon();
+// Each colour's weighted count of the squares its knights, bishops, rooks and queens reach
+// that hold no piece of its own and that no enemy pawn attacks. Needs genattacks() first.
+void mobilities(int &white, int &black);
 
 // Score of the position for side minus that for xside; use_cache lets it probe and fill the
 // evaluation cache (when the cache is switched on). Leaves hanging and the attack maps behind;

@@ -21,7 +21,8 @@ int32_t pawn, knight, bishop, rook, queen, opening_phase, ending_phase, castling
     blocked_passed_pawn, tandem, outpost, knight_bad_mobility, bishop_bad_mobility, superprotection,
     bad_knight, bad_bishop, pawn_in_center, piece_on_strong_square, piece_on_open_file,
     piece_on_half_open_file, hanging_pawns, pawn_majority, weak_square_of_one_color,
-    queen_vs_bad_king, center_control;
+    queen_vs_bad_king, center_control, mobility_knight, mobility_bishop, mobility_rook,
+    mobility_queen;
 int32_t move_overhead;
 uint8_t time_manager;
 int32_t time_start_percent;
@@ -97,6 +98,10 @@ const option_key option_keys[OPTION_KEY_COUNT] = {
     NUMBER("Evaluation", weak_square_of_one_color),
     NUMBER("Evaluation", queen_vs_bad_king),
     NUMBER("Evaluation", center_control),
+    NUMBER("Evaluation", mobility_knight),
+    NUMBER("Evaluation", mobility_bishop),
+    NUMBER("Evaluation", mobility_rook),
+    NUMBER("Evaluation", mobility_queen),
 };
 
 #undef SWITCH

@@ -526,6 +526,47 @@ TEST_F(Eval, SquaresCoveredOnlyByEnemyPawnsCountAsSafe) {
     EXPECT_EQ(evalknight(sq("e4"), WHITE), 4 - 15);
 }
 
+// Mobility counts the squares a piece reaches that hold no piece of its own and no enemy pawn
+// attacks; enemy pieces may be taken, and sliders stop at the first piece either way.
+TEST_F(Eval, MobilityCountsSafeSquaresPerPieceType) {
+    struct mobility_case {
+        const char *fen;
+        int white[4], black[4]; // knight, bishop, rook and queen squares
+    } cases[] = {
+        // Knight a1: b3 and c2; the rook a1 up the file and along to the king.
+        {"4k3/8/8/8/8/8/8/N3K3 w - -", {2, 0, 0, 0}, {0, 0, 0, 0}},
+        {"4k3/8/8/8/8/8/8/R3K3 w - -", {0, 0, 10, 0}, {0, 0, 0, 0}},
+        // The queen a1 adds the long diagonal to the rook's squares.
+        {"4k3/8/8/8/8/8/8/Q3K3 w - -", {0, 0, 0, 17}, {0, 0, 0, 0}},
+        // An enemy pawn on b3 may be taken, but it covers c2 (and a2).
+        {"4k3/8/8/8/8/1p6/8/N3K3 w - -", {1, 0, 0, 0}, {0, 0, 0, 0}},
+        // The bishop a1 behind its own pawn has nowhere to go. The black bishop h8 may take
+        // that pawn, but c3, which it covers, is not safe; the a8 knight has b6 and c7.
+        {"n3k2b/8/8/8/8/8/1P6/B3K3 w - -", {0, 0, 0, 0}, {2, 5, 0, 0}},
+    };
+    zero_weights();
+    cfg::mobility_knight = 1, cfg::mobility_bishop = 100, cfg::mobility_rook = 10000;
+    cfg::mobility_queen = 1000000;
+    apply();
+    const auto weighted = [](const int(&n)[4]) {
+        return n[0] + 100 * n[1] + 10000 * n[2] + 1000000 * n[3];
+    };
+    for (const mobility_case &c : cases) {
+        SCOPED_TRACE(c.fen);
+        position(c.fen);
+        genattacks();
+        int white, black;
+        mobilities(white, black);
+        EXPECT_EQ(white, weighted(c.white));
+        EXPECT_EQ(black, weighted(c.black));
+    }
+    // In the driver the term is the side to move's count less the other's.
+    position("n3k2b/8/8/8/8/8/1P6/B3K3 b - -");
+    const int with = eval(0);
+    cfg::mobility_knight = cfg::mobility_bishop = cfg::mobility_rook = cfg::mobility_queen = 0;
+    EXPECT_EQ(with - eval(0), weighted({2, 5, 0, 0}));
+}
+
 TEST_F(Eval, OutpostsAndStrongSquares) {
     zero_weights();
     cfg::outpost = 12;
@@ -1174,6 +1215,9 @@ bool asymmetric() {
 }
 
 TEST_F(Eval, MirroredPositionsEvaluateTheSame) {
+    // The mobility terms too, which the designed weights leave out.
+    cfg::mobility_knight = 4, cfg::mobility_bishop = 5, cfg::mobility_rook = 3;
+    cfg::mobility_queen = 2;
     std::vector<std::string> fens(ORDER_SUITE, ORDER_SUITE + 24);
     fens.push_back(START);
     // Random legal walks from the suite, with a fixed seed.
