@@ -225,7 +225,8 @@ constexpr uint64_t bishop_factors[64] = {
 constexpr int BISHOP_SETS = 5248, ROOK_SETS = 102400;
 inline constexpr slider_tables<BISHOP_SETS> bishops =
     make_slider_tables<BISHOP_SETS>(bishop_factors, bishopmask, bishoplines);
-// Built in one file only: its 102,400 sets take seconds to compute.
+// Built in one file only: its 102,400 sets take seconds to compute (its consistency is
+// checked by the tests).
 extern const slider_tables<ROOK_SETS> rooks;
 static_assert(bishops.consistent, "a bishop factor maps two occupancies to one index");
 

@@ -246,6 +246,7 @@ TEST_F(Eval, PawnsAttackOnlyOccupiedSquaresAndSlidersStopAtTheFirstPiece) {
 // The multiply-and-shift tables answer as the line attacks on any occupancy, whatever stands
 // off the slider's lines or on the edges.
 TEST_F(Eval, SliderTablesAgreeWithTheLineAttacks) {
+    ASSERT_TRUE(evalbits::rooks.consistent) << "a rook factor maps two occupancies to one index";
     uint64_t r = 0x9e3779b97f4a7c15ull; // fixed seed
     for (int b = 0; b < 64; ++b)
         for (int i = 0; i < 2000; ++i) {
