@@ -7,6 +7,9 @@
 #include "support/support.h"
 #include "tools/epd.h"
 #include "tools/selfplay.h"
+#include "tools/workers.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -17,6 +20,23 @@ game_settings shallow() {
     s.depth = 2;
     s.max_plies = 120;
     return s;
+}
+
+// Reads its input until the parent closes it, then ends with its index as its status.
+int untilclosed(int index, int in, int, void *) {
+    char c;
+    while (readall(in, &c, 1)) {}
+    return index;
+}
+
+// Stopped in the order they started, without being killed, each worker sees its input end: no
+// later worker holds a copy of an earlier one's pipe open. (An alarm ends a hung run.)
+TEST(Workers, EachEndsWhenItsPipeIsClosed) {
+    alarm(30);
+    std::vector<worker> w;
+    for (int i = 0; i < 3; ++i) w.push_back(startworker(i, untilclosed, nullptr));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(stopworker(&w[size_t(i)], false), i);
+    alarm(0);
 }
 
 TEST(SelfPlay, TheSameSeedPlaysTheSameGame) {

@@ -235,8 +235,7 @@ int main(int argc, char **argv) {
             if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP))) continue;
             game_report rep;
             if (!readall(workers[k].from, &rep, sizeof rep)) {
-                close(workers[k].from);
-                workers[k].from = -1;
+                closeoutput(&workers[k]);
                 --open;
                 continue;
             }

@@ -8,6 +8,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The parent's ends of the running workers' pipes. A new worker closes its copies of them:
+// holding a sibling's input open, it would keep that sibling from ever reading its end.
+std::vector<int> parent_ends;
+
+// Closes one of the parent's ends (unless closed already) and marks it -1.
+void closeend(int *fd) {
+    if (*fd < 0) return;
+    parent_ends.erase(std::remove(parent_ends.begin(), parent_ends.end(), *fd), parent_ends.end());
+    close(*fd);
+    *fd = -1;
+}
+
+} // namespace
+
 worker startworker(int index, int (*body)(int, int, int, void *), void *arg) {
     int down[2], up[2];
     if (pipe(down) != 0 || pipe(up) != 0) {
@@ -23,10 +42,13 @@ worker startworker(int index, int (*body)(int, int, int, void *), void *arg) {
     if (pid == 0) {
         close(down[1]);
         close(up[0]);
+        for (const int fd : parent_ends) close(fd);
         _exit(body(index, down[0], up[1], arg));
     }
     close(down[0]);
     close(up[1]);
+    parent_ends.push_back(down[1]);
+    parent_ends.push_back(up[0]);
     return {pid, down[1], up[0]};
 }
 
@@ -54,10 +76,14 @@ bool readall(int fd, void *data, size_t n) {
     return true;
 }
 
+void closeoutput(worker *w) {
+    closeend(&w->from);
+}
+
 int stopworker(worker *w, bool kill_it) {
     if (kill_it) kill(w->pid, SIGTERM);
-    if (w->to >= 0) close(w->to);
-    if (w->from >= 0) close(w->from);
+    closeend(&w->to);
+    closeend(&w->from);
     int status = 0;
     while (waitpid(w->pid, &status, 0) < 0 && errno == EINTR) {}
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -16,6 +16,8 @@ worker startworker(int index, int (*body)(int index, int in, int out, void *arg)
 // Writes or reads exactly n bytes; false at end of file or on an error.
 bool writeall(int fd, const void *data, size_t n);
 bool readall(int fd, void *data, size_t n);
+// Closes the pipe the worker writes to the parent (once it has ended) and marks it -1.
+void closeoutput(worker *w);
 // Closes the worker's pipes (those not yet closed, -1) and waits for it; kill = true ends it first.
 // Its exit status.
 int stopworker(worker *w, bool kill);
