@@ -29,6 +29,7 @@ const int32_t square_color[64] = {
 namespace evalbits {
 uint64_t piece_sets[2][8];
 uint16_t odd_slots[2];
+int32_t reach_counts[2][8];
 
 constexpr uint64_t rook_factors[64] = {
     0x8080102040008000ull, 0x5440041000200048ull, 0x008020008010000aull, 0x0200084200100420ull,
@@ -64,24 +65,36 @@ constexpr uint64_t LIGHT_SQUARES = [] {
     return light;
 }();
 
-// The per-type squares of one colour, gathered in registers while its slots are walked.
+// The per-type squares of one colour, gathered in registers while its slots are walked, and
+// with mobility on the safe squares its pieces reach, by type.
 struct gathered {
     uint64_t set[8] = {};
+    uint64_t safe = 0;
+    int reach[8] = {};
 };
+
+// Counts a piece's safe squares into its type when mobility is on; its attack set passes on.
+template <bool Mobility> EVAL_INLINE uint64_t reached(gathered &g, int code, uint64_t a) {
+    if constexpr (Mobility) g.reach[code] += popcount(a & g.safe);
+    return a;
+}
 
 // The attack set of the piece on sq; its square joins the set of its code (codes that are not
 // pieces attack nothing and join no set). Constant indices let the sets live in registers. A
 // king or an unknown code marks its slot in odd, which the king's own slot never reaches here.
+template <bool Mobility>
 EVAL_INLINE uint64_t pieceattack(int sq, uint64_t occ, gathered &g, unsigned &odd, unsigned slot) {
     const int b = bitindex(sq);
     const uint64_t bit = 1ull << b;
     switch (board[sq].piece) {
     case WHITE_PAWN: g.set[WHITE_PAWN] |= bit; return tables.pawn[WHITE][b] & occ;
     case BLACK_PAWN: g.set[BLACK_PAWN] |= bit; return tables.pawn[BLACK][b] & occ;
-    case KNIGHT: g.set[KNIGHT] |= bit; return tables.knight[b];
-    case BISHOP: g.set[BISHOP] |= bit; return bishopattack(b, occ);
-    case ROOK: g.set[ROOK] |= bit; return rookattack(b, occ);
-    case QUEEN: g.set[QUEEN] |= bit; return bishopattack(b, occ) | rookattack(b, occ);
+    case KNIGHT: g.set[KNIGHT] |= bit; return reached<Mobility>(g, KNIGHT, tables.knight[b]);
+    case BISHOP: g.set[BISHOP] |= bit; return reached<Mobility>(g, BISHOP, bishopattack(b, occ));
+    case ROOK: g.set[ROOK] |= bit; return reached<Mobility>(g, ROOK, rookattack(b, occ));
+    case QUEEN:
+        g.set[QUEEN] |= bit;
+        return reached<Mobility>(g, QUEEN, bishopattack(b, occ) | rookattack(b, occ));
     case KING:
         g.set[KING] |= bit;
         odd |= slot;
@@ -122,22 +135,28 @@ EVAL_INLINE void addattackpair(attack_count &n, uint64_t a, uint64_t b) {
 
 // The king's slot first, then the other pieces in slot order, two at a time, then the pawns
 // by their two diagonals.
-template <int C> EVAL_INLINE void colorattacks(uint64_t occ) {
+template <int C, bool Mobility> EVAL_INLINE void colorattacks(uint64_t occ) {
     constexpr uint8_t PAWN = C == WHITE ? WHITE_PAWN : BLACK_PAWN;
+    constexpr int E = C ^ 1;
     const plist_entry *list = piece_list[C];
     gathered g;
+    if constexpr (Mobility) {
+        constexpr uint64_t ALL = ~0ull;
+        g.safe = ~(occupied[C] | pawnsfilea<E>(pawns[E], ALL) | pawnsfileh<E>(pawns[E], ALL));
+    }
     attack_count n{};
     uint64_t king = 0, others = 0;
     unsigned odd = 0, unused = 0;
     unsigned slots = piece_slots[C];
     if (slots & 1) {
-        king = pieceattack(list[0].square, occ, g, unused, 0);
+        king = pieceattack<Mobility>(list[0].square, occ, g, unused, 0);
         addattacks(n, king);
         slots &= ~1u;
     }
     while (slots) {
         unsigned slot = slots & -slots;
-        const uint64_t a = pieceattack(list[__builtin_ctz(slots)].square, occ, g, odd, slot);
+        const uint64_t a =
+            pieceattack<Mobility>(list[__builtin_ctz(slots)].square, occ, g, odd, slot);
         slots ^= slot;
         if (!slots) {
             addattacks(n, a);
@@ -145,7 +164,8 @@ template <int C> EVAL_INLINE void colorattacks(uint64_t occ) {
             break;
         }
         slot = slots & -slots;
-        const uint64_t b = pieceattack(list[__builtin_ctz(slots)].square, occ, g, odd, slot);
+        const uint64_t b =
+            pieceattack<Mobility>(list[__builtin_ctz(slots)].square, occ, g, odd, slot);
         slots ^= slot;
         addattackpair(n, a, b);
         others |= a | b;
@@ -157,6 +177,8 @@ template <int C> EVAL_INLINE void colorattacks(uint64_t occ) {
     for (int p = 0; p < 8; ++p) piece_sets[C][p] = g.set[p];
     piece_sets[C][PAWN] |= own;
     odd_slots[C] = uint16_t(odd);
+    if constexpr (Mobility)
+        for (int p = KNIGHT; p <= QUEEN; ++p) reach_counts[C][p] = g.reach[p];
     attack_counts[C] = n;
     defended_by[C] = others;
     attacked_by[C] = king | others;
@@ -164,17 +186,25 @@ template <int C> EVAL_INLINE void colorattacks(uint64_t occ) {
         (g.set[BISHOP] & LIGHT_SQUARES ? 1 : 0) | (g.set[BISHOP] & ~LIGHT_SQUARES ? 2 : 0);
 }
 
+// Both colours, the one not to move first.
+template <bool Mobility> EVAL_INLINE void bothattacks(uint64_t occ) {
+    if (xside == WHITE) {
+        colorattacks<WHITE, Mobility>(occ);
+        colorattacks<BLACK, Mobility>(occ);
+    } else {
+        colorattacks<BLACK, Mobility>(occ);
+        colorattacks<WHITE, Mobility>(occ);
+    }
+}
+
 } // namespace
 
 EVAL_HOT void genattacks() {
     const uint64_t occ = occupied[BLACK] | occupied[WHITE];
-    if (xside == WHITE) {
-        colorattacks<WHITE>(occ);
-        colorattacks<BLACK>(occ);
-    } else {
-        colorattacks<BLACK>(occ);
-        colorattacks<WHITE>(occ);
-    }
+    if (mobilityon())
+        bothattacks<true>(occ);
+    else
+        bothattacks<false>(occ);
     // Pawns by square colour, from the pawn codes found in either list.
     const uint64_t wp = piece_sets[WHITE][WHITE_PAWN] | piece_sets[BLACK][WHITE_PAWN];
     const uint64_t bp = piece_sets[WHITE][BLACK_PAWN] | piece_sets[BLACK][BLACK_PAWN];
