@@ -3,6 +3,7 @@
 // Each piece's attack set is built as a bitboard (slides stop at the first occupied square),
 // the pawns' as two shifted sets (on occupied squares only); the counts add them bit-sliced.
 #include <cstdio>
+#include <type_traits>
 
 #include "eval/bitboards.h"
 #include "eval/eval.h"
@@ -67,14 +68,17 @@ constexpr uint64_t LIGHT_SQUARES = [] {
 
 // The per-type squares of one colour, gathered in registers while its slots are walked, and
 // with mobility on the safe squares its pieces reach, by type.
-struct gathered {
-    uint64_t set[8] = {};
+struct reach_part {
     uint64_t safe = 0;
     int reach[8] = {};
 };
+struct no_reach_part {};
+template <bool Mobility> struct gathered : std::conditional_t<Mobility, reach_part, no_reach_part> {
+    uint64_t set[8] = {};
+};
 
 // Counts a piece's safe squares into its type when mobility is on; its attack set passes on.
-template <bool Mobility> EVAL_INLINE uint64_t reached(gathered &g, int code, uint64_t a) {
+template <bool Mobility> EVAL_INLINE uint64_t reached(gathered<Mobility> &g, int code, uint64_t a) {
     if constexpr (Mobility) g.reach[code] += popcount(a & g.safe);
     return a;
 }
@@ -83,7 +87,8 @@ template <bool Mobility> EVAL_INLINE uint64_t reached(gathered &g, int code, uin
 // pieces attack nothing and join no set). Constant indices let the sets live in registers. A
 // king or an unknown code marks its slot in odd, which the king's own slot never reaches here.
 template <bool Mobility>
-EVAL_INLINE uint64_t pieceattack(int sq, uint64_t occ, gathered &g, unsigned &odd, unsigned slot) {
+EVAL_INLINE uint64_t pieceattack(int sq, uint64_t occ, gathered<Mobility> &g, unsigned &odd,
+                                 unsigned slot) {
     const int b = bitindex(sq);
     const uint64_t bit = 1ull << b;
     switch (board[sq].piece) {
@@ -139,7 +144,7 @@ template <int C, bool Mobility> EVAL_INLINE void colorattacks(uint64_t occ) {
     constexpr uint8_t PAWN = C == WHITE ? WHITE_PAWN : BLACK_PAWN;
     constexpr int E = C ^ 1;
     const plist_entry *list = piece_list[C];
-    gathered g;
+    gathered<Mobility> g;
     if constexpr (Mobility) {
         constexpr uint64_t ALL = ~0ull;
         g.safe = ~(occupied[C] | pawnsfilea<E>(pawns[E], ALL) | pawnsfileh<E>(pawns[E], ALL));

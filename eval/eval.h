@@ -122,7 +122,10 @@ int centrecontrol(int color);
 // centrecontrol() of White and of Black.
 void centrecontrols(int &white, int &black);
 // Whether any mobility weight is set; without one the term is not computed.
-bool mobilityon();
+inline bool mobilityon() {
+    return (cfg::mobility_knight | cfg::mobility_bishop | cfg::mobility_rook |
+            cfg::mobility_queen) != 0;
+}
 // Each colour's weighted count of the squares its knights, bishops, rooks and queens reach
 // that hold no piece of its own and that no enemy pawn attacks. Needs genattacks() first.
 void mobilities(int &white, int &black);

@@ -15,11 +15,6 @@ int weighted(const int32_t (&reach)[8]) {
 
 } // namespace
 
-bool mobilityon() {
-    return (cfg::mobility_knight | cfg::mobility_bishop | cfg::mobility_rook |
-            cfg::mobility_queen) != 0;
-}
-
 void mobilities(int &white, int &black) {
     white = weighted(evalbits::reach_counts[WHITE]);
     black = weighted(evalbits::reach_counts[BLACK]);
