@@ -31,6 +31,8 @@ namespace evalbits {
 uint64_t piece_sets[2][8];
 uint16_t odd_slots[2];
 int32_t reach_counts[2][8];
+int32_t king_zone_units[2];
+int32_t king_zone_attackers[2];
 
 constexpr uint64_t rook_factors[64] = {
     0x8080102040008000ull, 0x5440041000200048ull, 0x008020008010000aull, 0x0200084200100420ull,
@@ -66,40 +68,58 @@ constexpr uint64_t LIGHT_SQUARES = [] {
     return light;
 }();
 
+// Attack units per square of the enemy king's zone that a piece of each code reaches.
+constexpr int32_t zone_units[8] = {0, 0, 0, 2, 2, 3, 5, 0};
+
 // The per-type squares of one colour, gathered in registers while its slots are walked, and
-// with mobility on the safe squares its pieces reach, by type.
+// with reach counting on the safe squares its pieces reach, by type, and their attacks on the
+// enemy king's zone.
 struct reach_part {
-    uint64_t safe = 0;
+    uint64_t safe = 0, zone = 0;
     int reach[8] = {};
+    int units = 0, attackers = 0;
 };
 struct no_reach_part {};
-template <bool Mobility> struct gathered : std::conditional_t<Mobility, reach_part, no_reach_part> {
+template <bool Reach> struct gathered : std::conditional_t<Reach, reach_part, no_reach_part> {
     uint64_t set[8] = {};
 };
 
-// Counts a piece's safe squares into its type when mobility is on; its attack set passes on.
-template <bool Mobility> EVAL_INLINE uint64_t reached(gathered<Mobility> &g, int code, uint64_t a) {
-    if constexpr (Mobility) g.reach[code] += popcount(a & g.safe);
+// Counts a piece's safe squares into its type and its hits on the king zone when reach counting
+// is on; its attack set passes on.
+template <bool Reach> EVAL_INLINE uint64_t reached(gathered<Reach> &g, int code, uint64_t a) {
+    if constexpr (Reach) {
+        g.reach[code] += popcount(a & g.safe);
+        const int hits = popcount(a & g.zone);
+        g.units += hits * zone_units[code];
+        g.attackers += hits != 0;
+    }
     return a;
+}
+
+// The enemy king's square and the squares around it; none when set-up left that king out.
+template <int E> EVAL_INLINE uint64_t kingzone() {
+    if (!(piece_slots[E] & 1)) return 0;
+    const int b = bitindex(piece_list[E][0].square);
+    return tables.king[b] | 1ull << b;
 }
 
 // The attack set of the piece on sq; its square joins the set of its code (codes that are not
 // pieces attack nothing and join no set). Constant indices let the sets live in registers. A
 // king or an unknown code marks its slot in odd, which the king's own slot never reaches here.
-template <bool Mobility>
-EVAL_INLINE uint64_t pieceattack(int sq, uint64_t occ, gathered<Mobility> &g, unsigned &odd,
+template <bool Reach>
+EVAL_INLINE uint64_t pieceattack(int sq, uint64_t occ, gathered<Reach> &g, unsigned &odd,
                                  unsigned slot) {
     const int b = bitindex(sq);
     const uint64_t bit = 1ull << b;
     switch (board[sq].piece) {
     case WHITE_PAWN: g.set[WHITE_PAWN] |= bit; return tables.pawn[WHITE][b] & occ;
     case BLACK_PAWN: g.set[BLACK_PAWN] |= bit; return tables.pawn[BLACK][b] & occ;
-    case KNIGHT: g.set[KNIGHT] |= bit; return reached<Mobility>(g, KNIGHT, tables.knight[b]);
-    case BISHOP: g.set[BISHOP] |= bit; return reached<Mobility>(g, BISHOP, bishopattack(b, occ));
-    case ROOK: g.set[ROOK] |= bit; return reached<Mobility>(g, ROOK, rookattack(b, occ));
+    case KNIGHT: g.set[KNIGHT] |= bit; return reached<Reach>(g, KNIGHT, tables.knight[b]);
+    case BISHOP: g.set[BISHOP] |= bit; return reached<Reach>(g, BISHOP, bishopattack(b, occ));
+    case ROOK: g.set[ROOK] |= bit; return reached<Reach>(g, ROOK, rookattack(b, occ));
     case QUEEN:
         g.set[QUEEN] |= bit;
-        return reached<Mobility>(g, QUEEN, bishopattack(b, occ) | rookattack(b, occ));
+        return reached<Reach>(g, QUEEN, bishopattack(b, occ) | rookattack(b, occ));
     case KING:
         g.set[KING] |= bit;
         odd |= slot;
@@ -140,28 +160,29 @@ EVAL_INLINE void addattackpair(attack_count &n, uint64_t a, uint64_t b) {
 
 // The king's slot first, then the other pieces in slot order, two at a time, then the pawns
 // by their two diagonals.
-template <int C, bool Mobility> EVAL_INLINE void colorattacks(uint64_t occ) {
+template <int C, bool Reach> EVAL_INLINE void colorattacks(uint64_t occ) {
     constexpr uint8_t PAWN = C == WHITE ? WHITE_PAWN : BLACK_PAWN;
     constexpr int E = C ^ 1;
     const plist_entry *list = piece_list[C];
-    gathered<Mobility> g;
-    if constexpr (Mobility) {
+    gathered<Reach> g;
+    if constexpr (Reach) {
         constexpr uint64_t ALL = ~0ull;
         g.safe = ~(occupied[C] | pawnsfilea<E>(pawns[E], ALL) | pawnsfileh<E>(pawns[E], ALL));
+        g.zone = kingzone<E>();
     }
     attack_count n{};
     uint64_t king = 0, others = 0;
     unsigned odd = 0, unused = 0;
     unsigned slots = piece_slots[C];
     if (slots & 1) {
-        king = pieceattack<Mobility>(list[0].square, occ, g, unused, 0);
+        king = pieceattack<Reach>(list[0].square, occ, g, unused, 0);
         addattacks(n, king);
         slots &= ~1u;
     }
     while (slots) {
         unsigned slot = slots & -slots;
         const uint64_t a =
-            pieceattack<Mobility>(list[__builtin_ctz(slots)].square, occ, g, odd, slot);
+            pieceattack<Reach>(list[__builtin_ctz(slots)].square, occ, g, odd, slot);
         slots ^= slot;
         if (!slots) {
             addattacks(n, a);
@@ -170,7 +191,7 @@ template <int C, bool Mobility> EVAL_INLINE void colorattacks(uint64_t occ) {
         }
         slot = slots & -slots;
         const uint64_t b =
-            pieceattack<Mobility>(list[__builtin_ctz(slots)].square, occ, g, odd, slot);
+            pieceattack<Reach>(list[__builtin_ctz(slots)].square, occ, g, odd, slot);
         slots ^= slot;
         addattackpair(n, a, b);
         others |= a | b;
@@ -182,8 +203,11 @@ template <int C, bool Mobility> EVAL_INLINE void colorattacks(uint64_t occ) {
     for (int p = 0; p < 8; ++p) piece_sets[C][p] = g.set[p];
     piece_sets[C][PAWN] |= own;
     odd_slots[C] = uint16_t(odd);
-    if constexpr (Mobility)
+    if constexpr (Reach) {
         for (int p = KNIGHT; p <= QUEEN; ++p) reach_counts[C][p] = g.reach[p];
+        king_zone_units[C] = g.units;
+        king_zone_attackers[C] = g.attackers;
+    }
     attack_counts[C] = n;
     defended_by[C] = others;
     attacked_by[C] = king | others;
@@ -192,13 +216,13 @@ template <int C, bool Mobility> EVAL_INLINE void colorattacks(uint64_t occ) {
 }
 
 // Both colours, the one not to move first.
-template <bool Mobility> EVAL_INLINE void bothattacks(uint64_t occ) {
+template <bool Reach> EVAL_INLINE void bothattacks(uint64_t occ) {
     if (xside == WHITE) {
-        colorattacks<WHITE, Mobility>(occ);
-        colorattacks<BLACK, Mobility>(occ);
+        colorattacks<WHITE, Reach>(occ);
+        colorattacks<BLACK, Reach>(occ);
     } else {
-        colorattacks<BLACK, Mobility>(occ);
-        colorattacks<WHITE, Mobility>(occ);
+        colorattacks<BLACK, Reach>(occ);
+        colorattacks<WHITE, Reach>(occ);
     }
 }
 
@@ -206,7 +230,7 @@ template <bool Mobility> EVAL_INLINE void bothattacks(uint64_t occ) {
 
 EVAL_HOT void genattacks() {
     const uint64_t occ = occupied[BLACK] | occupied[WHITE];
-    if (mobilityon())
+    if (reachon())
         bothattacks<true>(occ);
     else
         bothattacks<false>(occ);

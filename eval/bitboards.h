@@ -90,9 +90,14 @@ inline int squareofbit(int b) {
 // and the slots from 1 up that hold a king or an unknown code.
 extern uint64_t piece_sets[2][8];
 extern uint16_t odd_slots[2];
-// With mobility on, how many safe squares each colour's knights, bishops, rooks and queens reach,
-// by piece code: none of its own pieces on them and no enemy pawn attacking them.
+// With reach counting on, how many safe squares each colour's knights, bishops, rooks and queens
+// reach, by piece code: none of its own pieces on them and no enemy pawn attacking them.
 extern int32_t reach_counts[2][8];
+// With reach counting on, each colour's attack units on the enemy king's zone (its square and
+// the squares around it: per square reached, 2 for a minor piece, 3 for a rook, 5 for a queen)
+// and how many of its pieces reach that zone.
+extern int32_t king_zone_units[2];
+extern int32_t king_zone_attackers[2];
 
 // Counting bits is one instruction on x86-64 processors made since about 2008, but not in the
 // baseline instruction set the engine is built for. The procedures that count most are built

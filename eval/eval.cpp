@@ -242,6 +242,12 @@ int eval(int use_cache) {
         score[WHITE] += mw;
         score[BLACK] += mb;
     }
+    if (kingattackon()) {
+        int aw, ab;
+        kingattacks(aw, ab);
+        score[WHITE] += aw;
+        score[BLACK] += ab;
+    }
 
     const int result = score[side] - score[xside];
     if (cached) {

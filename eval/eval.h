@@ -129,6 +129,18 @@ inline bool mobilityon() {
 // Each colour's weighted count of the squares its knights, bishops, rooks and queens reach
 // that hold no piece of its own and that no enemy pawn attacks. Needs genattacks() first.
 void mobilities(int &white, int &black);
+// Whether the king-attack weight is set; without it the term is not computed.
+inline bool kingattackon() {
+    return cfg::king_attack != 0;
+}
+// Whether genattacks counts what each piece reaches, for mobility or the king attack.
+inline bool reachon() {
+    return mobilityon() || kingattackon();
+}
+// Each colour's bonus for its pieces' attacks on the enemy king's zone: king_attack at 10
+// units, growing with their square, once two pieces take part and the attacker has a queen.
+// Needs genattacks() first.
+void kingattacks(int &white, int &black);
 
 // Score of the position for side minus that for xside; use_cache lets it probe and fill the
 // evaluation cache (when the cache is switched on). Leaves hanging and the attack maps behind;

@@ -48,7 +48,7 @@ extern int32_t piece_on_strong_square, piece_on_open_file, piece_on_half_open_fi
 extern int32_t hanging_pawns, pawn_majority, weak_square_of_one_color, queen_vs_bad_king;
 extern int32_t center_control;
 // Evaluation, added: every one at 0 leaves its term out.
-extern int32_t mobility_knight, mobility_bishop, mobility_rook, mobility_queen;
+extern int32_t mobility_knight, mobility_bishop, mobility_rook, mobility_queen, king_attack;
 } // namespace cfg
 
 // One option.ini key: its section, its name and the variable it sets, 8 bits (a switch) or
@@ -59,7 +59,7 @@ struct option_key {
     void *var;
     int width;
 };
-constexpr int OPTION_KEY_COUNT = 68;
+constexpr int OPTION_KEY_COUNT = 69;
 extern const option_key option_keys[OPTION_KEY_COUNT];
 
 // Rewinds f and looks for the header [section] (case-insensitive); 1 when found.

@@ -568,6 +568,49 @@ TEST_F(Eval, MobilityCountsSafeSquaresPerPieceType) {
     EXPECT_EQ(with - eval(0), weighted({2, 5, 0, 0}));
 }
 
+// The king attack scores the square of the units of the pieces that reach the enemy king's
+// square or the squares around it (5 per square for a queen, 3 for a rook, 2 for a minor), once
+// two pieces take part and the attacker has a queen; king_attack 100 makes it units squared.
+TEST_F(Eval, KingAttackGrowsWithTheSquareOfTheUnitsOnTheZone) {
+    struct attack_case {
+        const char *fen;
+        int units, attackers, bonus; // of the side attacking the king on g8 (g1 for Black)
+    } cases[] = {
+        // The queen a1 reaches g7 and h8: one piece alone is no attack.
+        {"6k1/8/8/8/8/8/8/Q3K3 w - -", 10, 1, 0},
+        // The knight h5 joins it on g7.
+        {"6k1/8/8/7N/8/8/8/Q3K3 w - -", 12, 2, 144},
+        // The same for Black against the king on g1.
+        {"q3k3/8/8/8/7n/8/8/6K1 b - -", 12, 2, 144},
+        // A pawn on g7 stops the queen's diagonal there.
+        {"6k1/6p1/8/7N/8/8/8/Q3K3 w - -", 7, 2, 49},
+        // The rook a7 takes f7, g7 and h7, but without a queen there is no attack.
+        {"6k1/R7/8/7N/8/8/8/4K3 w - -", 11, 2, 0},
+        // Queen, rook, knight and the bishop h6 (g7, f8): 25 units, held at the cap.
+        {"6k1/R7/7B/7N/8/8/8/Q3K3 w - -", 25, 4, 500},
+    };
+    zero_weights();
+    cfg::king_attack = 100;
+    apply();
+    for (const attack_case &c : cases) {
+        SCOPED_TRACE(c.fen);
+        position(c.fen);
+        genattacks();
+        const int attacker = side;
+        EXPECT_EQ(evalbits::king_zone_units[attacker], c.units);
+        EXPECT_EQ(evalbits::king_zone_attackers[attacker], c.attackers);
+        int attacks[2];
+        kingattacks(attacks[WHITE], attacks[BLACK]);
+        EXPECT_EQ(attacks[attacker], c.bonus);
+        EXPECT_EQ(attacks[attacker ^ 1], 0);
+    }
+    // In the driver the term counts for the side that attacks.
+    position("6k1/8/8/7N/8/8/8/Q3K3 b - -");
+    const int with = eval(0);
+    cfg::king_attack = 0;
+    EXPECT_EQ(with - eval(0), -144);
+}
+
 TEST_F(Eval, OutpostsAndStrongSquares) {
     zero_weights();
     cfg::outpost = 12;
@@ -1216,9 +1259,9 @@ bool asymmetric() {
 }
 
 TEST_F(Eval, MirroredPositionsEvaluateTheSame) {
-    // The mobility terms too, which the designed weights leave out.
+    // The mobility and king-attack terms too, which the designed weights leave out.
     cfg::mobility_knight = 4, cfg::mobility_bishop = 5, cfg::mobility_rook = 3;
-    cfg::mobility_queen = 2;
+    cfg::mobility_queen = 2, cfg::king_attack = 15;
     std::vector<std::string> fens(ORDER_SUITE, ORDER_SUITE + 24);
     fens.push_back(START);
     // Random legal walks from the suite, with a fixed seed.

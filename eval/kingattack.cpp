@@ -1,0 +1,32 @@
+// King attack: the pieces that reach the enemy king's zone, scored by the square of their
+// attack units, so that a few pieces joining an attack count far more than each alone.
+// genattacks counts the units as it builds the attack sets.
+#include <cstdint>
+
+#include "eval/bitboards.h"
+#include "eval/eval.h"
+#include "position/position.h"
+#include "shell/config.h"
+
+namespace {
+
+// One piece near the king is no attack yet: a lone raider is parried by the king's guard.
+constexpr int MIN_ATTACKERS = 2;
+// king_attack is the bonus at this many units; the bonus grows with their square.
+constexpr int64_t REFERENCE_UNITS = 10;
+// Beyond this the position is lost or won on other terms; the cap also bounds odd weights.
+constexpr int64_t MAX_BONUS = 500;
+
+int attackof(int c) {
+    if (evalbits::king_zone_attackers[c] < MIN_ATTACKERS || piece_count[c][QUEEN] == 0) return 0;
+    const int64_t units = evalbits::king_zone_units[c];
+    const int64_t bonus = cfg::king_attack * units * units / (REFERENCE_UNITS * REFERENCE_UNITS);
+    return int(bonus > MAX_BONUS ? MAX_BONUS : bonus < -MAX_BONUS ? -MAX_BONUS : bonus);
+}
+
+} // namespace
+
+void kingattacks(int &white, int &black) {
+    white = attackof(WHITE);
+    black = attackof(BLACK);
+}
