@@ -65,6 +65,16 @@ extern int32_t far_wing_pawns[2];
 int evalpawns(int color);
 // evalpawns(WHITE) and evalpawns(BLACK) in that order, the structure looked up once.
 void evalbothpawns(int &white, int &black);
+// Whether any passed-pawn advance weight is set; without one the term is not computed.
+inline bool passerson() {
+    return (cfg::passed_pawn_advance | cfg::passed_pawn_free | cfg::passed_pawn_king) != 0;
+}
+// Colour c's bonus for its passed pawns (the set given): the square of each one's advance
+// weighted to passed_pawn_advance on the seventh rank, passed_pawn_free on the same scale when
+// its path is empty and its stop square not attacked, and in the ending passed_pawn_king per
+// square that the own king stands nearer the stop square than the enemy's, times the advance
+// over six. Needs genattacks() first.
+int passers(int color, uint64_t passed);
 
 //   pawn_entry { pawns u64[2], passed u64[2], weak u64[2], rear_row i8[2][8],
 //                table_sum, doubled, isolated, backward, far_wing i8[2], castled u8 }  80 bytes

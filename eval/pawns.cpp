@@ -161,6 +161,7 @@ template <int C> EVAL_INLINE int pawnterms(const pawn_entry &e) {
         advance += W ? r : 7 - r;
     }
     int score = cfg::passed_pawn * advance + e.table_sum[C];
+    if (passerson()) score += passers(C, passed);
     score -= cfg::doubled_pawn * e.doubled[C] + cfg::isolated_pawn * e.isolated[C] +
              cfg::backward_pawn * e.backward[C];
     // A weak pawn pays for a held stop square, and again when it is attacked itself; a sound

@@ -611,6 +611,51 @@ TEST_F(Eval, KingAttackGrowsWithTheSquareOfTheUnitsOnTheZone) {
     EXPECT_EQ(with - eval(0), -144);
 }
 
+// Passed pawns earn the square of their advance (ranks up from the first), again when their
+// path is empty and their stop square not attacked, and in the ending the lead of the own king
+// over the enemy's to the stop square times the advance.
+TEST_F(Eval, PassedPawnsByAdvancePathAndKingRace) {
+    struct passer_case {
+        const char *fen;
+        int color;
+        int advance, free, race; // squares of advance, of the free ones, lead times advance
+    } cases[] = {
+        // e2: the king e8 stands in its path; e3 is 2 from the own king and 5 from the enemy's.
+        {"4k3/8/8/8/8/8/4P3/4K3 w - -", WHITE, 1, 0, 3},
+        {"k7/8/8/8/8/8/4P3/4K3 w - -", WHITE, 1, 1, 3},
+        // The bishop c5 attacks the stop square; a lone minor piece still makes an ending.
+        {"k7/8/8/2b5/8/8/4P3/4K3 w - -", WHITE, 1, 0, 3},
+        // Against queen and rook it is no ending, so no king race.
+        {"kqr5/8/8/8/8/8/4P3/4K3 w - -", WHITE, 1, 1, 0},
+        // e7, its queening square free: 36 twice, but the own king is 2 squares further off.
+        {"8/4P3/8/8/8/k7/8/K7 w - -", WHITE, 36, 36, -12},
+        // The same for Black, mirrored.
+        {"k7/8/K7/8/8/8/4p3/8 b - -", BLACK, 36, 36, -12},
+        // A knight in the path, and the enemy king nearer the stop square e5.
+        {"4k3/8/8/4n3/4P3/8/8/4K3 w - -", WHITE, 9, 0, -3},
+        // Not passed.
+        {"4k3/4p3/8/8/8/8/4P3/4K3 w - -", WHITE, 0, 0, 0},
+        // A pawn on the last rank, which a set-up may hold, has nowhere to go.
+        {"k3P3/8/8/8/8/8/8/4K3 w - -", WHITE, 0, 0, 0},
+    };
+    // 36 for the two squared parts and 6 for the race give the figures above.
+    int32_t *const keys[] = {&cfg::passed_pawn_advance, &cfg::passed_pawn_free,
+                             &cfg::passed_pawn_king};
+    const int32_t weight[] = {36, 36, 6};
+    for (const passer_case &c : cases) {
+        SCOPED_TRACE(c.fen);
+        const int expected[] = {c.advance, c.free, c.race};
+        for (int k = 0; k < 3; ++k) {
+            zero_weights();
+            apply();
+            position(c.fen);
+            const int without = pawnscore(c.color);
+            *keys[k] = weight[k];
+            EXPECT_EQ(pawnscore(c.color) - without, expected[k]) << "key " << k;
+        }
+    }
+}
+
 TEST_F(Eval, OutpostsAndStrongSquares) {
     zero_weights();
     cfg::outpost = 12;
@@ -1259,9 +1304,10 @@ bool asymmetric() {
 }
 
 TEST_F(Eval, MirroredPositionsEvaluateTheSame) {
-    // The mobility and king-attack terms too, which the designed weights leave out.
+    // The mobility, king-attack and passed-pawn terms too, which the designed weights leave out.
     cfg::mobility_knight = 4, cfg::mobility_bishop = 5, cfg::mobility_rook = 3;
     cfg::mobility_queen = 2, cfg::king_attack = 15;
+    cfg::passed_pawn_advance = 60, cfg::passed_pawn_free = 40, cfg::passed_pawn_king = 5;
     std::vector<std::string> fens(ORDER_SUITE, ORDER_SUITE + 24);
     fens.push_back(START);
     // Random legal walks from the suite, with a fixed seed.
