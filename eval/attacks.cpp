@@ -2,6 +2,7 @@
 //
 // Each piece's attack set is built as a bitboard (slides stop at the first occupied square),
 // the pawns' as two shifted sets (on occupied squares only); the counts add them bit-sliced.
+#include <array>
 #include <cstdio>
 #include <type_traits>
 
@@ -68,8 +69,15 @@ constexpr uint64_t LIGHT_SQUARES = [] {
     return light;
 }();
 
-// Attack units per square of the enemy king's zone that a piece of each code reaches.
-constexpr int32_t zone_units[8] = {0, 0, 0, 2, 2, 3, 5, 0};
+// Attack units per square of the enemy king's zone that a piece of each code reaches: the
+// heavier the piece, the more its presence there threatens.
+constexpr std::array<int32_t, 8> zone_units = [] {
+    std::array<int32_t, 8> units{};
+    units[KNIGHT] = units[BISHOP] = 2;
+    units[ROOK] = 3;
+    units[QUEEN] = 5;
+    return units;
+}();
 
 // The per-type squares of one colour, gathered in registers while its slots are walked, and
 // with reach counting on the safe squares its pieces reach, by type, and their attacks on the
