@@ -233,6 +233,9 @@ inline constexpr std::array<int, 8> victim_rank = {0, 1, 1, 3, 3, 5, 9, 0};
 
 // Appends every pseudo-legal move of side at ply.
 void genmoves();
+// The number of legal moves of side at ply, counted without writing them to the move stack;
+// checkcondition() must have run at this ply.
+uint64_t countlegalmoves();
 // Appends the captures, queen promotions and en-passant captures of side at ply.
 void gencaptures();
 // Appends the captures (and queen promotions) of the piece on sq.
