@@ -88,3 +88,28 @@ void checkcondition() {
     x_attacks[ply] = check + pins;
     in_check[side][ply] = check;
 }
+
+king_guard kingguard() {
+    const int k = piece_list[side][0].square;
+    const uint64_t all = occupied[0] | occupied[1];
+    // A move other than the king's must capture or block every checker, so the evasion squares
+    // are the intersection of each checker's own: none in double check.
+    king_guard g{~0ULL, 0};
+    const plist_entry *list = piece_list[xside];
+    for (unsigned slots = reachingslots(k, xside); slots; slots &= slots - 1) {
+        const int s = list[__builtin_ctz(slots)].square;
+        const uint8_t bits = piece_bit[board[s].piece & 7];
+        if (!(attack_vector[k - s + 128] & bits)) continue;
+        const uint64_t blockers = between[s][k] & all;
+        if ((bits & 0x44) || !blockers)
+            g.evasion &= between[s][k] | square_bit[s];
+        else if (!(blockers & (blockers - 1)) && (blockers & occupied[side]))
+            g.pinned |= blockers;
+    }
+    // The enemy pawns that would capture on k stand one row toward their own side of it.
+    const int behind = xside == WHITE ? 16 : -16;
+    const uint8_t pawn = xside == WHITE ? WHITE_PAWN : BLACK_PAWN;
+    for (const int s : {k + behind - 1, k + behind + 1})
+        if (board[s].piece == pawn) g.evasion &= square_bit[s];
+    return g;
+}

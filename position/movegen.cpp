@@ -25,13 +25,16 @@ inline void put(move_entry *&out, int from, int to, int flags, int piece, int sc
     ++out;
 }
 
-// With no check and no pin (Pinfree) only a king's step, a castle or an en-passant capture can
-// leave the king attacked. A king's step is tested on the board with the king lifted off; the
-// moves that can expose the king otherwise are played and taken back.
-template <bool Pinfree> struct legal_count {
+// A count of the legal moves put to it. With no check and no pin any move but a king's step, a
+// castle or an en-passant capture is legal; otherwise (Guarded) the others must also keep to
+// the king guard's squares and, when pinned, to the line from the king through them. A king's
+// step is tested on the board with the king lifted off; castles and en-passant captures, which
+// can expose the king in ways the masks do not show, are played and taken back.
+template <bool Guarded> struct legal_count {
     uint64_t n;
-    int enemy;
+    int enemy, king;
     uint64_t without_king;
+    king_guard guard;
 };
 
 inline bool playable(move m) {
@@ -40,16 +43,22 @@ inline bool playable(move m) {
     return true;
 }
 
-template <bool Pinfree>
-inline void put(legal_count<Pinfree> &c, int from, int to, int flags, int piece, int) {
+inline bool guarded(const king_guard &g, int king, int from, int to) {
+    if (!(g.evasion & square_bit[to])) return false;
+    return !(g.pinned & square_bit[from]) ||
+           step_toward[to - king + 128] == step_toward[from - king + 128];
+}
+
+template <bool Guarded>
+inline void put(legal_count<Guarded> &c, int from, int to, int flags, int piece, int) {
     // makemove refuses a move onto a king, so it is no legal move.
     if ((flags & MF_CAPTURE) && board[to].piece == KING) return;
     if (flags & MF_KING)
         c.n += !attackedthrough(to, c.enemy, c.without_king);
-    else if (Pinfree && !(flags & (MF_CASTLE_SHORT | MF_CASTLE_LONG | MF_ENPASSANT)))
-        ++c.n;
-    else
+    else if (flags & (MF_CASTLE_SHORT | MF_CASTLE_LONG | MF_ENPASSANT))
         c.n += playable(makemoveword(from, to, flags, piece));
+    else
+        c.n += !Guarded || guarded(c.guard, c.king, from, to);
 }
 
 inline int victim_score(int to) {
@@ -242,14 +251,14 @@ void genmoves() {
 
 uint64_t countlegalmoves() {
     if (!sidevalid()) return 0;
-    const uint64_t without_king =
-        (occupied[0] | occupied[1]) ^ square_bit[piece_list[side][0].square];
+    const int king = piece_list[side][0].square;
+    const uint64_t without_king = (occupied[0] | occupied[1]) ^ square_bit[king];
     if (x_attacks[ply] == 0) {
-        legal_count<true> c{0, xside, without_king};
+        legal_count<false> c{0, xside, king, without_king, {}};
         generate(c);
         return c.n;
     }
-    legal_count<false> c{0, xside, without_king};
+    legal_count<true> c{0, xside, king, without_king, kingguard()};
     generate(c);
     return c.n;
 }

@@ -219,6 +219,13 @@ int attacked(int sq, int color);
 int attackedthrough(int sq, int color, uint64_t all);
 // Records in_check[side][ply] and x_attacks[ply] for the king of the side to move.
 void checkcondition();
+// What keeps the king of the side to move safe from a move of another piece: it must end on
+// an evasion square (all squares when not in check) and, when pinned, on its pin line.
+struct king_guard {
+    uint64_t evasion;
+    uint64_t pinned;
+};
+king_guard kingguard();
 
 // ---- move stack
 // -----------------------------------------------------------------------------------
