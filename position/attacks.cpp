@@ -6,6 +6,9 @@
 int in_check[2][MAX_PLY + 1];
 int x_attacks[MAX_PLY + 1];
 
+// The piece bits of knights and kings, whose attacks no piece can block.
+constexpr uint8_t unblockable = piece_bit[KNIGHT] | piece_bit[KING];
+
 // The slots of piece_slots[color] whose pieces stand where a vector reaches sq: the only
 // ones an attack or pin test of sq can find, fewer than all of them in most positions.
 static inline unsigned reachingslots(int sq, int color) {
@@ -21,7 +24,7 @@ int attackedthrough(int sq, int color, uint64_t all) {
         const int s = list[__builtin_ctz(slots)].square;
         const uint8_t bits = piece_bit[board[s].piece & 7];
         if (!(attack_vector[sq - s + 128] & bits)) continue;
-        if ((bits & 0x44) || !(between[s][sq] & all)) return 1;
+        if ((bits & unblockable) || !(between[s][sq] & all)) return 1;
     }
     const int file = sq & 15;
     if (color == WHITE) {
@@ -56,7 +59,7 @@ void checkcondition() {
             const int s = list[__builtin_ctz(slots)].square;
             const uint8_t bits = piece_bit[board[s].piece & 7];
             if (!(attack_vector[k - s + 128] & bits)) continue;
-            if ((bits & 0x44) || !(between[s][k] & all)) {
+            if ((bits & unblockable) || !(between[s][k] & all)) {
                 piece_check = 1;
                 break;
             }
@@ -101,7 +104,7 @@ king_guard kingguard() {
         const uint8_t bits = piece_bit[board[s].piece & 7];
         if (!(attack_vector[k - s + 128] & bits)) continue;
         const uint64_t blockers = between[s][k] & all;
-        if ((bits & 0x44) || !blockers)
+        if ((bits & unblockable) || !blockers)
             g.evasion &= between[s][k] | square_bit[s];
         else if (!(blockers & (blockers - 1)) && (blockers & occupied[side]))
             g.pinned |= blockers;
