@@ -225,6 +225,7 @@ struct king_guard {
     uint64_t evasion;
     uint64_t pinned;
 };
+// The guard of the king of the side to move, in the current position.
 king_guard kingguard();
 
 // ---- move stack

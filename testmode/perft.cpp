@@ -40,6 +40,7 @@ uint64_t perftleaves(int depth) {
     return depthok(depth) ? leaves(depth) : 0;
 }
 
+// Leaf counts with the last ply's legal moves counted rather than played.
 [[gnu::flatten]] static uint64_t bulkleaves(int depth) {
     if (depth == 1) {
         checkcondition();
