@@ -6,6 +6,9 @@
 int in_check[2][MAX_PLY + 1];
 int x_attacks[MAX_PLY + 1];
 
+// The piece bits of knights and kings, whose attacks no piece can block.
+constexpr uint8_t unblockable = piece_bit[KNIGHT] | piece_bit[KING];
+
 // The slots of piece_slots[color] whose pieces stand where a vector reaches sq: the only
 // ones an attack or pin test of sq can find, fewer than all of them in most positions.
 static inline unsigned reachingslots(int sq, int color) {
@@ -21,7 +24,7 @@ int attackedthrough(int sq, int color, uint64_t all) {
         const int s = list[__builtin_ctz(slots)].square;
         const uint8_t bits = piece_bit[board[s].piece & 7];
         if (!(attack_vector[sq - s + 128] & bits)) continue;
-        if ((bits & 0x44) || !(between[s][sq] & all)) return 1;
+        if ((bits & unblockable) || !(between[s][sq] & all)) return 1;
     }
     const int file = sq & 15;
     if (color == WHITE) {
@@ -56,7 +59,7 @@ void checkcondition() {
             const int s = list[__builtin_ctz(slots)].square;
             const uint8_t bits = piece_bit[board[s].piece & 7];
             if (!(attack_vector[k - s + 128] & bits)) continue;
-            if ((bits & 0x44) || !(between[s][k] & all)) {
+            if ((bits & unblockable) || !(between[s][k] & all)) {
                 piece_check = 1;
                 break;
             }
@@ -87,4 +90,29 @@ void checkcondition() {
     }
     x_attacks[ply] = check + pins;
     in_check[side][ply] = check;
+}
+
+king_guard kingguard() {
+    const int k = piece_list[side][0].square;
+    const uint64_t all = occupied[0] | occupied[1];
+    // A move other than the king's must capture or block every checker, so the evasion squares
+    // are the intersection of each checker's own: none in double check.
+    king_guard g{~0ULL, 0};
+    const plist_entry *list = piece_list[xside];
+    for (unsigned slots = reachingslots(k, xside); slots; slots &= slots - 1) {
+        const int s = list[__builtin_ctz(slots)].square;
+        const uint8_t bits = piece_bit[board[s].piece & 7];
+        if (!(attack_vector[k - s + 128] & bits)) continue;
+        const uint64_t blockers = between[s][k] & all;
+        if ((bits & unblockable) || !blockers)
+            g.evasion &= between[s][k] | square_bit[s];
+        else if (!(blockers & (blockers - 1)) && (blockers & occupied[side]))
+            g.pinned |= blockers;
+    }
+    // The enemy pawns that would capture on k stand one row toward their own side of it.
+    const int behind = xside == WHITE ? 16 : -16;
+    const uint8_t pawn = xside == WHITE ? WHITE_PAWN : BLACK_PAWN;
+    for (const int s : {k + behind - 1, k + behind + 1})
+        if (board[s].piece == pawn) g.evasion &= square_bit[s];
+    return g;
 }

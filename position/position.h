@@ -219,6 +219,14 @@ int attacked(int sq, int color);
 int attackedthrough(int sq, int color, uint64_t all);
 // Records in_check[side][ply] and x_attacks[ply] for the king of the side to move.
 void checkcondition();
+// What keeps the king of the side to move safe from a move of another piece: it must end on
+// an evasion square (all squares when not in check) and, when pinned, on its pin line.
+struct king_guard {
+    uint64_t evasion;
+    uint64_t pinned;
+};
+// The guard of the king of the side to move, in the current position.
+king_guard kingguard();
 
 // ---- move stack
 // -----------------------------------------------------------------------------------
@@ -233,6 +241,9 @@ inline constexpr std::array<int, 8> victim_rank = {0, 1, 1, 3, 3, 5, 9, 0};
 
 // Appends every pseudo-legal move of side at ply.
 void genmoves();
+// The number of legal moves of side at ply, counted without writing them to the move stack;
+// checkcondition() must have run at this ply.
+uint64_t countlegalmoves();
 // Appends the captures, queen promotions and en-passant captures of side at ply.
 void gencaptures();
 // Appends the captures (and queen promotions) of the piece on sq.

@@ -373,6 +373,50 @@ INSTANTIATE_TEST_SUITE_P(Table, LeafCount, ::testing::ValuesIn(LEAF_ROWS),
                                     std::to_string(info.param.depth);
                          });
 
+// ---- positions where counting without playing must see the king's danger ------------------------
+
+struct legality_case {
+    const char *name, *fen;
+};
+
+const legality_case LEGALITY_CASES[] = {
+    {"PinnedAlongFileAndDiagonal", "4k3/4q3/8/b7/8/8/3BR3/4K3 w - - 0 1"},
+    {"PinnedPawnTakesItsPinner", "4k3/4r3/8/8/8/2b5/3P4/4K3 w - - 0 1"},
+    {"EnPassantOpensTheRank", "8/8/8/8/k2Pp2Q/8/8/3K4 b - d3 0 1"},
+    {"EnPassantByAPawnPinnedOnADiagonal", "8/5k2/8/8/2pP4/8/B7/4K3 b - d3 0 1"},
+    {"EnPassantTakesTheCheckingPawn", "8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1"},
+    {"CastlingThroughAndIntoCheck", "r3k2r/8/8/8/2q5/8/8/R3K2R w KQkq - 0 1"},
+    {"CastlingOutOfCheck", "4k3/8/8/8/4r3/8/8/R3K2R w KQ - 0 1"},
+    {"PromotionTakesTheChecker", "r3k3/1P6/8/8/8/8/8/K7 w - - 0 1"},
+    {"CheckBlockedOrTheCheckerTaken", "4k3/8/8/8/Q7/8/3N4/r3K3 w - - 0 1"},
+    {"DoubleCheckLeavesOnlyKingSteps", "4k3/8/8/8/8/5n2/6B1/4K2r w - - 0 1"},
+};
+
+void PrintTo(const legality_case &c, std::ostream *os) {
+    *os << c.fen;
+}
+
+class BulkLegality : public ::testing::TestWithParam<legality_case> {
+  protected:
+    static void SetUpTestSuite() { engine_setup(TEST_OPTIONS); }
+};
+
+// The bulk count of the last ply, which plays only castles and en-passant captures, counts what
+// playing every move counts: at depth 1 on the case itself, deeper on the positions after it.
+TEST_P(BulkLegality, CountsWhatPlayingEveryMoveCounts) {
+    for (int depth = 1; depth <= 3; ++depth) {
+        set_up(GetParam().fen);
+        const uint64_t played = perftleaves(depth);
+        set_up(GetParam().fen);
+        EXPECT_EQ(perftbulk(depth), played) << "depth " << depth;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BulkLegality, ::testing::ValuesIn(LEGALITY_CASES),
+                         [](const ::testing::TestParamInfo<legality_case> &info) {
+                             return std::string(info.param.name);
+                         });
+
 // ---- the running total of perft()
 // -----------------------------------------------------------------
 
