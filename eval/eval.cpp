@@ -249,6 +249,8 @@ int eval(int use_cache) {
         score[BLACK] += ab;
     }
 
+    // The side to move is a tempo ahead: it acts first on whatever the terms above see.
+    score[side] += cfg::tempo;
     const int result = score[side] - score[xside];
     if (cached) {
         const bool keep = slotsbyvalue();

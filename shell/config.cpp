@@ -22,7 +22,7 @@ int32_t pawn, knight, bishop, rook, queen, opening_phase, ending_phase, castling
     bad_knight, bad_bishop, pawn_in_center, piece_on_strong_square, piece_on_open_file,
     piece_on_half_open_file, hanging_pawns, pawn_majority, weak_square_of_one_color,
     queen_vs_bad_king, center_control, mobility_knight, mobility_bishop, mobility_rook,
-    mobility_queen, king_attack, passed_pawn_advance, passed_pawn_free, passed_pawn_king;
+    mobility_queen, king_attack, passed_pawn_advance, passed_pawn_free, passed_pawn_king, tempo;
 int32_t move_overhead;
 uint8_t time_manager;
 int32_t time_start_percent;
@@ -106,6 +106,7 @@ const option_key option_keys[OPTION_KEY_COUNT] = {
     NUMBER("Evaluation", passed_pawn_advance),
     NUMBER("Evaluation", passed_pawn_free),
     NUMBER("Evaluation", passed_pawn_king),
+    NUMBER("Evaluation", tempo),
 };
 
 #undef SWITCH

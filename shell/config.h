@@ -49,7 +49,7 @@ extern int32_t hanging_pawns, pawn_majority, weak_square_of_one_color, queen_vs_
 extern int32_t center_control;
 // Evaluation, added: every one at 0 leaves its term out.
 extern int32_t mobility_knight, mobility_bishop, mobility_rook, mobility_queen, king_attack;
-extern int32_t passed_pawn_advance, passed_pawn_free, passed_pawn_king;
+extern int32_t passed_pawn_advance, passed_pawn_free, passed_pawn_king, tempo;
 } // namespace cfg
 
 // One option.ini key: its section, its name and the variable it sets, 8 bits (a switch) or
@@ -60,7 +60,7 @@ struct option_key {
     void *var;
     int width;
 };
-constexpr int OPTION_KEY_COUNT = 72;
+constexpr int OPTION_KEY_COUNT = 73;
 extern const option_key option_keys[OPTION_KEY_COUNT];
 
 // Rewinds f and looks for the header [section] (case-insensitive); 1 when found.

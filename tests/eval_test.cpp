@@ -568,6 +568,20 @@ TEST_F(Eval, MobilityCountsSafeSquaresPerPieceType) {
     EXPECT_EQ(with - eval(0), weighted({2, 5, 0, 0}));
 }
 
+// The tempo counts for whichever side is to move, so the two views differ by twice its value.
+TEST_F(Eval, TempoGoesToTheSideToMove) {
+    distinct_weights();
+    for (const char *fen : {"r3k2r/pp3ppp/2n5/3p4/3P4/2N5/PP3PPP/R3K2R w KQkq -",
+                            "r3k2r/pp3ppp/2n5/3p4/3P4/2N5/PP3PPP/R3K2R b KQkq -"}) {
+        SCOPED_TRACE(fen);
+        cfg::tempo = 0;
+        position(fen);
+        const int without = eval(0);
+        cfg::tempo = 17;
+        EXPECT_EQ(eval(0), without + 17);
+    }
+}
+
 // The king attack scores the square of the units of the pieces that reach the enemy king's
 // square or the squares around it (5 per square for a queen, 3 for a rook, 2 for a minor), once
 // two pieces take part and the attacker has a queen; king_attack 100 makes it units squared.
