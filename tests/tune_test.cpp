@@ -90,7 +90,7 @@ std::vector<epd_record> walkpositions() {
     for (const char *fen : ORDER_SUITE) {
         setup_position(fen);
         for (int p = 0; p < 8; ++p) {
-            out.push_back({quietfen(positionfen()), 0});
+            out.push_back({quietfen(positionfen()), 0, {}});
             setup_position(out.back().fen.c_str());
             const int n = legalmoves(moves);
             if (n == 0) break;

@@ -114,7 +114,8 @@ int errorworker(int index, int in, int out, void *arg) {
     const run &r = *static_cast<const run *>(arg);
     std::vector<epd_record> share;
     for (size_t i = size_t(index); i < r.records.size(); i += size_t(r.set.workers)) {
-        epd_record q{quietfen(r.records[i].fen), r.records[i].result};
+        epd_record q = r.records[i];
+        q.fen = quietfen(q.fen);
         int score;
         if (whiteeval(q.fen, &score)) share.push_back(q);
     }
