@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "shell/config.h"
+#include "tools/cli.h"
 #include "tools/engine.h"
 #include "tools/epd.h"
 #include "tools/fit.h"
@@ -99,12 +99,6 @@ bool parseargs(int argc, char **argv, settings *s) {
             return false;
     }
     return s->data && s->out;
-}
-
-double seconds() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
 // A worker resolves its share of the records (every workers-th) to quiet positions with the
