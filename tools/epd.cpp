@@ -168,6 +168,19 @@ size_t readepd(FILE *f, const char *name, std::vector<epd_record> *out, FILE *er
     return rejected;
 }
 
+bool readepdfile(const char *path, std::vector<epd_record> *out, bool need_ce) {
+    FILE *f = fopen(path, "r");
+    if (!f) {
+        fprintf(stderr, "cannot open %s\n", path);
+        return false;
+    }
+    const size_t rejected = readepd(f, path, out, stderr, need_ce);
+    fclose(f);
+    fprintf(stderr, "%zu positions read from %s, %zu lines rejected\n", out->size(), path,
+            rejected);
+    return !out->empty();
+}
+
 std::string positionfen() {
     static const char letters[8] = {'?', 'P', 'p', 'n', 'b', 'r', 'q', 'k'};
     std::string fen;

@@ -30,6 +30,9 @@ void writeepd(FILE *f, const char *fen, double result, std::optional<int> ce = s
 // number of lines rejected (blank lines are not).
 size_t readepd(FILE *f, const char *name, std::vector<epd_record> *out, FILE *err,
                bool need_ce = false);
+// readepd on the file at path, followed by a line on stderr that counts what it read and
+// rejected; false (said on stderr) when the file cannot be opened or holds no record.
+bool readepdfile(const char *path, std::vector<epd_record> *out, bool need_ce = false);
 
 // The FEN of the engine's current position, with its fifty-move count and move number.
 std::string positionfen();

@@ -192,16 +192,7 @@ int main(int argc, char **argv) {
     if (!toolengine(s.options, 1)) return 1;
     const double start = seconds();
 
-    FILE *f = fopen(s.data, "r");
-    if (!f) {
-        fprintf(stderr, "cannot open %s\n", s.data);
-        return 1;
-    }
-    const size_t rejected = readepd(f, s.data, &r.records, stderr);
-    fclose(f);
-    fprintf(stderr, "%zu positions read from %s, %zu lines rejected\n", r.records.size(), s.data,
-            rejected);
-    if (r.records.empty()) return 1;
+    if (!readepdfile(s.data, &r.records)) return 1;
 
     r.params = tunedparams(s.hold);
     fprintf(stderr, "fitting %zu weights; left out: %s and %s (read by no term)", r.params.size(),
