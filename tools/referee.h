@@ -14,12 +14,13 @@ struct referee {
     int to = -1;         // the engine's standard input
     int from = -1;       // its standard output
     std::string pending; // read but not yet a whole line
-    int timeout_ms = 0;  // the longest wait for an answer
+    int timeout_s = 0;   // the longest wait for an answer, in seconds
 };
 
 // Starts the engine at path and readies it (uci, one thread, hash_mb of hash, isready); false
-// with *why set when it cannot be started or does not answer.
-bool startreferee(const char *path, int hash_mb, int timeout_ms, referee *r, std::string *why);
+// with *why set when it cannot be started or does not answer. Ignores SIGPIPE from then on, so
+// that writing to an engine that died fails instead of ending the process.
+bool startreferee(const char *path, int hash_mb, int timeout_s, referee *r, std::string *why);
 // Clears the engine's tables and waits until it is ready, so that what follows does not depend
 // on what it searched before.
 bool clearreferee(referee *r, std::string *why);
