@@ -1,6 +1,7 @@
 // The labelled-EPD reader and writer of the tools, and the FEN written from a position.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -55,15 +56,56 @@ const std::vector<bad_case> bad_lines = {
     {std::string(300, 'p') + " c9 \"1-0\";", "line too long"},
 };
 
+// The line is refused with a reason that holds the expected text.
+void expectrejected(const bad_case &c) {
+    epd_record rec;
+    const char *reason = nullptr;
+    EXPECT_FALSE(parseepd(c.line.c_str(), &rec, &reason)) << c.line;
+    ASSERT_NE(reason, nullptr) << c.line;
+    EXPECT_NE(std::string(reason).find(c.reason), std::string::npos)
+        << c.line << " gave: " << reason;
+}
+
 TEST(EpdReader, RejectsMalformedLinesWithTheReason) {
-    for (const bad_case &c : bad_lines) {
+    for (const bad_case &c : bad_lines) expectrejected(c);
+}
+
+struct ce_case {
+    const char *line;
+    std::optional<int> ce;
+};
+const ce_case ce_lines[] = {
+    {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 c9 \"1-0\";", std::nullopt},
+    {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 c9 \"1-0\"; ce 35;", 35},
+    {"4k3/8/8/8/8/8/4P3/4K3 b - - 0 1 c9 \"0-1\"; ce -2000;", -2000},
+    {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 c9 \"1/2-1/2\";  ce  +7 ; \r", 7},
+    {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 c9 \"1-0\"; ce 30000;", 30000},
+};
+
+TEST(EpdReader, ReadsTheCeEvaluationWhenGiven) {
+    for (const ce_case &c : ce_lines) {
         epd_record rec;
         const char *reason = nullptr;
-        EXPECT_FALSE(parseepd(c.line.c_str(), &rec, &reason)) << c.line;
-        ASSERT_NE(reason, nullptr) << c.line;
-        EXPECT_NE(std::string(reason).find(c.reason), std::string::npos)
-            << c.line << " gave: " << reason;
+        ASSERT_TRUE(parseepd(c.line, &rec, &reason)) << c.line << ": " << reason;
+        EXPECT_EQ(rec.ce, c.ce) << c.line;
+        EXPECT_EQ(rec.fen.find("ce"), std::string::npos) << c.line;
     }
+}
+
+const bad_case bad_ce_lines[] = {
+    {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 c9 \"1-0\"; ce;", "the ce value is not an integer"},
+    {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 c9 \"1-0\"; ce x;", "the ce value is not an integer"},
+    {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 c9 \"1-0\"; ce 1.5;", "the ce value is not an integer"},
+    {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 c9 \"1-0\"; ce 12x;", "the ce value is not an integer"},
+    {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 c9 \"1-0\"; ce 30001;", "out of range"},
+    {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 c9 \"1-0\"; ce -99999999999999999999;", "out of range"},
+    {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 c9 \"1-0\"; ce 12", "not closed by ;"},
+    {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 c9 \"1-0\"; ce 12; ce 13;", "text after the ce value"},
+    {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 c9 \"1-0\"; cee 12;", "text after the result"},
+};
+
+TEST(EpdReader, RejectsMalformedCeEvaluationsWithTheReason) {
+    for (const bad_case &c : bad_ce_lines) expectrejected(c);
 }
 
 // Reads text through a temporary file; the messages written to the error stream come back.
@@ -91,6 +133,20 @@ TEST(EpdReader, ReportsEachMalformedLineByNumberAndKeepsTheRest) {
     EXPECT_NE(err.find("in.epd:3: the result is not"), std::string::npos) << err;
     EXPECT_NE(err.find("in.epd:5: a NUL byte"), std::string::npos) << err;
     EXPECT_NE(err.find("in.epd:6: the piece placement"), std::string::npos) << err;
+}
+
+TEST(EpdReader, RejectsALineWithoutCeWhenOneIsNeeded) {
+    const std::string dir = make_tempdir();
+    write_file(dir + "/in.epd", std::string(ce_lines[0].line) + "\n" + ce_lines[1].line + "\n");
+    FILE *in = fopen((dir + "/in.epd").c_str(), "r");
+    FILE *err = fopen((dir + "/err").c_str(), "w+");
+    std::vector<epd_record> records;
+    EXPECT_EQ(readepd(in, "in.epd", &records, err, true), 1u);
+    fclose(in);
+    fclose(err);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].ce, 35);
+    EXPECT_EQ(read_file(dir + "/err"), "in.epd:1: no ce evaluation\n");
 }
 
 TEST(EpdReader, SurvivesRandomBytesAndOverlongLines) {
@@ -122,6 +178,20 @@ TEST(EpdWriter, WritesRecordsTheReaderReadsBack) {
         EXPECT_EQ(records[size_t(i)].fen, good_lines[2].fen);
         EXPECT_EQ(records[size_t(i)].result, results[i]);
     }
+}
+
+TEST(EpdWriter, WritesTheCeAfterTheResult) {
+    const std::string dir = make_tempdir();
+    FILE *f = fopen((dir + "/out.epd").c_str(), "w");
+    writeepd(f, good_lines[0].fen, 0.5, -41);
+    fclose(f);
+    const std::string text = read_file(dir + "/out.epd");
+    EXPECT_EQ(text, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 c9 \"1/2-1/2\"; ce -41;\n");
+    epd_record rec;
+    const char *reason = nullptr;
+    ASSERT_TRUE(parseepd(text.substr(0, text.size() - 1).c_str(), &rec, &reason)) << reason;
+    EXPECT_EQ(rec.ce, -41);
+    EXPECT_EQ(rec.result, 0.5);
 }
 
 TEST(PositionFen, WritesTheFenThePositionWasSetFrom) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -90,7 +91,7 @@ std::vector<epd_record> walkpositions() {
     for (const char *fen : ORDER_SUITE) {
         setup_position(fen);
         for (int p = 0; p < 8; ++p) {
-            out.push_back({quietfen(positionfen()), 0});
+            out.push_back({quietfen(positionfen()), 0, {}});
             setup_position(out.back().fen.c_str());
             const int n = legalmoves(moves);
             if (n == 0) break;
@@ -105,11 +106,12 @@ std::vector<epd_record> walkpositions() {
 struct known_answer {
     std::vector<tune_param> params;
     std::vector<epd_record> records;
+    double result_share = 1;
     errorfn error;
 };
 
-// Records labelled with the expected score of the test weights at k, the fit's parameters
-// restricted to keys, and an error computed in this process.
+// Records labelled with the expected score of the test weights at k and with their evaluation
+// as ce, the fit's parameters restricted to keys, and an error computed in this process.
 known_answer labelled(double k, const std::vector<std::string> &keys) {
     engine_setup();
     known_answer a;
@@ -121,12 +123,13 @@ known_answer labelled(double k, const std::vector<std::string> &keys) {
         int s = 0;
         EXPECT_TRUE(whiteeval(r.fen, &s));
         r.result = expectedscore(s, k);
+        r.ce = s;
     }
     a.error = [&a](const std::vector<int32_t> &w, double kk) {
         setweights(a.params, w);
         std::vector<int> scores(a.records.size());
         for (size_t i = 0; i < a.records.size(); ++i) whiteeval(a.records[i].fen, &scores[i]);
-        return squarederror(a.records, scores, kk) / double(a.records.size());
+        return squarederror(a.records, scores, kk, a.result_share) / double(a.records.size());
     };
     return a;
 }
@@ -148,6 +151,38 @@ TEST(Fit, RecoversTheWeightsThatLabelledTheData) {
     EXPECT_EQ(w, truth);
     EXPECT_LT(e, 1e-12);
     EXPECT_GT(reports, 1);
+}
+
+struct target_case {
+    double result;
+    std::optional<int> ce;
+    double result_share, expected;
+};
+const target_case targets[] = {
+    {1.0, 400, 1.0, 1.0},                                       // the result alone
+    {0.5, std::nullopt, 0.25, 0.5}, {0.0, 400, 0.0, 10.0 / 11}, // 1 / (1 + 10^-1) at K = 1
+    {1.0, 0, 0.25, 0.625}, // a quarter of 1 and three quarters of 0.5
+    {0.0, -400, 0.5, 0.5 / 11},
+};
+
+TEST(FitTarget, BlendsTheResultWithTheCeOnTheSameCurve) {
+    for (const target_case &c : targets) {
+        const epd_record r{"", c.result, c.ce};
+        EXPECT_NEAR(fittarget(r, c.result_share, 1.0), c.expected, 1e-12)
+            << c.result << " " << c.result_share;
+    }
+}
+
+TEST(Fit, RecoversTheWeightsThatLabelledTheCeWhateverTheResults) {
+    const std::vector<std::string> keys = {"knight", "rook", "doubled_pawn", "passed_pawn"};
+    known_answer a = labelled(1.0, keys);
+    for (epd_record &r : a.records) r.result = 0;
+    a.result_share = 0;
+    const std::vector<int32_t> truth = getweights(a.params);
+    std::vector<int32_t> w = {truth[0] + 21, truth[1] - 30, truth[2] + 9, truth[3] - 6};
+    const double e = localsearch(a.error, 1.0, a.params, &w, 8, 100, [](const pass_report &) {});
+    EXPECT_EQ(w, truth);
+    EXPECT_LT(e, 1e-12);
 }
 
 TEST(Fit, KeepsEachWeightInItsRange) {

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <poll.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "position/position.h"
+#include "tools/cli.h"
 #include "tools/engine.h"
 #include "tools/epd.h"
 #include "tools/selfplay.h"
@@ -48,15 +48,6 @@ int usage() {
         "         [--workers N] [--hash MB] [--openings FILE] [--options FILE] [--random-plies N]\n"
         "         [--skip-plies N] [--win-score CP] [--win-plies N] [--max-plies N]\n");
     return 2;
-}
-
-bool number(const char *text, long lo, long hi, long *v) {
-    char *end;
-    errno = 0;
-    const long n = strtol(text, &end, 10);
-    if (errno || end == text || *end || n < lo || n > hi) return false;
-    *v = n;
-    return true;
 }
 
 bool parseargs(int argc, char **argv, settings *s) {
@@ -198,12 +189,6 @@ bool merge(const settings &s, int64_t games) {
     if (fclose(out) != 0) ok = false;
     if (!ok) fprintf(stderr, "the worker files could not be merged into %s\n", s.out);
     return ok;
-}
-
-double seconds() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The EPD reader and writer of labelled positions, and the FEN of the current position.
 #include "tools/epd.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -81,6 +82,29 @@ static bool fenok(const std::string &fen, const char **reason) {
     return true;
 }
 
+// The optional "ce <centipawns>;" after the result, and nothing after it.
+static bool parsece(const char *text, epd_record *rec, const char **reason) {
+    rec->ce.reset();
+    if (!*text) return true;
+    if (strncmp(text, "ce", 2) != 0 || (text[2] != ' ' && text[2] != ';'))
+        return *reason = "text after the result", false;
+    const char *value = text + 2;
+    while (*value == ' ') ++value;
+    char *end;
+    errno = 0;
+    const long cp = strtol(value, &end, 10);
+    if (end == value || (*end && *end != ' ' && *end != ';'))
+        return *reason = "the ce value is not an integer", false;
+    if (errno == ERANGE || cp < -CE_LIMIT || cp > CE_LIMIT)
+        return *reason = "the ce value is out of range", false;
+    while (*end == ' ') ++end;
+    if (*end != ';') return *reason = "the ce value is not closed by ;", false;
+    for (++end; *end == ' ' || *end == '\r'; ++end) {}
+    if (*end) return *reason = "text after the ce value", false;
+    rec->ce = int(cp);
+    return true;
+}
+
 bool parseepd(const char *line, epd_record *rec, const char **reason) {
     const size_t n = strlen(line);
     if (n > MAX_LINE_CHARS) return *reason = "line too long", false;
@@ -100,7 +124,7 @@ bool parseepd(const char *line, epd_record *rec, const char **reason) {
         while (*rest == ' ') ++rest;
         if (*rest != ';') return *reason = "the result is not closed by ;", false;
         for (++rest; *rest == ' ' || *rest == '\r'; ++rest) {}
-        if (*rest) return *reason = "text after the result", false;
+        if (!parsece(rest, rec, reason)) return false;
         rec->result = r.result;
         found = true;
         break;
@@ -110,11 +134,14 @@ bool parseepd(const char *line, epd_record *rec, const char **reason) {
     return fenok(rec->fen, reason);
 }
 
-void writeepd(FILE *f, const char *fen, double result) {
-    fprintf(f, "%s c9 \"%s\";\n", fen, resulttext(result));
+void writeepd(FILE *f, const char *fen, double result, std::optional<int> ce) {
+    if (ce)
+        fprintf(f, "%s c9 \"%s\"; ce %d;\n", fen, resulttext(result), *ce);
+    else
+        fprintf(f, "%s c9 \"%s\";\n", fen, resulttext(result));
 }
 
-size_t readepd(FILE *f, const char *name, std::vector<epd_record> *out, FILE *err) {
+size_t readepd(FILE *f, const char *name, std::vector<epd_record> *out, FILE *err, bool need_ce) {
     char *line = nullptr;
     size_t cap = 0, number = 0, rejected = 0;
     ssize_t len;
@@ -129,7 +156,8 @@ size_t readepd(FILE *f, const char *name, std::vector<epd_record> *out, FILE *er
             continue;
         }
         const char *reason = nullptr;
-        if (parseepd(line, &rec, &reason)) {
+        if (parseepd(line, &rec, &reason) && need_ce && !rec.ce) reason = "no ce evaluation";
+        if (!reason) {
             out->push_back(rec);
         } else {
             fprintf(err, "%s:%zu: %s\n", name, number, reason);
@@ -138,6 +166,19 @@ size_t readepd(FILE *f, const char *name, std::vector<epd_record> *out, FILE *er
     }
     free(line);
     return rejected;
+}
+
+bool readepdfile(const char *path, std::vector<epd_record> *out, bool need_ce) {
+    FILE *f = fopen(path, "r");
+    if (!f) {
+        fprintf(stderr, "cannot open %s\n", path);
+        return false;
+    }
+    const size_t rejected = readepd(f, path, out, stderr, need_ce);
+    fclose(f);
+    fprintf(stderr, "%zu positions read from %s, %zu lines rejected\n", out->size(), path,
+            rejected);
+    return !out->empty();
 }
 
 std::string positionfen() {

@@ -95,11 +95,16 @@ bool whiteeval(const std::string &fen, int *score) {
     return true;
 }
 
+double fittarget(const epd_record &r, double result_share, double k) {
+    if (result_share >= 1 || !r.ce) return r.result;
+    return result_share * r.result + (1 - result_share) * expectedscore(*r.ce, k);
+}
+
 double squarederror(const std::vector<epd_record> &records, const std::vector<int> &scores,
-                    double k) {
+                    double k, double result_share) {
     double sum = 0;
     for (size_t i = 0; i < records.size(); ++i) {
-        const double d = records[i].result - expectedscore(scores[i], k);
+        const double d = fittarget(records[i], result_share, k) - expectedscore(scores[i], k);
         sum += d * d;
     }
     return sum;

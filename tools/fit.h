@@ -30,9 +30,12 @@ std::string quietfen(const std::string &fen);
 // The static evaluation of the FEN from White's point of view (the evaluation cache unused);
 // false when setboard refuses it.
 bool whiteeval(const std::string &fen, int *score);
-// The sum over records of (result - expectedscore(score, k))^2, scores[i] being record i's.
+// What the fit aims at for a record: result_share of its game result and the rest of the
+// expected score of its ce on the same curve (the result alone at a share of 1, or without ce).
+double fittarget(const epd_record &r, double result_share, double k);
+// The sum over records of (fittarget - expectedscore(score, k))^2, scores[i] being record i's.
 double squarederror(const std::vector<epd_record> &records, const std::vector<int> &scores,
-                    double k);
+                    double k, double result_share = 1);
 
 // Mean squared error of a weight set at a given K; the caller decides where it is computed.
 using errorfn = std::function<double(const std::vector<int32_t> &w, double k)>;

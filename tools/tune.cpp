@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "shell/config.h"
+#include "tools/cli.h"
 #include "tools/engine.h"
 #include "tools/epd.h"
 #include "tools/fit.h"
@@ -26,12 +26,15 @@ struct settings {
     std::vector<std::string> hold;
     int step = 8;
     int passes = 1000;
-    double k = 0; // 0: fitted
+    double k = 0;        // 0: fitted
+    double lambda = 100; // percent of the target that is the game result, the rest the ce's
 };
 
-// One request to a worker: K and the weights in the order of the fitted parameters.
+// One request to a worker: K, the result's share of the target and the weights in the order of
+// the fitted parameters.
 struct request {
     double k;
+    double result_share;
     int32_t w[OPTION_KEY_COUNT];
 };
 struct reply {
@@ -47,7 +50,8 @@ struct run {
 
 int usage() {
     fprintf(stderr, "usage: orvan-tune --data FILE --out FILE [--options FILE] [--workers N]\n"
-                    "         [--resume] [--hold KEY,KEY...] [--step N] [--passes N] [--k K]\n");
+                    "         [--resume] [--hold KEY,KEY...] [--step N] [--passes N] [--k K]\n"
+                    "         [--lambda PERCENT]\n");
     return 2;
 }
 
@@ -95,16 +99,12 @@ bool parseargs(int argc, char **argv, settings *s) {
             s->passes = int(n);
         else if (!strcmp(a, "--k") && isnum && n > 0 && n < 100)
             s->k = n;
+        else if (!strcmp(a, "--lambda") && isnum && n >= 0 && n <= 100)
+            s->lambda = n;
         else
             return false;
     }
     return s->data && s->out;
-}
-
-double seconds() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
 // A worker resolves its share of the records (every workers-th) to quiet positions with the
@@ -114,7 +114,8 @@ int errorworker(int index, int in, int out, void *arg) {
     const run &r = *static_cast<const run *>(arg);
     std::vector<epd_record> share;
     for (size_t i = size_t(index); i < r.records.size(); i += size_t(r.set.workers)) {
-        epd_record q{quietfen(r.records[i].fen), r.records[i].result};
+        epd_record q = r.records[i];
+        q.fen = quietfen(q.fen);
         int score;
         if (whiteeval(q.fen, &score)) share.push_back(q);
     }
@@ -128,7 +129,8 @@ int errorworker(int index, int in, int out, void *arg) {
             for (size_t i = 0; i < share.size(); ++i) whiteeval(share[i].fen, &scores[i]);
             last = w;
         }
-        const reply rep{squarederror(share, scores, req.k), int64_t(share.size())};
+        const reply rep{squarederror(share, scores, req.k, req.result_share),
+                        int64_t(share.size())};
         if (!writeall(out, &rep, sizeof rep)) return 1;
     }
     return 0;
@@ -137,9 +139,11 @@ int errorworker(int index, int in, int out, void *arg) {
 struct pool {
     std::vector<worker> workers;
     int64_t positions = 0;
+    double result_share = 1;
     double operator()(const std::vector<int32_t> &w, double k) {
         request req{};
         req.k = k;
+        req.result_share = result_share;
         for (size_t i = 0; i < w.size(); ++i) req.w[i] = w[i];
         for (const worker &x : workers)
             if (!writeall(x.to, &req, sizeof req)) fail();
@@ -197,16 +201,7 @@ int main(int argc, char **argv) {
     if (!toolengine(s.options, 1)) return 1;
     const double start = seconds();
 
-    FILE *f = fopen(s.data, "r");
-    if (!f) {
-        fprintf(stderr, "cannot open %s\n", s.data);
-        return 1;
-    }
-    const size_t rejected = readepd(f, s.data, &r.records, stderr);
-    fclose(f);
-    fprintf(stderr, "%zu positions read from %s, %zu lines rejected\n", r.records.size(), s.data,
-            rejected);
-    if (r.records.empty()) return 1;
+    if (!readepdfile(s.data, &r.records, s.lambda < 100)) return 1;
 
     r.params = tunedparams(s.hold);
     fprintf(stderr, "fitting %zu weights; left out: %s and %s (read by no term)", r.params.size(),
@@ -217,10 +212,15 @@ int main(int argc, char **argv) {
 
     pool error;
     for (int w = 0; w < s.workers; ++w) error.workers.push_back(startworker(w, errorworker, &r));
+    // K is fitted to the results alone: with the ce's curve in the target, a flatter curve
+    // flattens the target too, and the error would be least near K = 0.
     const double k = s.k > 0 ? s.k : fitk(std::ref(error), base);
+    error.result_share = s.lambda / 100;
     const double base_error = error(base, k);
-    fprintf(stderr, "%lld quiet positions on %d workers (%.0f s); K = %.4f, error %.7f\n",
+    fprintf(stderr, "%lld quiet positions on %d workers (%.0f s); K = %.4f, error %.7f",
             (long long)error.positions, s.workers, seconds() - start, k, base_error);
+    fprintf(stderr, s.lambda < 100 ? " (target %g%% result, %g%% ce)\n" : "\n", s.lambda,
+            100 - s.lambda);
 
     std::vector<int32_t> w = base;
     if (s.resume && resumeweights(s.out, r, &w))
