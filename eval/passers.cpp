@@ -10,8 +10,8 @@
 namespace {
 
 using evalbits::bitindex;
+using evalbits::FILE_H;
 
-constexpr uint64_t FILE_H = 0x0101010101010101ull;
 // The keys are the bonus on the seventh rank, six ranks up from the first.
 constexpr int SEVENTH = 6;
 

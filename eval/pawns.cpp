@@ -32,7 +32,8 @@ constexpr int32_t white_pawn_table[64] = {
     0, 0, 0, 0, 0, 0, 0, 0, //
 };
 
-constexpr uint64_t FILE_A = 0x8080808080808080ull, FILE_H = 0x0101010101010101ull;
+using evalbits::FILE_A;
+using evalbits::FILE_H;
 constexpr uint64_t FILES_DE = (FILE_A >> 3) | (FILE_A >> 4);
 constexpr uint64_t rank(int r) {
     return 0xFFull << (8 * (r - 1));
