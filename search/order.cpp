@@ -171,6 +171,15 @@ void updateorder(move m, int depth) {
     }
 }
 
+void penalisequiets(const move *tried, int count, int depth) {
+    const int malus = depth * depth;
+    for (int i = 0; i < count; ++i) {
+        int &h = history[move_from(tried[i])][move_to(tried[i])];
+        // Held at 0 and above: the quiet stage picks only scores above -1.
+        h = h > malus ? h - malus : 0;
+    }
+}
+
 void clearorder() {
     memset(history, 0, sizeof history);
     memset(static_cast<void *>(killers), 0, sizeof killers);

@@ -10,7 +10,9 @@
 namespace {
 
 constexpr int NULL_MIN_DEPTH = 2, RFP_MAX_DEPTH = 3, LMP_MAX_DEPTH = 3, LMR_MIN_DEPTH = 3,
-              IIR_MIN_DEPTH = 4;
+              IIR_MIN_DEPTH = 4, FUTILE_MAX_DEPTH = 3, RAZOR_MAX_DEPTH = 2;
+// Quiet moves a node remembers for the history malus; a node rarely tries more.
+constexpr int MAX_TRIED_QUIETS = 64;
 
 // The game record index of the first position after the latest null move on the line:
 // repetitions are not looked for across a pass.
@@ -169,6 +171,30 @@ bool staticprune(int alpha, int beta, int depth, int &score) {
     return false;
 }
 
+inline bool nomatescore(int alpha) {
+    return alpha > -MATE_BOUND && alpha < MATE_BOUND;
+}
+
+// Razoring: a null-window node near the leaves whose evaluation lies far below alpha goes to
+// the quiescence search; true with its score when that cannot rise above alpha either.
+bool razor(int alpha, int beta, int depth, int &score) {
+    if (!sel.razoring_margin || depth > RAZOR_MAX_DEPTH || beta - 1 != alpha ||
+        in_check[side][ply] || !nomatescore(alpha))
+        return false;
+    if (eval(1) + sel.razoring_margin * depth > alpha) return false;
+    const int s = quiesce(alpha, beta);
+    score = stop_search ? 0 : s;
+    return stop_search || s <= alpha;
+}
+
+// Futility of the quiet moves: at a null-window node near the leaves whose evaluation plus a
+// margin per ply stays at or below alpha, a late quiet move that gives no check cannot help.
+inline bool quietsfutile(int alpha, int beta, int depth, bool evading) {
+    return sel.futility_move_margin && beta - 1 == alpha && !evading &&
+           depth <= FUTILE_MAX_DEPTH && nomatescore(alpha) &&
+           eval(1) + sel.futility_move_margin * depth <= alpha;
+}
+
 inline bool givescheck() {
     return attacked(piece_list[side][0].square, xside);
 }
@@ -213,6 +239,9 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
                              depth <= LMP_MAX_DEPTH && alpha > -MATE_BOUND
                          ? sel.lmp_base + depth * depth
                          : INT_MAX;
+    const bool futile = !Root && quietsfutile(alpha, beta, depth, evading);
+    move tried_quiets[MAX_TRIED_QUIETS];
+    int quiet_count = 0;
     move best = 0;
     int bound = TT_UPPER, legal = 0, i = 0;
     bool searched = false, pvs = false;
@@ -229,9 +258,13 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
         if (late && legal >= keep) continue;
         if (!makemove(m)) continue;
         ++legal;
+        if (futile && late && legal > 1 && !givescheck()) {
+            unmakemove();
+            continue;
+        }
         if constexpr (!Root) evalprefetch(); // the child's futility, beta pruning or stand pat
-        const int r =
-            reducing && late && legal > 1 && !givescheck() ? reduction(depth, legal, nd) : 0;
+        int r = reducing && late && legal > 1 && !givescheck() ? reduction(depth, legal, nd) : 0;
+        if (r > 0 && sel.lmr_pv_less && beta - 1 != alpha) --r;
         const int s = searchmove(alpha, beta, nd, r, pvs);
         unmakemove();
         if constexpr (Root) {
@@ -240,9 +273,12 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
         }
         if (stop_search) return 0;
         searched = true;
+        if (s < beta && sel.history_malus && quietmove(m) && quiet_count < MAX_TRIED_QUIETS)
+            tried_quiets[quiet_count++] = m;
         if (s <= alpha) continue;
         if (s >= beta) {
             updateorder(m, depth);
+            if (sel.history_malus && quietmove(m)) penalisequiets(tried_quiets, quiet_count, depth);
             if (!Root && tt_on) ttstore(bucket, scoretotable(s), depth, TT_LOWER, m);
             return s;
         }
@@ -273,6 +309,7 @@ int search(int alpha, int beta, int depth) {
     const tt_entry *hit = nullptr;
     if (tt_on && probe(bucket, depth, alpha, beta, hit, score)) return score;
     if (staticprune(alpha, beta, depth, score)) return score;
+    if (razor(alpha, beta, depth, score)) return score;
     // Internal iterative reduction: without a table move the ordering is poor, so go shallower.
     if (sel.iir && depth >= IIR_MIN_DEPTH && !(hit && hit->move)) --depth;
     return moveloop<false>(alpha, beta, depth, hit, bucket, 0);

@@ -108,6 +108,9 @@ extern move pv_tried[MAX_PLY];
 move pickmove(const tt_entry *tt_hit);
 // History, countermove and killer update for a quiet move that raised alpha or cut off.
 void updateorder(move m, int depth);
+// The history malus: the quiet moves tried before a quiet cutoff lose what a cutoff at this
+// depth earns, down to 0.
+void penalisequiets(const move *tried, int count, int depth);
 // Puts m in front of the line found one ply deeper: the principal variation from this ply.
 inline void updatepv(move m) {
     pv[ply][ply] = m;
@@ -159,6 +162,9 @@ struct selective_params {
     int rfp_margin;        // centipawns per ply of depth, 0 (off)..2000
     int lmp_base;          // quiet moves kept at depth d: lmp_base + d * d; 0 (off)..64
     int aspiration_growth; // percent the window grows by on each failure; 0 (off), 10..1000
+    int futility_move_margin; // centipawns per ply of depth, 0 (off)..2000
+    int razoring_margin;      // centipawns per ply of depth, 0 (off)..2000
+    bool history_malus, lmr_pv_less;
 };
 extern selective_params sel;
 // Late-move reductions in plies by [depth][legal move number], both capped at 63.

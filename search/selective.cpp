@@ -48,4 +48,8 @@ void selectiveready() {
     sel.lmp_base = clampedoff(cfg::late_move_pruning, 1, 64);
     sel.iir = cfg::internal_iterative_reduction;
     sel.aspiration_growth = clampedoff(cfg::aspiration_widening, 10, 1000);
+    sel.futility_move_margin = clampedoff(cfg::futility_move_margin, 1, 2000);
+    sel.razoring_margin = clampedoff(cfg::razoring_margin, 1, 2000);
+    sel.history_malus = cfg::history_malus;
+    sel.lmr_pv_less = cfg::lmr_pv_less;
 }

@@ -15,7 +15,9 @@ uint8_t do_futility_pruning, do_beta_pruning;
 uint8_t mate_distance_in_table, null_move, late_move_reduction, see_ordering, quiesce_see_pruning,
     internal_iterative_reduction;
 int32_t null_move_reduction, null_move_depth_divisor, null_move_verify_depth, null_move_min_pieces,
-    lmr_base, lmr_divisor, reverse_futility_margin, late_move_pruning, aspiration_widening;
+    lmr_base, lmr_divisor, reverse_futility_margin, late_move_pruning, aspiration_widening,
+    futility_move_margin, razoring_margin;
+uint8_t history_malus, lmr_pv_less;
 int32_t pawn, knight, bishop, rook, queen, opening_phase, ending_phase, castling, castle_impossible,
     doubled_pawn, isolated_pawn, backward_pawn, passed_pawn, weakness_degree, double_bishop,
     blocked_passed_pawn, tandem, outpost, knight_bad_mobility, bishop_bad_mobility, superprotection,
@@ -66,6 +68,10 @@ const option_key option_keys[OPTION_KEY_COUNT] = {
     NUMBER("Search", late_move_pruning),
     SWITCH("Search", internal_iterative_reduction),
     NUMBER("Search", aspiration_widening),
+    NUMBER("Search", futility_move_margin),
+    NUMBER("Search", razoring_margin),
+    SWITCH("Search", history_malus),
+    SWITCH("Search", lmr_pv_less),
     NUMBER("Evaluation", pawn),
     NUMBER("Evaluation", knight),
     NUMBER("Evaluation", bishop),

@@ -1116,7 +1116,8 @@ TEST_F(Search, SelectiveKeysAtZeroLeaveTheDesignedTree) {
                 "null_move_depth_divisor=0\nnull_move_verify_depth=0\nnull_move_min_pieces=0\n"
                 "late_move_reduction=0\nlmr_base=0\nlmr_divisor=0\nsee_ordering=0\n"
                 "quiesce_see_pruning=0\nreverse_futility_margin=0\nlate_move_pruning=0\n"
-                "internal_iterative_reduction=0\naspiration_widening=0\n");
+                "internal_iterative_reduction=0\naspiration_widening=0\nfutility_move_margin=0\n"
+                "razoring_margin=0\nhistory_malus=0\nlmr_pv_less=0\n");
         configure(ini);
         max_depth = sanitized() ? 4 : 5;
         position("r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1");
@@ -1135,17 +1136,21 @@ TEST_F(Search, BadSelectiveKeysAreClampedAndSearchOn) {
         {"null_move=1\nnull_move_reduction=-5\nnull_move_depth_divisor=-1\n"
          "null_move_verify_depth=-9\nnull_move_min_pieces=-4\nlate_move_reduction=1\n"
          "lmr_base=-100\nlmr_divisor=0\n"
-         "reverse_futility_margin=-50\nlate_move_pruning=-3\naspiration_widening=-1\n",
-         {false, true, true, false, false, false, 0, 0, 0, 1, 0, 50, 0, 0, 0}},
+         "reverse_futility_margin=-50\nlate_move_pruning=-3\naspiration_widening=-1\n"
+         "futility_move_margin=-1\nrazoring_margin=-7\n",
+         {false, true, true, false, false, false, 0, 0, 0, 1, 0, 50, 0, 0, 0, 0, 0, false, false}},
         {"null_move=1\nnull_move_reduction=2000000000\nnull_move_depth_divisor=2000000000\n"
          "null_move_verify_depth=2000000000\nnull_move_min_pieces=2000000000\n"
          "late_move_reduction=1\nlmr_base=2000000000\n"
          "lmr_divisor=2000000000\nreverse_futility_margin=2000000000\n"
-         "late_move_pruning=2000000000\naspiration_widening=2000000000\n",
-         {false, true, true, false, false, false, 6, 64, MAX_PLY, 8, 300, 1000, 2000, 64, 1000}},
+         "late_move_pruning=2000000000\naspiration_widening=2000000000\n"
+         "futility_move_margin=2000000000\nrazoring_margin=2000000000\n",
+         {false, true, true, false, false, false, 6, 64, MAX_PLY, 8, 300, 1000, 2000, 64, 1000,
+          2000, 2000, false, false}},
         {"null_move=1\nnull_move_verify_depth=1\nlate_move_reduction=1\nlmr_divisor=1\n"
-         "reverse_futility_margin=1\nlate_move_pruning=1\naspiration_widening=1\n",
-         {false, true, true, false, false, false, 0, 0, 2, 1, 0, 50, 1, 1, 10}},
+         "reverse_futility_margin=1\nlate_move_pruning=1\naspiration_widening=1\n"
+         "futility_move_margin=1\nrazoring_margin=1\n",
+         {false, true, true, false, false, false, 0, 0, 2, 1, 0, 50, 1, 1, 10, 1, 1, false, false}},
     };
     for (const bad_case &c : cases) {
         SCOPED_TRACE(c.keys);
@@ -1169,6 +1174,8 @@ TEST_F(Search, BadSelectiveKeysAreClampedAndSearchOn) {
         EXPECT_EQ(sel.rfp_margin, w.rfp_margin);
         EXPECT_EQ(sel.lmp_base, w.lmp_base);
         EXPECT_EQ(sel.aspiration_growth, w.aspiration_growth);
+        EXPECT_EQ(sel.futility_move_margin, w.futility_move_margin);
+        EXPECT_EQ(sel.razoring_margin, w.razoring_margin);
         for (int d = 0; d < 64; ++d)
             for (int k = 0; k < 64; ++k) ASSERT_LE(lmr_table[d][k], 63);
     }
