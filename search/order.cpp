@@ -16,10 +16,6 @@ uint8_t tree_status[MAX_PLY];
 int next_move[MAX_PLY];
 move pv_tried[MAX_PLY];
 
-static inline bool quiet(move m) {
-    return (move_flags(m) & (MF_CAPTURE | MF_PROMOTE)) == 0;
-}
-
 // The countermove slot answering the move that led to the current position.
 static inline move &countermoveslot() {
     const move prev = game_history[hply - 1].move;
@@ -57,7 +53,7 @@ static int bestgoodcapture(int end) {
         int best = BAD_CAPTURE, at = -1;
         for (int i = next_move[ply]; i < end; ++i) {
             const move_entry &e = move_stack[i];
-            if (!quiet(e.m) && e.score > best) best = e.score, at = i;
+            if (!quietmove(e.m) && e.score > best) best = e.score, at = i;
         }
         if (at < 0 || !losingcapture(move_stack[at])) return at;
         move_stack[at].score = BAD_CAPTURE;
@@ -149,7 +145,7 @@ move pickmove(const tt_entry *tt_hit) {
 }
 
 void updateorder(move m, int depth) {
-    if (!quiet(m)) return;
+    if (!quietmove(m)) return;
     // Saturating, so that a long run of resumed thinkings cannot wrap a value negative and
     // hide the move from the last picker stage.
     int &h = history[move_from(m)][move_to(m)];

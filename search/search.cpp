@@ -221,10 +221,6 @@ int searchmove(int alpha, int beta, int nd, int r, bool pvs) {
     return s;
 }
 
-inline bool quietmove(move m) {
-    return (move_flags(m) & (MF_CAPTURE | MF_PROMOTE)) == 0;
-}
-
 // The move loop: below the root the picker's moves, with late-move pruning and reductions
 // and a table store; at the root the root list in its order, counting the nodes under each
 // move from before on.

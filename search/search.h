@@ -103,6 +103,10 @@ extern uint8_t tree_status[MAX_PLY];
 extern int next_move[MAX_PLY];
 extern move pv_tried[MAX_PLY];
 
+// Neither a capture nor a promotion.
+inline bool quietmove(move m) {
+    return (move_flags(m) & (MF_CAPTURE | MF_PROMOTE)) == 0;
+}
 // The next move to try at this ply, or 0 when there is none; tt_hit is the slot the node's
 // lookup found (null for none). Generates the moves itself at stage TS_GENERATE.
 move pickmove(const tt_entry *tt_hit);
