@@ -13,7 +13,7 @@ static int capturescanreach(int stand, int alpha, int half_pawn) {
     return first.square != 0 && stand + half_pawn + first.value >= alpha;
 }
 
-// Stable sort of this ply's captures, highest generator score first.
+// Stable sort of this ply's moves, highest generator score first.
 static void sortcaptures() {
     const int start = first_move[ply], end = first_move[ply + 1];
     for (int i = start + 1; i < end; ++i) {
@@ -25,10 +25,35 @@ static void sortcaptures() {
     }
 }
 
+// The side to move is in check: no standing pat, every legal move is tried, and none is mate.
+static int evasions(int alpha, int beta) {
+    genmoves();
+    sortcaptures();
+    bool any = false;
+    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
+        const move m = move_stack[i].m;
+        if (!makemove(m)) continue;
+        any = true;
+        const int s = -quiesce(-beta, -alpha);
+        unmakemove();
+        if (stop_search) return 0;
+        if (s > alpha) {
+            if (s >= beta) return s;
+            updatepv(m);
+            alpha = s;
+        }
+    }
+    return any ? alpha : ply - MATE;
+}
+
 int quiesce(int alpha, int beta) {
     if (stoptest()) return 0;
     pv_length[ply] = ply;
     if (ply > MAX_PLY - 2) return eval(1);
+    if (sel.quiesce_evasions) {
+        checkcondition();
+        if (in_check[side][ply]) return evasions(alpha, beta);
+    }
     const int stand = eval(1);
     const int half_pawn = cfg::pawn >> 1;
     // Standing pat at or above beta ends the node. (A pessimistic refusal in the first plies,
@@ -41,7 +66,7 @@ int quiesce(int alpha, int beta) {
         return stand;
 
     // Only the moves need the check and pin record, and no other node reads this ply's.
-    checkcondition();
+    if (!sel.quiesce_evasions) checkcondition();
     gencaptures();
     sortcaptures();
     for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {

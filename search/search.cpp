@@ -190,9 +190,8 @@ bool razor(int alpha, int beta, int depth, int &score) {
 // Futility of the quiet moves: at a null-window node near the leaves whose evaluation plus a
 // margin per ply stays at or below alpha, a late quiet move that gives no check cannot help.
 inline bool quietsfutile(int alpha, int beta, int depth, bool evading) {
-    return sel.futility_move_margin && beta - 1 == alpha && !evading &&
-           depth <= FUTILE_MAX_DEPTH && nomatescore(alpha) &&
-           eval(1) + sel.futility_move_margin * depth <= alpha;
+    return sel.futility_move_margin && beta - 1 == alpha && !evading && depth <= FUTILE_MAX_DEPTH &&
+           nomatescore(alpha) && eval(1) + sel.futility_move_margin * depth <= alpha;
 }
 
 inline bool givescheck() {

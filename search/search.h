@@ -157,18 +157,18 @@ inline int stoptest() {
 // technique off) until selectiveready() reads them.
 struct selective_params {
     bool mate_relative, null_move, late_move_reduction, see_ordering, quiesce_see, iir;
-    int null_reduction;    // plies, 0..6
-    int null_divisor;      // depth / null_divisor more plies; 0 none, else 1..64
-    int null_verify_depth; // verification search from this depth on; 0 none, else 2..MAX_PLY
-    int null_min_pieces;   // pieces besides pawns and king a null move needs, 1..8
-    int lmr_base;          // hundredths of a ply, 0..300
-    int lmr_divisor;       // hundredths, 50..1000
-    int rfp_margin;        // centipawns per ply of depth, 0 (off)..2000
-    int lmp_base;          // quiet moves kept at depth d: lmp_base + d * d; 0 (off)..64
-    int aspiration_growth; // percent the window grows by on each failure; 0 (off), 10..1000
+    int null_reduction;       // plies, 0..6
+    int null_divisor;         // depth / null_divisor more plies; 0 none, else 1..64
+    int null_verify_depth;    // verification search from this depth on; 0 none, else 2..MAX_PLY
+    int null_min_pieces;      // pieces besides pawns and king a null move needs, 1..8
+    int lmr_base;             // hundredths of a ply, 0..300
+    int lmr_divisor;          // hundredths, 50..1000
+    int rfp_margin;           // centipawns per ply of depth, 0 (off)..2000
+    int lmp_base;             // quiet moves kept at depth d: lmp_base + d * d; 0 (off)..64
+    int aspiration_growth;    // percent the window grows by on each failure; 0 (off), 10..1000
     int futility_move_margin; // centipawns per ply of depth, 0 (off)..2000
     int razoring_margin;      // centipawns per ply of depth, 0 (off)..2000
-    bool history_malus, lmr_pv_less;
+    bool history_malus, lmr_pv_less, quiesce_evasions;
 };
 extern selective_params sel;
 // Late-move reductions in plies by [depth][legal move number], both capped at 63.

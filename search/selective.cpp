@@ -52,4 +52,5 @@ void selectiveready() {
     sel.razoring_margin = clampedoff(cfg::razoring_margin, 1, 2000);
     sel.history_malus = cfg::history_malus;
     sel.lmr_pv_less = cfg::lmr_pv_less;
+    sel.quiesce_evasions = cfg::quiesce_evasions;
 }

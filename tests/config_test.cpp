@@ -192,8 +192,8 @@ TEST(Reader, KeyTableHasEveryKeyOnceWithTheRightWidth) {
     // verbose, use_transposition, show_only_pv, thinking_on_opponent_time,
     // use_evaluation_cache, do_futility_pruning, do_beta_pruning, time_manager,
     // mate_distance_in_table, null_move, late_move_reduction, see_ordering, quiesce_see_pruning,
-    // internal_iterative_reduction, history_malus, lmr_pv_less
-    EXPECT_EQ(switches, 16);
+    // internal_iterative_reduction, history_malus, lmr_pv_less, quiesce_evasions
+    EXPECT_EQ(switches, 17);
 }
 
 TEST(Reader, NextOptionHandsBackKeysHeadersAndEnd) {

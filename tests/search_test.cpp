@@ -651,6 +651,41 @@ TEST_F(Quiescence, CapturesAreSearchedBestScoreFirstStably) {
     for (int i = start + 1; i < end; ++i) EXPECT_GE(move_stack[i - 1].score, move_stack[i].score);
 }
 
+// In check, standing pat ignores the threat: with quiesce_evasions every evasion is tried
+// instead, and a node without one is mate.
+TEST_F(Quiescence, InCheckEvasionsReplaceTheStandPat) {
+    struct check_case {
+        const char *name, *fen;
+        bool mated;
+    } cases[] = {
+        {"mated on the back rank", "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", true},
+        {"knight fork of king and queen", "q3k3/2N5/8/8/8/8/8/4K3 b - - 0 1", false},
+    };
+    for (const check_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string ini = TEST_OPTIONS;
+        ini.insert(ini.find("[Evaluation]"), "quiesce_evasions=1\n");
+        configure(ini);
+        selectiveready(); // think() reads the keys on entry; quiesce alone does not
+        position(c.fen);
+        const int e = stand();
+        bool generated;
+        const int s = run(-MATE, MATE, &generated);
+        EXPECT_TRUE(generated);
+        if (c.mated) {
+            EXPECT_EQ(s, 1 - MATE);
+        } else {
+            // Every king move loses the queen to the knight.
+            EXPECT_LT(s, 0);
+            EXPECT_GT(e, 0);
+        }
+        configure(TEST_OPTIONS);
+        selectiveready();
+        position(c.fen);
+        EXPECT_EQ(run(-MATE, MATE, &generated), e);
+    }
+}
+
 TEST_F(Quiescence, LastPlyReturnsTheEvaluation) {
     position("4k3/8/8/3q4/2P5/8/8/4K3 w - - 0 1");
     const int e = stand();
@@ -1117,7 +1152,7 @@ TEST_F(Search, SelectiveKeysAtZeroLeaveTheDesignedTree) {
                 "late_move_reduction=0\nlmr_base=0\nlmr_divisor=0\nsee_ordering=0\n"
                 "quiesce_see_pruning=0\nreverse_futility_margin=0\nlate_move_pruning=0\n"
                 "internal_iterative_reduction=0\naspiration_widening=0\nfutility_move_margin=0\n"
-                "razoring_margin=0\nhistory_malus=0\nlmr_pv_less=0\n");
+                "razoring_margin=0\nhistory_malus=0\nlmr_pv_less=0\nquiesce_evasions=0\n");
         configure(ini);
         max_depth = sanitized() ? 4 : 5;
         position("r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1");
@@ -1138,19 +1173,21 @@ TEST_F(Search, BadSelectiveKeysAreClampedAndSearchOn) {
          "lmr_base=-100\nlmr_divisor=0\n"
          "reverse_futility_margin=-50\nlate_move_pruning=-3\naspiration_widening=-1\n"
          "futility_move_margin=-1\nrazoring_margin=-7\n",
-         {false, true, true, false, false, false, 0, 0, 0, 1, 0, 50, 0, 0, 0, 0, 0, false, false}},
+         {false, true, true, false, false, false, 0, 0,     0,     1,
+          0,     50,   0,    0,     0,     0,     0, false, false, false}},
         {"null_move=1\nnull_move_reduction=2000000000\nnull_move_depth_divisor=2000000000\n"
          "null_move_verify_depth=2000000000\nnull_move_min_pieces=2000000000\n"
          "late_move_reduction=1\nlmr_base=2000000000\n"
          "lmr_divisor=2000000000\nreverse_futility_margin=2000000000\n"
          "late_move_pruning=2000000000\naspiration_widening=2000000000\n"
          "futility_move_margin=2000000000\nrazoring_margin=2000000000\n",
-         {false, true, true, false, false, false, 6, 64, MAX_PLY, 8, 300, 1000, 2000, 64, 1000,
-          2000, 2000, false, false}},
+         {false, true, true, false, false, false, 6,    64,    MAX_PLY, 8,
+          300,   1000, 2000, 64,    1000,  2000,  2000, false, false,   false}},
         {"null_move=1\nnull_move_verify_depth=1\nlate_move_reduction=1\nlmr_divisor=1\n"
          "reverse_futility_margin=1\nlate_move_pruning=1\naspiration_widening=1\n"
          "futility_move_margin=1\nrazoring_margin=1\n",
-         {false, true, true, false, false, false, 0, 0, 2, 1, 0, 50, 1, 1, 10, 1, 1, false, false}},
+         {false, true, true, false, false, false, 0, 0,     2,     1,
+          0,     50,   1,    1,     10,    1,     1, false, false, false}},
     };
     for (const bad_case &c : cases) {
         SCOPED_TRACE(c.keys);
