@@ -16,6 +16,11 @@ uint8_t tree_status[MAX_PLY];
 int next_move[MAX_PLY];
 move pv_tried[MAX_PLY];
 
+// The quiet stage's mark for a losing capture set aside: below every history.
+constexpr int32_t SET_ASIDE = INT_MIN;
+// History gravity: the bound, and the bonus of a cutoff at depth d, 16 d² up to 1600.
+constexpr int HISTORY_LIMIT = 16384, GRAVITY_BONUS_SCALE = 16, GRAVITY_MAX_BONUS = 1600;
+
 // The countermove slot answering the move that led to the current position.
 static inline move &countermoveslot() {
     const move prev = game_history[hply - 1].move;
@@ -122,14 +127,15 @@ move pickmove(const tt_entry *tt_hit) {
         // A snapshot: history learnt below this node does not reorder it.
         for (i = next_move[ply]; i < end; ++i) {
             const move m = move_stack[i].m;
-            // A losing capture set aside scores below every quiet move.
+            // A losing capture set aside scores below every quiet move, whose history may be
+            // negative under gravity.
             move_stack[i].history_score =
-                move_stack[i].score == BAD_CAPTURE ? -1 : history[move_from(m)][move_to(m)];
+                move_stack[i].score == BAD_CAPTURE ? SET_ASIDE : history[move_from(m)][move_to(m)];
         }
         tree_status[ply] = TS_QUIET;
         [[fallthrough]];
     case TS_QUIET: {
-        int best = -1, at = -1;
+        int best = SET_ASIDE, at = -1;
         for (i = next_move[ply]; i < end; ++i)
             if (move_stack[i].history_score > best) best = move_stack[i].history_score, at = i;
         if (at >= 0) return tofront(at);
@@ -144,13 +150,28 @@ move pickmove(const tt_entry *tt_hit) {
     }
 }
 
+// With gravity a history moves by the bonus less its own share of it, so that it stays within
+// ±HISTORY_LIMIT and recent cutoffs outweigh old ones.
+static inline void gravitate(int &h, int bonus) {
+    h += bonus - int((long long)h * (bonus < 0 ? -bonus : bonus) / HISTORY_LIMIT);
+}
+
+static inline int gravitybonus(int depth) {
+    const int b = GRAVITY_BONUS_SCALE * depth * depth;
+    return b < GRAVITY_MAX_BONUS ? b : GRAVITY_MAX_BONUS;
+}
+
 void updateorder(move m, int depth) {
     if (!quietmove(m)) return;
-    // Saturating, so that a long run of resumed thinkings cannot wrap a value negative and
-    // hide the move from the last picker stage.
     int &h = history[move_from(m)][move_to(m)];
-    const long long grown = (long long)h + (long long)depth * depth;
-    h = grown > INT_MAX ? INT_MAX : int(grown);
+    if (sel.history_gravity) {
+        gravitate(h, gravitybonus(depth));
+    } else {
+        // Saturating, so that a long run of resumed thinkings cannot wrap a value negative and
+        // hide the move from the last picker stage.
+        const long long grown = (long long)h + (long long)depth * depth;
+        h = grown > INT_MAX ? INT_MAX : int(grown);
+    }
     if (hply > 0 && game_history[hply - 1].move) countermoveslot() = m;
     killer_record &k = killers[ply];
     if (m == k.first) {
@@ -168,11 +189,13 @@ void updateorder(move m, int depth) {
 }
 
 void penalisequiets(const move *tried, int count, int depth) {
-    const int malus = depth * depth;
+    const int malus = depth * depth, pull = gravitybonus(depth);
     for (int i = 0; i < count; ++i) {
         int &h = history[move_from(tried[i])][move_to(tried[i])];
-        // Held at 0 and above: the quiet stage picks only scores above -1.
-        h = h > malus ? h - malus : 0;
+        if (sel.history_gravity)
+            gravitate(h, -pull);
+        else
+            h = h > malus ? h - malus : 0; // without gravity histories stay at 0 and above
     }
 }
 

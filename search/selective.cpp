@@ -53,4 +53,5 @@ void selectiveready() {
     sel.history_malus = cfg::history_malus;
     sel.lmr_pv_less = cfg::lmr_pv_less;
     sel.quiesce_evasions = cfg::quiesce_evasions;
+    sel.history_gravity = cfg::history_gravity;
 }

@@ -192,8 +192,9 @@ TEST(Reader, KeyTableHasEveryKeyOnceWithTheRightWidth) {
     // verbose, use_transposition, show_only_pv, thinking_on_opponent_time,
     // use_evaluation_cache, do_futility_pruning, do_beta_pruning, time_manager,
     // mate_distance_in_table, null_move, late_move_reduction, see_ordering, quiesce_see_pruning,
-    // internal_iterative_reduction, history_malus, lmr_pv_less, quiesce_evasions
-    EXPECT_EQ(switches, 17);
+    // internal_iterative_reduction, history_malus, lmr_pv_less, quiesce_evasions,
+    // history_gravity
+    EXPECT_EQ(switches, 18);
 }
 
 TEST(Reader, NextOptionHandsBackKeysHeadersAndEnd) {

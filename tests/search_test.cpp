@@ -478,6 +478,30 @@ TEST_F(Picker, HistoryNeverWrapsNegative) {
     EXPECT_EQ(history[move_from(m)][move_to(m)], 2147483647);
 }
 
+// Under gravity a history stays within its bound however often it moves, and a quiet move
+// whose history the malus drove negative is still picked, after every other quiet move.
+TEST_F(Picker, GravityBoundsHistoriesAndNegativeOnesArePickedLast) {
+    genmoves();
+    const int generated = first_move[ply + 1] - first_move[ply];
+    tree_status[ply] = TS_GENERATE;
+    sel.history_gravity = true;
+    const move up = find("f2f4"), down = find("h2h3");
+    for (int i = 0; i < 1000; ++i) {
+        updateorder(up, 60);
+        penalisequiets(&down, 1, 60);
+    }
+    const int high = history[move_from(up)][move_to(up)];
+    const int low = history[move_from(down)][move_to(down)];
+    EXPECT_GT(high, 0);
+    EXPECT_LE(high, 16384);
+    EXPECT_LT(low, 0);
+    EXPECT_GE(low, -16384);
+    const std::vector<std::string> order = pickall();
+    sel.history_gravity = false;
+    ASSERT_EQ(int(order.size()), generated);
+    EXPECT_EQ(order.back(), "h2h3");
+}
+
 // ---- stop test
 // ------------------------------------------------------------------------------------
 
@@ -1152,7 +1176,8 @@ TEST_F(Search, SelectiveKeysAtZeroLeaveTheDesignedTree) {
                 "late_move_reduction=0\nlmr_base=0\nlmr_divisor=0\nsee_ordering=0\n"
                 "quiesce_see_pruning=0\nreverse_futility_margin=0\nlate_move_pruning=0\n"
                 "internal_iterative_reduction=0\naspiration_widening=0\nfutility_move_margin=0\n"
-                "razoring_margin=0\nhistory_malus=0\nlmr_pv_less=0\nquiesce_evasions=0\n");
+                "razoring_margin=0\nhistory_malus=0\nlmr_pv_less=0\nquiesce_evasions=0\nhistory_"
+                "gravity=0\n");
         configure(ini);
         max_depth = sanitized() ? 4 : 5;
         position("r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1");
@@ -1173,21 +1198,21 @@ TEST_F(Search, BadSelectiveKeysAreClampedAndSearchOn) {
          "lmr_base=-100\nlmr_divisor=0\n"
          "reverse_futility_margin=-50\nlate_move_pruning=-3\naspiration_widening=-1\n"
          "futility_move_margin=-1\nrazoring_margin=-7\n",
-         {false, true, true, false, false, false, 0, 0,     0,     1,
-          0,     50,   0,    0,     0,     0,     0, false, false, false}},
+         {false, true, true, false, false, false, 0,     0,     0,     1,    0,
+          50,    0,    0,    0,     0,     0,     false, false, false, false}},
         {"null_move=1\nnull_move_reduction=2000000000\nnull_move_depth_divisor=2000000000\n"
          "null_move_verify_depth=2000000000\nnull_move_min_pieces=2000000000\n"
          "late_move_reduction=1\nlmr_base=2000000000\n"
          "lmr_divisor=2000000000\nreverse_futility_margin=2000000000\n"
          "late_move_pruning=2000000000\naspiration_widening=2000000000\n"
          "futility_move_margin=2000000000\nrazoring_margin=2000000000\n",
-         {false, true, true, false, false, false, 6,    64,    MAX_PLY, 8,
-          300,   1000, 2000, 64,    1000,  2000,  2000, false, false,   false}},
+         {false, true, true, false, false, false, 6,     64,    MAX_PLY, 8,    300,
+          1000,  2000, 64,   1000,  2000,  2000,  false, false, false,   false}},
         {"null_move=1\nnull_move_verify_depth=1\nlate_move_reduction=1\nlmr_divisor=1\n"
          "reverse_futility_margin=1\nlate_move_pruning=1\naspiration_widening=1\n"
          "futility_move_margin=1\nrazoring_margin=1\n",
-         {false, true, true, false, false, false, 0, 0,     2,     1,
-          0,     50,   1,    1,     10,    1,     1, false, false, false}},
+         {false, true, true, false, false, false, 0,     0,     2,     1,    0,
+          50,    1,    1,    10,    1,     1,     false, false, false, false}},
     };
     for (const bad_case &c : cases) {
         SCOPED_TRACE(c.keys);
