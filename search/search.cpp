@@ -268,6 +268,9 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
         }
         if (stop_search) return 0;
         searched = true;
+        // With pvs_after_first the moves after the first are tried on a null window even
+        // while none has raised alpha: most fail low, and proving that is cheaper.
+        if (sel.pvs_after_first) pvs = true;
         if (s < beta && sel.history_malus && quietmove(m) && quiet_count < MAX_TRIED_QUIETS)
             tried_quiets[quiet_count++] = m;
         if (s <= alpha) continue;

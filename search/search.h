@@ -168,7 +168,7 @@ struct selective_params {
     int aspiration_growth;    // percent the window grows by on each failure; 0 (off), 10..1000
     int futility_move_margin; // centipawns per ply of depth, 0 (off)..2000
     int razoring_margin;      // centipawns per ply of depth, 0 (off)..2000
-    bool history_malus, lmr_pv_less, quiesce_evasions, history_gravity;
+    bool history_malus, lmr_pv_less, quiesce_evasions, history_gravity, pvs_after_first;
 };
 extern selective_params sel;
 // Late-move reductions in plies by [depth][legal move number], both capped at 63.

@@ -54,4 +54,5 @@ void selectiveready() {
     sel.lmr_pv_less = cfg::lmr_pv_less;
     sel.quiesce_evasions = cfg::quiesce_evasions;
     sel.history_gravity = cfg::history_gravity;
+    sel.pvs_after_first = cfg::pvs_after_first;
 }

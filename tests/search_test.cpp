@@ -1176,8 +1176,8 @@ TEST_F(Search, SelectiveKeysAtZeroLeaveTheDesignedTree) {
                 "late_move_reduction=0\nlmr_base=0\nlmr_divisor=0\nsee_ordering=0\n"
                 "quiesce_see_pruning=0\nreverse_futility_margin=0\nlate_move_pruning=0\n"
                 "internal_iterative_reduction=0\naspiration_widening=0\nfutility_move_margin=0\n"
-                "razoring_margin=0\nhistory_malus=0\nlmr_pv_less=0\nquiesce_evasions=0\nhistory_"
-                "gravity=0\n");
+                "razoring_margin=0\nhistory_malus=0\nlmr_pv_less=0\nquiesce_evasions=0\n"
+                "history_gravity=0\npvs_after_first=0\n");
         configure(ini);
         max_depth = sanitized() ? 4 : 5;
         position("r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1");
@@ -1189,30 +1189,28 @@ TEST_F(Search, SelectiveKeysAtZeroLeaveTheDesignedTree) {
 
 // Out-of-range keys are held to the README's ranges, and a search on them ends with a move.
 TEST_F(Search, BadSelectiveKeysAreClampedAndSearchOn) {
+    // The clamped values, in the order of got[] below.
     struct bad_case {
         const char *keys;
-        selective_params want;
+        int want[11];
     } cases[] = {
         {"null_move=1\nnull_move_reduction=-5\nnull_move_depth_divisor=-1\n"
          "null_move_verify_depth=-9\nnull_move_min_pieces=-4\nlate_move_reduction=1\n"
          "lmr_base=-100\nlmr_divisor=0\n"
          "reverse_futility_margin=-50\nlate_move_pruning=-3\naspiration_widening=-1\n"
          "futility_move_margin=-1\nrazoring_margin=-7\n",
-         {false, true, true, false, false, false, 0,     0,     0,     1,    0,
-          50,    0,    0,    0,     0,     0,     false, false, false, false}},
+         {0, 0, 0, 1, 0, 50, 0, 0, 0, 0, 0}},
         {"null_move=1\nnull_move_reduction=2000000000\nnull_move_depth_divisor=2000000000\n"
          "null_move_verify_depth=2000000000\nnull_move_min_pieces=2000000000\n"
          "late_move_reduction=1\nlmr_base=2000000000\n"
          "lmr_divisor=2000000000\nreverse_futility_margin=2000000000\n"
          "late_move_pruning=2000000000\naspiration_widening=2000000000\n"
          "futility_move_margin=2000000000\nrazoring_margin=2000000000\n",
-         {false, true, true, false, false, false, 6,     64,    MAX_PLY, 8,    300,
-          1000,  2000, 64,   1000,  2000,  2000,  false, false, false,   false}},
+         {6, 64, MAX_PLY, 8, 300, 1000, 2000, 64, 1000, 2000, 2000}},
         {"null_move=1\nnull_move_verify_depth=1\nlate_move_reduction=1\nlmr_divisor=1\n"
          "reverse_futility_margin=1\nlate_move_pruning=1\naspiration_widening=1\n"
          "futility_move_margin=1\nrazoring_margin=1\n",
-         {false, true, true, false, false, false, 0,     0,     2,     1,    0,
-          50,    1,    1,    10,    1,     1,     false, false, false, false}},
+         {0, 0, 2, 1, 0, 50, 1, 1, 10, 1, 1}},
     };
     for (const bad_case &c : cases) {
         SCOPED_TRACE(c.keys);
@@ -1224,20 +1222,14 @@ TEST_F(Search, BadSelectiveKeysAreClampedAndSearchOn) {
         const move m = think(SILENT_OUTPUT, 0);
         EXPECT_NE(m, 0u);
         EXPECT_EQ(last_depth, max_depth);
-        const selective_params &w = c.want;
-        EXPECT_EQ(sel.null_move, w.null_move);
-        EXPECT_EQ(sel.late_move_reduction, w.late_move_reduction);
-        EXPECT_EQ(sel.null_reduction, w.null_reduction);
-        EXPECT_EQ(sel.null_divisor, w.null_divisor);
-        EXPECT_EQ(sel.null_verify_depth, w.null_verify_depth);
-        EXPECT_EQ(sel.null_min_pieces, w.null_min_pieces);
-        EXPECT_EQ(sel.lmr_base, w.lmr_base);
-        EXPECT_EQ(sel.lmr_divisor, w.lmr_divisor);
-        EXPECT_EQ(sel.rfp_margin, w.rfp_margin);
-        EXPECT_EQ(sel.lmp_base, w.lmp_base);
-        EXPECT_EQ(sel.aspiration_growth, w.aspiration_growth);
-        EXPECT_EQ(sel.futility_move_margin, w.futility_move_margin);
-        EXPECT_EQ(sel.razoring_margin, w.razoring_margin);
+        EXPECT_TRUE(sel.null_move);
+        EXPECT_TRUE(sel.late_move_reduction);
+        const int got[] = {sel.null_reduction,       sel.null_divisor,   sel.null_verify_depth,
+                           sel.null_min_pieces,      sel.lmr_base,       sel.lmr_divisor,
+                           sel.rfp_margin,           sel.lmp_base,       sel.aspiration_growth,
+                           sel.futility_move_margin, sel.razoring_margin};
+        static_assert(std::size(got) == std::size(bad_case{}.want));
+        for (size_t k = 0; k < std::size(got); ++k) EXPECT_EQ(got[k], c.want[k]) << "field " << k;
         for (int d = 0; d < 64; ++d)
             for (int k = 0; k < 64; ++k) ASSERT_LE(lmr_table[d][k], 63);
     }
