@@ -137,12 +137,13 @@ EVAL_INLINE bool holds(const pawn_entry &e) {
 }
 
 // The structure of the current pawns and castled wings: from the cache, or valued afresh.
-EVAL_INLINE const pawn_entry &pawnstructure() {
+EVAL_INLINE pawn_entry &pawnstructure() {
     pawn_entry &e = pawn_cache ? pawn_cache[pawncacheindex()] : scratch_entry;
     if (pawn_cache && holds(e)) return e;
     e.pawns[WHITE] = pawns[WHITE];
     e.pawns[BLACK] = pawns[BLACK];
     e.castled = castled;
+    e.shelter_file[WHITE] = e.shelter_file[BLACK] = NO_SHELTER_FILE;
     structureof<WHITE>(e);
     structureof<BLACK>(e);
     return e;
@@ -227,6 +228,16 @@ template <int C> EVAL_INLINE int pawnterms(const pawn_entry &e) {
     return score;
 }
 
+// kingshelter() of colour C's king on its file from the entry's rear rows, kept in the entry.
+template <int C> EVAL_INLINE int shelter(pawn_entry &e) {
+    const int file = file_of(piece_list[C][0].square);
+    if (e.shelter_file[C] != file) {
+        e.shelter[C] = int8_t(kingshelter(C, file, e.rear_row));
+        e.shelter_file[C] = int8_t(file);
+    }
+    return e.shelter[C];
+}
+
 template <int C> EVAL_INLINE int pawnsof() {
     if (pawns[C] == 0) return 0; // before the cache is read: see pawn_cache below
     return pawnterms<C>(pawnstructure());
@@ -242,10 +253,17 @@ EVAL_HOT void evalbothpawns(int &white, int &black) {
     const bool w = first_pawn[WHITE] < 16 && pawns[WHITE] != 0;
     const bool b = first_pawn[BLACK] < 16 && pawns[BLACK] != 0;
     white = black = 0;
-    if (!w && !b) return;
-    const pawn_entry &e = pawnstructure();
+    if (!w && !b) {
+        for (int c : {BLACK, WHITE})
+            king_shelter[c] = kingshelter(c, file_of(piece_list[c][0].square), rear_pawn_row);
+        return;
+    }
+    pawn_entry &e = pawnstructure();
     if (w) white = pawnterms<WHITE>(e);
     if (b) black = pawnterms<BLACK>(e);
+    // The records now hold the entry's rear rows, a pawnless colour's being the "no pawn" rows.
+    king_shelter[WHITE] = shelter<WHITE>(e);
+    king_shelter[BLACK] = shelter<BLACK>(e);
 }
 
 EVAL_HOT int evalpawns(int c) {
