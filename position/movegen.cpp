@@ -243,6 +243,19 @@ template <class Out> void generate(Out &out) {
     enpassant(out);
 }
 
+constexpr uint64_t FILE_A_BITS = 0x8080808080808080ull, FILE_H_BITS = 0x0101010101010101ull;
+constexpr uint64_t RANK_7_BITS = 0x00FF000000000000ull, RANK_2_BITS = 0x000000000000FF00ull;
+
+// Whether no pawn of side stands on its seventh rank or attacks an enemy piece: its pawns then
+// give no capture and no promotion, which spares the capture generator their slots.
+inline bool pawnsidle() {
+    const uint64_t own = pawns[side];
+    const bool white = side == WHITE;
+    const uint64_t toward_a = white ? own << 9 : own >> 7, toward_h = white ? own << 7 : own >> 9;
+    const uint64_t attacks = (toward_a & ~FILE_H_BITS) | (toward_h & ~FILE_A_BITS);
+    return !(attacks & occupied[xside]) && !(own & (white ? RANK_7_BITS : RANK_2_BITS));
+}
+
 } // namespace
 
 void genmoves() {
@@ -273,8 +286,9 @@ void gencaptures() {
     }
     // Slots below the first pawn's hold pieces only, so their live ones are piece_slots' bits;
     // from there on pawns and promoted pieces share the slots, kept in slot order by alive.
+    // When no pawn can capture or promote, only piece_slots' bits give captures in any slot.
     const plist_entry *list = piece_list[side];
-    const int pawns_from = first_pawn[side];
+    const int pawns_from = pawnsidle() ? 16 : first_pawn[side];
     for (unsigned s = piece_slots[side] & ((1u << pawns_from) - 1); s; s &= s - 1)
         piececaptures(out, list[__builtin_ctz(s)].square);
     for (int i = pawns_from; i < 16; ++i)
