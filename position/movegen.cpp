@@ -136,6 +136,32 @@ template <class Out> inline void enpassant(Out &out) {
     }
 }
 
+// The bit of the first piece on ray direction d (as ray[]), given the ray's occupied squares:
+// the lowest bit on the rays that run toward higher bits (directions 0, 3, 4 and 5), the highest
+// on the others; 0 on an empty ray.
+constexpr uint64_t firstonray(uint64_t occupied_ray, int d) {
+    if (d == 0 || d == 3 || d == 4 || d == 5) return occupied_ray & -occupied_ray;
+    return occupied_ray ? 1ull << (63 - __builtin_clzll(occupied_ray)) : 0;
+}
+
+// The captures of a slider along queen_steps[First..Last), in that order: each ray's first
+// piece when it is the enemy's, found by a bit scan instead of a walk whose length the branch
+// predictor cannot know.
+template <int First, int Last>
+inline void slidercaptures(move_entry *&out, int sq, int piece, int enemy) {
+    const uint64_t all = occupied[0] | occupied[1], targets = occupied[enemy];
+    const int own_value = piece_value[piece];
+#pragma GCC unroll 8
+    for (int i = First; i < Last; ++i) {
+        const int d = queen_ray_index[i];
+        const uint64_t hit = firstonray(ray[sq][d] & all, d) & targets;
+        if (hit) {
+            const int t = square_of[63 - __builtin_ctzll(hit)];
+            put(out, sq, t, MF_CAPTURE, piece, victim_score(t) - own_value);
+        }
+    }
+}
+
 [[gnu::always_inline]] inline void piececaptures(move_entry *&out, int sq) {
     const int c = board[sq].piece;
     const int enemy = xside;
@@ -146,21 +172,9 @@ template <class Out> inline void enpassant(Out &out) {
             if (board[sq + d].color == enemy)
                 put(out, sq, sq + d, MF_CAPTURE, KNIGHT, victim_score(sq + d) - piece_value[KNIGHT]);
         return;
-    case BISHOP:
-    case ROOK:
-    case QUEEN: {
-        const uint64_t targets = occupied[enemy];
-        const int own_value = piece_value[c];
-        const int first = c == ROOK ? 4 : 0, last = c == BISHOP ? 4 : 8;
-        for (int i = first; i < last; ++i) {
-            if (!(ray[sq][queen_ray_index[i]] & targets)) continue;
-            const int d = queen_steps[i];
-            int t = sq + d;
-            while (board[t].piece == EMPTY) t += d;
-            if (board[t].color == enemy) put(out, sq, t, MF_CAPTURE, c, victim_score(t) - own_value);
-        }
-        return;
-    }
+    case BISHOP: slidercaptures<0, 4>(out, sq, BISHOP, enemy); return;
+    case ROOK: slidercaptures<4, 8>(out, sq, ROOK, enemy); return;
+    case QUEEN: slidercaptures<0, 8>(out, sq, QUEEN, enemy); return;
     case KING:
         for (int d : king_steps)
             if (board[sq + d].color == enemy)
