@@ -63,7 +63,8 @@ extern int32_t far_wing_pawns[2];
 // Pawn-structure score of colour c; sets rear_pawn_row[c] (when c has pawns), adds to
 // far_wing_pawns[c] and raises hanging. Needs genattacks() first.
 int evalpawns(int color);
-// evalpawns(WHITE) and evalpawns(BLACK) in that order, the structure looked up once.
+// evalpawns(WHITE) and evalpawns(BLACK) in that order, the structure looked up once; sets
+// king_shelter too.
 void evalbothpawns(int &white, int &black);
 // Whether any passed-pawn advance weight is set; without one the term is not computed.
 inline bool passerson() {
@@ -77,10 +78,13 @@ inline bool passerson() {
 int passers(int color, uint64_t passed);
 
 //   pawn_entry { pawns u64[2], passed u64[2], weak u64[2], rear_row i8[2][8],
-//                table_sum, doubled, isolated, backward, far_wing i8[2], castled u8 }  80 bytes
+//                table_sum, doubled, isolated, backward, far_wing i8[2], castled u8,
+//                shelter_file, shelter i8[2] }  80 bytes
 // The terms of both colours that depend only on the two pawn sets and the castled wings; an
 // entry answers for the position whose pawns and castled wings it holds, so a hit is exact.
 // weak = doubled | isolated | backward; rear_row as rear_pawn_row; the counts are of pawns.
+// shelter is kingshelter() of each colour's king on shelter_file, the file it was last asked
+// for (NO_SHELTER_FILE when none): a king moves off its file far less often than it is valued.
 struct pawn_entry {
     uint64_t pawns[2];
     uint64_t passed[2];
@@ -92,7 +96,11 @@ struct pawn_entry {
     int8_t backward[2];
     int8_t far_wing[2];
     uint8_t castled;
+    int8_t shelter_file[2];
+    int8_t shelter[2];
 };
+static_assert(sizeof(pawn_entry) == 80, "the memory command counts the pawn cache's bytes");
+constexpr int8_t NO_SHELTER_FILE = -128;
 // Direct-mapped, pawn_cache_mask + 1 entries (a power of two), allocated at start-up when
 // pawn_cache_size is above 0; null otherwise (the terms are then valued every time).
 extern pawn_entry *pawn_cache;
@@ -101,9 +109,14 @@ extern uint32_t pawn_cache_mask;
 inline uint32_t pawncacheindex() {
     return uint32_t(pawn_key ^ zobrist_castle[castled]) & pawn_cache_mask;
 }
+// The pawn shelter of colour c's king on file: that file and the ones beside it, valued by
+// the rear pawn rows of both colours given (as rear_pawn_row).
+int kingshelter(int color, int file, const int8_t rear_row[2][8]);
+// kingshelter() of each colour's king on its file, as evalbothpawns() leaves it.
+extern int32_t king_shelter[2];
 // Danger penalty (>= 0) of colour c's king on square; needs both evalpawns() calls first.
 int kingdanger(int square, int color);
-// Both kings' kingdanger() on their squares.
+// Both kings' kingdanger() on their squares; needs evalbothpawns() first.
 void kingdangers(int &white, int &black);
 // Positional terms of one piece of colour c on square; each may raise hanging[c]. These and
 // evalpieces() need genattacks() of the same position first.

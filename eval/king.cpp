@@ -62,7 +62,8 @@ constexpr king_tables make_king_tables() {
 }
 constexpr king_tables tables = make_king_tables();
 
-template <int C> EVAL_INLINE int dangerof(int sq) {
+// shelter is kingshelter() of the king's file, added once C has castled.
+template <int C> EVAL_INLINE int dangerof(int sq, int shelter) {
     constexpr int E = C ^ 1;
     const int s = sq64[sq];
 
@@ -71,13 +72,7 @@ template <int C> EVAL_INLINE int dangerof(int sq) {
         pos = king_end_table[s];
     } else {
         pos = tables.place[C][s];
-        if (castled & (C == WHITE ? 3 : 12)) {
-            // A file beyond the edge of the board adds nothing.
-            const int file = file_of(sq);
-            const int lo = file > 0 ? file - 1 : 0, hi = file < 7 ? file + 1 : 7;
-            for (int f = lo; f <= hi; ++f)
-                pos += tables.shelter[C][rear_pawn_row[C][f] - 4][rear_pawn_row[E][f] - 4];
-        }
+        if (castled & (C == WHITE ? 3 : 12)) pos += shelter;
     }
 
     // Of the attacked squares around the king, straight in front weighs 2 + 2 + 2, the two
@@ -99,13 +94,24 @@ template <int C> EVAL_INLINE int dangerof(int sq) {
 
 } // namespace
 
+int32_t king_shelter[2];
+
+int kingshelter(int c, int file, const int8_t rear_row[2][8]) {
+    // A file beyond the edge of the board adds nothing.
+    const int lo = file > 0 ? file - 1 : 0, hi = file < 7 ? file + 1 : 7;
+    int sum = 0;
+    for (int f = lo; f <= hi; ++f)
+        sum += tables.shelter[c][rear_row[c][f] - 4][rear_row[c ^ 1][f] - 4];
+    return sum;
+}
+
 EVAL_HOT void kingdangers(int &white, int &black) {
-    white = dangerof<WHITE>(piece_list[WHITE][0].square);
-    black = dangerof<BLACK>(piece_list[BLACK][0].square);
+    white = dangerof<WHITE>(piece_list[WHITE][0].square, king_shelter[WHITE]);
+    black = dangerof<BLACK>(piece_list[BLACK][0].square, king_shelter[BLACK]);
 }
 
 EVAL_HOT int kingdanger(int sq, int c) {
-    if (c == WHITE) return dangerof<WHITE>(sq);
-    if (c == BLACK) return dangerof<BLACK>(sq);
+    if (c == WHITE) return dangerof<WHITE>(sq, kingshelter(WHITE, file_of(sq), rear_pawn_row));
+    if (c == BLACK) return dangerof<BLACK>(sq, kingshelter(BLACK, file_of(sq), rear_pawn_row));
     return 0;
 }

@@ -4,6 +4,7 @@
 //
 // All pawns of a colour are valued at once as bitboards; only the hanging records, where the
 // order of the pawn slots decides between equal values, walk the slots.
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -70,11 +71,18 @@ constexpr uint64_t sideways(uint64_t x) { // the squares beside x on its rank
     return ((x << 1) & ~FILE_H) | ((x >> 1) & ~FILE_A);
 }
 
-// The far wing lies away from the castled king: files a-c after short, f-h after long.
+// The far wing lies away from the castled king: files a-c after short, f-h after long. By
+// [colour][castled wings], one load where the tests of both wings would branch.
+constexpr auto far_wings = [] {
+    std::array<std::array<uint64_t, 16>, 2> t{};
+    for (int c : {BLACK, WHITE})
+        for (int wings = 0; wings < 16; ++wings)
+            t[c][wings] = (wings & (c == WHITE ? 1 : 4) ? FILE_A | FILE_A >> 1 | FILE_A >> 2 : 0) |
+                          (wings & (c == WHITE ? 2 : 8) ? FILE_H | FILE_H << 1 | FILE_H << 2 : 0);
+    return t;
+}();
 template <int C> EVAL_INLINE uint64_t farwing(uint8_t wings) {
-    constexpr bool W = C == WHITE;
-    return (wings & (W ? 1 : 4) ? FILE_A | FILE_A >> 1 | FILE_A >> 2 : 0) |
-           (wings & (W ? 2 : 8) ? FILE_H | FILE_H << 1 | FILE_H << 2 : 0);
+    return far_wings[C][wings & 15];
 }
 
 // The terms of colour C that depend on the two pawn sets and the castled wings alone.
@@ -129,15 +137,40 @@ EVAL_INLINE bool holds(const pawn_entry &e) {
 }
 
 // The structure of the current pawns and castled wings: from the cache, or valued afresh.
-EVAL_INLINE const pawn_entry &pawnstructure() {
+EVAL_INLINE pawn_entry &pawnstructure() {
     pawn_entry &e = pawn_cache ? pawn_cache[pawncacheindex()] : scratch_entry;
     if (pawn_cache && holds(e)) return e;
     e.pawns[WHITE] = pawns[WHITE];
     e.pawns[BLACK] = pawns[BLACK];
     e.castled = castled;
+    e.shelter_file[WHITE] = e.shelter_file[BLACK] = NO_SHELTER_FILE;
     structureof<WHITE>(e);
     structureof<BLACK>(e);
     return e;
+}
+
+// Raises the hanging records for colour C's attacked and promoting pawns (by slot), visiting
+// them in slot order: the owner's for an attacked one, the enemy's for a free promoting one.
+template <int C> EVAL_INLINE void pawnsatstake(unsigned attacked_pawns, unsigned promoting_pawns) {
+    constexpr int E = C ^ 1;
+    if (promoting_pawns == 0) [[likely]] {
+        // Each attacked pawn then puts a pawn at stake, so the first in slot order is the one kept.
+        if (attacked_pawns && cfg::pawn > hanging[C].value)
+            hanging[C] = {cfg::pawn, piece_list[C][__builtin_ctz(attacked_pawns)].square};
+        return;
+    }
+    for (unsigned slots = attacked_pawns | promoting_pawns; slots; slots &= slots - 1) {
+        const int k = __builtin_ctz(slots);
+        const unsigned slot = 1u << k;
+        if (attacked_pawns & slot) {
+            if ((promoting_pawns & slot) && cfg::queen > hanging[C].value)
+                hanging[C] = {cfg::queen, piece_list[C][k].square};
+            else if (cfg::pawn > hanging[C].value)
+                hanging[C] = {cfg::pawn, piece_list[C][k].square};
+        } else if (cfg::queen > hanging[E].value) {
+            hanging[E] = {cfg::queen, piece_list[C][k].square};
+        }
+    }
 }
 
 // The terms of colour C, which has pawns, from the structure of the current pawns.
@@ -187,23 +220,22 @@ template <int C> EVAL_INLINE int pawnterms(const pawn_entry &e) {
     for (uint64_t x = promoting; x; x &= x - 1)
         promoting_pawns |= 1u << board[evalbits::squareofbit(__builtin_ctzll(x))].slot;
     attacked_slots[C] |= uint16_t(attacked_pawns);
-    for (unsigned slots = attacked_pawns | promoting_pawns; slots; slots &= slots - 1) {
-        const int k = __builtin_ctz(slots);
-        const unsigned slot = 1u << k;
-        if (attacked_pawns & slot) {
-            if ((promoting_pawns & slot) && cfg::queen > hanging[C].value)
-                hanging[C] = {cfg::queen, piece_list[C][k].square};
-            else if (cfg::pawn > hanging[C].value)
-                hanging[C] = {cfg::pawn, piece_list[C][k].square};
-        } else if (cfg::queen > hanging[E].value) {
-            hanging[E] = {cfg::queen, piece_list[C][k].square};
-        }
-    }
+    pawnsatstake<C>(attacked_pawns, promoting_pawns);
 
     far_wing_pawns[C] += e.far_wing[C];
     // eval starts the records at the "no pawn" rows, which an empty file's row equals.
     memcpy(rear_pawn_row[C], e.rear_row[C], sizeof rear_pawn_row[C]);
     return score;
+}
+
+// kingshelter() of colour C's king on its file from the entry's rear rows, kept in the entry.
+template <int C> EVAL_INLINE int shelter(pawn_entry &e) {
+    const int file = file_of(piece_list[C][0].square);
+    if (e.shelter_file[C] != file) {
+        e.shelter[C] = int8_t(kingshelter(C, file, e.rear_row));
+        e.shelter_file[C] = int8_t(file);
+    }
+    return e.shelter[C];
 }
 
 template <int C> EVAL_INLINE int pawnsof() {
@@ -221,10 +253,17 @@ EVAL_HOT void evalbothpawns(int &white, int &black) {
     const bool w = first_pawn[WHITE] < 16 && pawns[WHITE] != 0;
     const bool b = first_pawn[BLACK] < 16 && pawns[BLACK] != 0;
     white = black = 0;
-    if (!w && !b) return;
-    const pawn_entry &e = pawnstructure();
+    if (!w && !b) {
+        for (int c : {BLACK, WHITE})
+            king_shelter[c] = kingshelter(c, file_of(piece_list[c][0].square), rear_pawn_row);
+        return;
+    }
+    pawn_entry &e = pawnstructure();
     if (w) white = pawnterms<WHITE>(e);
     if (b) black = pawnterms<BLACK>(e);
+    // The records now hold the entry's rear rows, a pawnless colour's being the "no pawn" rows.
+    king_shelter[WHITE] = shelter<WHITE>(e);
+    king_shelter[BLACK] = shelter<BLACK>(e);
 }
 
 EVAL_HOT int evalpawns(int c) {

@@ -1,5 +1,7 @@
 // Knight, bishop, rook and queen terms: square values, outposts, bad mobility, open files,
 // strong squares and the hanging report.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "eval/bitboards.h"
@@ -156,24 +158,25 @@ template <int C> EVAL_INLINE int piecesof(int own_danger, int enemy_danger) {
     }
 
     // Walking the slots in order and keeping only strictly greater values leaves the most
-    // valuable attacked piece, the lowest slot among equals.
+    // valuable attacked piece, the lowest slot among equals: the largest of the keys
+    // value, 31 - slot, square, which a maximum finds without a branch per piece.
     const uint64_t attacked =
         (sets[KNIGHT] | sets[BISHOP] | sets[ROOK] | sets[QUEEN]) & attacked_by[C ^ 1];
     if (attacked) {
-        int32_t best = 0;
-        int best_slot = 16, best_square = 0;
+        const int32_t values[4] = {cfg::knight, cfg::bishop, cfg::rook, cfg::queen};
+        int64_t best = INT64_MIN;
+        unsigned slots = 0;
         for (uint64_t x = attacked; x; x &= x - 1) {
             const int sq = squareofbit(__builtin_ctzll(x));
-            const int piece = board[sq].piece, slot = board[sq].slot;
-            const int32_t value = piece == KNIGHT   ? cfg::knight
-                                  : piece == BISHOP ? cfg::bishop
-                                  : piece == ROOK   ? cfg::rook
-                                                    : cfg::queen;
-            if (best_slot == 16 || value > best || (value == best && slot < best_slot))
-                best = value, best_slot = slot, best_square = sq;
-            attacked_slots[C] |= uint16_t(1u << slot);
+            const cell &piece = board[sq];
+            const int64_t key =
+                int64_t(values[piece.piece - KNIGHT]) * 65536 + (31 - piece.slot) * 256 + sq;
+            best = std::max(best, key);
+            slots |= 1u << piece.slot;
         }
-        if (best > hanging[C].value) hanging[C] = {best, uint8_t(best_square)};
+        attacked_slots[C] |= uint16_t(slots);
+        const int32_t value = int32_t(best >> 16);
+        if (value > hanging[C].value) hanging[C] = {value, uint8_t(best & 0xFF)};
     }
     return score;
 }

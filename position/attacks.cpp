@@ -59,19 +59,13 @@ void checkcondition() {
             const int s = list[__builtin_ctz(slots)].square;
             const uint8_t bits = piece_bit[board[s].piece & 7];
             if (!(attack_vector[k - s + 128] & bits)) continue;
-            if ((bits & unblockable) || !(between[s][k] & all)) {
+            const uint64_t blockers = between[s][k] & all;
+            if ((bits & unblockable) || !blockers) {
                 piece_check = 1;
                 break;
             }
             // A blocked slider: one piece of ours alone on the line is pinned.
-            const int d = step_toward[k - s + 128];
-            int blockers = 0, own = 0;
-            for (int t = s + d; t != k; t += d) {
-                if (board[t].piece == EMPTY) continue;
-                if (++blockers > 1) break;
-                own = board[t].color == side;
-            }
-            if (blockers == 1 && own) ++pins;
+            if (!(blockers & (blockers - 1)) && (blockers & occupied[side])) ++pins;
         }
     }
     const int pawn_check = piece_check ? 2 : 1;

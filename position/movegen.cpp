@@ -136,6 +136,32 @@ template <class Out> inline void enpassant(Out &out) {
     }
 }
 
+// The bit of the first piece on ray direction d (as ray[]), given the ray's occupied squares:
+// the lowest bit on the rays that run toward higher bits (directions 0, 3, 4 and 5), the highest
+// on the others; 0 on an empty ray.
+constexpr uint64_t firstonray(uint64_t occupied_ray, int d) {
+    if (d == 0 || d == 3 || d == 4 || d == 5) return occupied_ray & -occupied_ray;
+    return occupied_ray ? 1ull << (63 - __builtin_clzll(occupied_ray)) : 0;
+}
+
+// The captures of a slider along queen_steps[First..Last), in that order: each ray's first
+// piece when it is the enemy's, found by a bit scan instead of a walk whose length the branch
+// predictor cannot know.
+template <int First, int Last>
+inline void slidercaptures(move_entry *&out, int sq, int piece, int enemy) {
+    const uint64_t all = occupied[0] | occupied[1], targets = occupied[enemy];
+    const int own_value = piece_value[piece];
+#pragma GCC unroll 8
+    for (int i = First; i < Last; ++i) {
+        const int d = queen_ray_index[i];
+        const uint64_t hit = firstonray(ray[sq][d] & all, d) & targets;
+        if (hit) {
+            const int t = square_of[63 - __builtin_ctzll(hit)];
+            put(out, sq, t, MF_CAPTURE, piece, victim_score(t) - own_value);
+        }
+    }
+}
+
 [[gnu::always_inline]] inline void piececaptures(move_entry *&out, int sq) {
     const int c = board[sq].piece;
     const int enemy = xside;
@@ -146,21 +172,9 @@ template <class Out> inline void enpassant(Out &out) {
             if (board[sq + d].color == enemy)
                 put(out, sq, sq + d, MF_CAPTURE, KNIGHT, victim_score(sq + d) - piece_value[KNIGHT]);
         return;
-    case BISHOP:
-    case ROOK:
-    case QUEEN: {
-        const uint64_t targets = occupied[enemy];
-        const int own_value = piece_value[c];
-        const int first = c == ROOK ? 4 : 0, last = c == BISHOP ? 4 : 8;
-        for (int i = first; i < last; ++i) {
-            if (!(ray[sq][queen_ray_index[i]] & targets)) continue;
-            const int d = queen_steps[i];
-            int t = sq + d;
-            while (board[t].piece == EMPTY) t += d;
-            if (board[t].color == enemy) put(out, sq, t, MF_CAPTURE, c, victim_score(t) - own_value);
-        }
-        return;
-    }
+    case BISHOP: slidercaptures<0, 4>(out, sq, BISHOP, enemy); return;
+    case ROOK: slidercaptures<4, 8>(out, sq, ROOK, enemy); return;
+    case QUEEN: slidercaptures<0, 8>(out, sq, QUEEN, enemy); return;
     case KING:
         for (int d : king_steps)
             if (board[sq + d].color == enemy)
@@ -243,6 +257,19 @@ template <class Out> void generate(Out &out) {
     enpassant(out);
 }
 
+constexpr uint64_t FILE_A_BITS = 0x8080808080808080ull, FILE_H_BITS = 0x0101010101010101ull;
+constexpr uint64_t RANK_7_BITS = 0x00FF000000000000ull, RANK_2_BITS = 0x000000000000FF00ull;
+
+// Whether no pawn of side stands on its seventh rank or attacks an enemy piece: its pawns then
+// give no capture and no promotion, which spares the capture generator their slots.
+inline bool pawnsidle() {
+    const uint64_t own = pawns[side];
+    const bool white = side == WHITE;
+    const uint64_t toward_a = white ? own << 9 : own >> 7, toward_h = white ? own << 7 : own >> 9;
+    const uint64_t attacks = (toward_a & ~FILE_H_BITS) | (toward_h & ~FILE_A_BITS);
+    return !(attacks & occupied[xside]) && !(own & (white ? RANK_7_BITS : RANK_2_BITS));
+}
+
 } // namespace
 
 void genmoves() {
@@ -273,8 +300,9 @@ void gencaptures() {
     }
     // Slots below the first pawn's hold pieces only, so their live ones are piece_slots' bits;
     // from there on pawns and promoted pieces share the slots, kept in slot order by alive.
+    // When no pawn can capture or promote, only piece_slots' bits give captures in any slot.
     const plist_entry *list = piece_list[side];
-    const int pawns_from = first_pawn[side];
+    const int pawns_from = pawnsidle() ? 16 : first_pawn[side];
     for (unsigned s = piece_slots[side] & ((1u << pawns_from) - 1); s; s &= s - 1)
         piececaptures(out, list[__builtin_ctz(s)].square);
     for (int i = pawns_from; i < 16; ++i)

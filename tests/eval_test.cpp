@@ -1406,6 +1406,29 @@ TEST_F(Eval, PawnCacheGivesWhatValuingAfreshGives) {
     }
 }
 
+// The shelter a pawn entry keeps for each king's file is the one its rear rows give, whether
+// the entry was just filled, found again with the king on another file, or shared by two
+// positions; the positions come twice, so every entry is found again.
+TEST_F(Eval, KeptKingShelterIsTheShelterOfTheRearRows) {
+    const bool small = getenv("ORVAN_SANITIZED") != nullptr;
+    const auto fens = mixedpositions(small ? 10 : 40, small ? 100 : 1000);
+    for (uint32_t entries : {1u, 64u}) {
+        std::vector<pawn_entry> table(entries);
+        pawn_cache = table.data();
+        pawn_cache_mask = entries - 1;
+        for (int pass = 0; pass < 2; ++pass)
+            for (const std::string &fen : fens) {
+                position(fen.c_str());
+                eval(0);
+                for (int c : {BLACK, WHITE}) {
+                    const int file = file_of(piece_list[c][0].square);
+                    ASSERT_EQ(king_shelter[c], kingshelter(c, file, rear_pawn_row)) << fen;
+                }
+            }
+        pawn_cache = nullptr;
+    }
+}
+
 // make/unmake keep the pawn key and the piece slots, which the position check recomputes.
 TEST_F(Eval, MovesKeepThePawnKey) {
     for (const char *fen : ORDER_SUITE) {

@@ -640,7 +640,8 @@ std::vector<move> check_position(const refpos &model, std::vector<move> &pool,
     const std::vector<refmove> expected = ref_legal(model);
     EXPECT_EQ(made, expected) << "engine:" << list_text(made) << "\nmodel: " << list_text(expected);
 
-    // The capture generator gives the captures and queen promotions of the full list, same scores.
+    // The capture generator gives the captures and queen promotions of the full list, same scores,
+    // in the same order: the search's stable sort keeps that order among equal scores.
     gencaptures();
     std::vector<std::pair<move, int>> captures, from_full;
     for (int i = first_move[ply]; i < first_move[ply + 1]; ++i)
@@ -651,8 +652,6 @@ std::vector<move> check_position(const refpos &model, std::vector<move> &pool,
         if ((f & MF_CAPTURE || promote) && (!promote || move_piece(e.m) == QUEEN))
             from_full.push_back({e.m, e.score});
     }
-    std::sort(captures.begin(), captures.end());
-    std::sort(from_full.begin(), from_full.end());
     EXPECT_EQ(captures, from_full);
 
     for (const move_entry &e : generated)
