@@ -25,15 +25,17 @@ static void sortcaptures() {
     }
 }
 
-// The side to move is in check: no standing pat, every legal move is tried, and none is mate.
-static int evasions(int alpha, int beta) {
-    genmoves();
+// Searches the moves generated at this ply, highest generator score first, skipping the captures
+// that lose material when asked: alpha as raised, or the score of a cutoff. any says whether a
+// move was legal.
+static int searchgenerated(int alpha, int beta, bool skip_losing, bool &any) {
     sortcaptures();
-    bool any = false;
     for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
         const move m = move_stack[i].m;
+        if (skip_losing && losingcapture(move_stack[i])) continue;
         if (!makemove(m)) continue;
         any = true;
+        evalprefetch();
         const int s = -quiesce(-beta, -alpha);
         unmakemove();
         if (stop_search) return 0;
@@ -43,7 +45,15 @@ static int evasions(int alpha, int beta) {
             alpha = s;
         }
     }
-    return any ? alpha : ply - MATE;
+    return alpha;
+}
+
+// The side to move is in check: no standing pat, every legal move is tried, and none is mate.
+static int evasions(int alpha, int beta) {
+    genmoves();
+    bool any = false;
+    const int s = searchgenerated(alpha, beta, false, any);
+    return any ? s : ply - MATE;
 }
 
 int quiesce(int alpha, int beta) {
@@ -68,20 +78,6 @@ int quiesce(int alpha, int beta) {
     // Only the moves need the check and pin record, and no other node reads this ply's.
     if (!sel.quiesce_evasions) checkcondition();
     gencaptures();
-    sortcaptures();
-    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
-        const move m = move_stack[i].m;
-        if (sel.quiesce_see && losingcapture(move_stack[i])) continue;
-        if (!makemove(m)) continue;
-        evalprefetch();
-        const int s = -quiesce(-beta, -alpha);
-        unmakemove();
-        if (stop_search) return 0;
-        if (s > alpha) {
-            if (s >= beta) return s;
-            updatepv(m);
-            alpha = s;
-        }
-    }
-    return alpha;
+    bool any = false;
+    return searchgenerated(alpha, beta, sel.quiesce_see, any);
 }
