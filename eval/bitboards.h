@@ -115,16 +115,11 @@ inline int popcount(uint64_t x) {
     return __builtin_popcountll(x);
 }
 
-constexpr uint64_t FILE_A = 0x8080808080808080ull, FILE_H = 0x0101010101010101ull;
-
-// The squares colour C's pawns attack toward file a and toward file h, on occupied squares
-// (all squares with occ = ~0).
-template <int C> EVAL_INLINE uint64_t pawnsfilea(uint64_t own, uint64_t occ) {
-    return (C == WHITE ? own << 9 : own >> 7) & ~FILE_H & occ;
-}
-template <int C> EVAL_INLINE uint64_t pawnsfileh(uint64_t own, uint64_t occ) {
-    return (C == WHITE ? own << 7 : own >> 9) & ~FILE_A & occ;
-}
+// The file masks and pawn attacks the move generator shares.
+using ::FILE_A;
+using ::FILE_H;
+using ::pawnsfilea;
+using ::pawnsfileh;
 
 // The attacks counted on the squares of a set, summed over them. Eight attackers of one
 // square are rare enough that the upper planes are read only when they hold one of the squares.

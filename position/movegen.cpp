@@ -94,7 +94,8 @@ inline void slide(Out &out, int sq, int piece, const int *steps, int nsteps, int
             put(out, sq, t, 0, piece, -1);
             t += d;
         }
-        if (board[t].color == enemy) put(out, sq, t, MF_CAPTURE, piece, victim_score(t) - own_value);
+        if (board[t].color == enemy)
+            put(out, sq, t, MF_CAPTURE, piece, victim_score(t) - own_value);
     }
 }
 
@@ -170,7 +171,8 @@ inline void slidercaptures(move_entry *&out, int sq, int piece, int enemy) {
     case KNIGHT:
         for (int d : knight_steps)
             if (board[sq + d].color == enemy)
-                put(out, sq, sq + d, MF_CAPTURE, KNIGHT, victim_score(sq + d) - piece_value[KNIGHT]);
+                put(out, sq, sq + d, MF_CAPTURE, KNIGHT,
+                    victim_score(sq + d) - piece_value[KNIGHT]);
         return;
     case BISHOP: slidercaptures<0, 4>(out, sq, BISHOP, enemy); return;
     case ROOK: slidercaptures<4, 8>(out, sq, ROOK, enemy); return;
@@ -220,7 +222,8 @@ template <class Out> void generate(Out &out) {
         case KNIGHT:
             for (int d : knight_steps) {
                 const int t = sq + d;
-                if (board[t].piece == EMPTY) put(out, sq, t, 0, KNIGHT, -1);
+                if (board[t].piece == EMPTY)
+                    put(out, sq, t, 0, KNIGHT, -1);
                 else if (board[t].color == enemy)
                     put(out, sq, t, MF_CAPTURE, KNIGHT, victim_score(t) - piece_value[KNIGHT]);
             }
@@ -231,7 +234,8 @@ template <class Out> void generate(Out &out) {
         case KING:
             for (int d : king_steps) {
                 const int t = sq + d;
-                if (board[t].piece == EMPTY) put(out, sq, t, MF_KING, KING, -1);
+                if (board[t].piece == EMPTY)
+                    put(out, sq, t, MF_KING, KING, -1);
                 else if (board[t].color == enemy)
                     put(out, sq, t, MF_KING | MF_CAPTURE, KING, victim_score(t) - 1500);
             }
@@ -257,17 +261,18 @@ template <class Out> void generate(Out &out) {
     enpassant(out);
 }
 
-constexpr uint64_t FILE_A_BITS = 0x8080808080808080ull, FILE_H_BITS = 0x0101010101010101ull;
 constexpr uint64_t RANK_7_BITS = 0x00FF000000000000ull, RANK_2_BITS = 0x000000000000FF00ull;
 
-// Whether no pawn of side stands on its seventh rank or attacks an enemy piece: its pawns then
-// give no capture and no promotion, which spares the capture generator their slots.
+// Whether no pawn of colour C stands on its seventh rank or attacks an enemy piece: its pawns
+// then give no capture and no promotion, which spares the capture generator their slots.
+template <int C> inline bool pawnsidleof() {
+    const uint64_t own = pawns[C], enemies = occupied[C ^ 1];
+    return !(pawnsfilea<C>(own, enemies) | pawnsfileh<C>(own, enemies)) &&
+           !(own & (C == WHITE ? RANK_7_BITS : RANK_2_BITS));
+}
+
 inline bool pawnsidle() {
-    const uint64_t own = pawns[side];
-    const bool white = side == WHITE;
-    const uint64_t toward_a = white ? own << 9 : own >> 7, toward_h = white ? own << 7 : own >> 9;
-    const uint64_t attacks = (toward_a & ~FILE_H_BITS) | (toward_h & ~FILE_A_BITS);
-    return !(attacks & occupied[xside]) && !(own & (white ? RANK_7_BITS : RANK_2_BITS));
+    return side == WHITE ? pawnsidleof<WHITE>() : pawnsidleof<BLACK>();
 }
 
 } // namespace

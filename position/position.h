@@ -117,6 +117,16 @@ extern uint64_t pawn_key;
 extern uint16_t piece_slots[2];
 extern uint64_t occupied[2];
 extern uint64_t pawns[2];
+// The bitboard bits of files a and h.
+constexpr uint64_t FILE_A = 0x8080808080808080ull, FILE_H = 0x0101010101010101ull;
+// The squares colour C's pawns own attack toward file a and toward file h, on occupied squares
+// (all squares with occ = ~0).
+template <int C> [[gnu::always_inline]] inline uint64_t pawnsfilea(uint64_t own, uint64_t occ) {
+    return (C == WHITE ? own << 9 : own >> 7) & ~FILE_H & occ;
+}
+template <int C> [[gnu::always_inline]] inline uint64_t pawnsfileh(uint64_t own, uint64_t occ) {
+    return (C == WHITE ? own << 7 : own >> 9) & ~FILE_A & occ;
+}
 extern int32_t material[2];
 extern int8_t piece_count[2][8];
 extern int8_t phase[2];
