@@ -253,12 +253,14 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
         if (late && legal >= keep) continue;
         if (!makemove(m)) continue;
         ++legal;
-        if (futile && late && legal > 1 && !givescheck()) {
+        // Futility and reductions spare only a late quiet move that gives no check.
+        const bool spare = late && legal > 1 && (futile || reducing) && !givescheck();
+        if (futile && spare) {
             unmakemove();
             continue;
         }
         if constexpr (!Root) evalprefetch(); // the child's futility, beta pruning or stand pat
-        int r = reducing && late && legal > 1 && !givescheck() ? reduction(depth, legal, nd) : 0;
+        int r = reducing && spare ? reduction(depth, legal, nd) : 0;
         if (r > 0 && sel.lmr_pv_less && beta - 1 != alpha) --r;
         const int s = searchmove(alpha, beta, nd, r, pvs);
         unmakemove();
