@@ -113,7 +113,7 @@ move pickmove(const tt_entry *tt_hit);
 // History, countermove and killer update for a quiet move that raised alpha or cut off.
 void updateorder(move m, int depth);
 // The history malus: the quiet moves tried before a quiet cutoff lose what a cutoff at this
-// depth earns, down to 0.
+// depth earns, down to 0 without history gravity and toward the bound of -16384 with it.
 void penalisequiets(const move *tried, int count, int depth);
 // Puts m in front of the line found one ply deeper: the principal variation from this ply.
 inline void updatepv(move m) {
