@@ -179,7 +179,7 @@ struct selective_params {
     int futility_move_margin; // centipawns per ply of depth, 0 (off)..2000
     int razoring_margin;      // centipawns per ply of depth, 0 (off)..2000
     bool history_malus, lmr_pv_less, quiesce_evasions, history_gravity, pvs_after_first;
-    bool continuation_history, improving;
+    bool continuation_history, improving, tt_one_slot;
     int lmr_history; // quiet-stage score per ply of reduction less; 0 (off), 256..1000000
 };
 extern selective_params sel;

@@ -58,4 +58,5 @@ void selectiveready() {
     sel.continuation_history = cfg::continuation_history;
     sel.lmr_history = clampedoff(cfg::lmr_history, 256, 1000000);
     sel.improving = cfg::improving;
+    sel.tt_one_slot = cfg::tt_one_slot;
 }

@@ -258,6 +258,58 @@ TEST_F(Table, OldEntriesAreFreeSpaceYetStillAnswer) {
     for (int i = 0; i < TT_SLOTS; ++i) EXPECT_EQ(ttstate(slot(i)), TT_FREE);
 }
 
+// With tt_one_slot a store takes one slot: the position's own, else the shallowest free or old
+// one, else the shallowest current one; the other slots keep their entries.
+TEST_F(Table, OneSlotStoreTakesOwnThenFreeOrOldThenShallowestSlot) {
+    sel.tt_one_slot = true;
+    ttage(); // so that a stamp below the current one is old
+    const uint32_t OLD = tt_stamp - 1, CUR = tt_stamp, FREE = 0;
+    struct slot_case {
+        bool own[3];
+        uint32_t stamp[3];
+        int depth[3];
+        int victim;
+    } cases[] = {
+        {{false, false, false}, {CUR, CUR, CUR}, {4, 2, 3}, 1},
+        {{false, false, false}, {CUR, OLD, CUR}, {1, 9, 1}, 1},
+        {{false, false, false}, {OLD, FREE, OLD}, {1, 9, 2}, 1},
+        {{false, false, false}, {OLD, CUR, OLD}, {5, 1, 3}, 2},
+        {{false, true, false}, {FREE, CUR, OLD}, {0, 3, 0}, 1},
+        {{false, true, false}, {OLD, OLD, OLD}, {1, 9, 2}, 1}, // an old result gives way
+    };
+    for (const slot_case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "victim " << c.victim);
+        for (int i = 0; i < TT_SLOTS; ++i)
+            slot(i) = {c.own[i] ? p_key : other(i + 1),
+                       0x100u + i,
+                       i,
+                       uint8_t(c.depth[i]),
+                       TT_EXACT,
+                       c.stamp[i]};
+        ttstore(b, 99, 7, TT_LOWER, 0x4444);
+        for (int i = 0; i < TT_SLOTS; ++i) {
+            if (i == c.victim) {
+                EXPECT_EQ(slot(i).key, p_key);
+                EXPECT_EQ(slot(i).depth, 7);
+                EXPECT_EQ(slot(i).move, 0x4444u);
+                EXPECT_EQ(slot(i).stamp, CUR);
+            } else {
+                EXPECT_EQ(slot(i).move, 0x100u + i) << "slot " << i;
+                EXPECT_EQ(slot(i).stamp, c.stamp[i]) << "slot " << i;
+            }
+        }
+    }
+    // The position's own current slot: a shallower result leaves it, one without a move keeps
+    // the slot's move.
+    slot(0) = {p_key, 0x100u, 5, 6, TT_EXACT, CUR};
+    ttstore(b, 1, 3, TT_UPPER, 0x4444);
+    EXPECT_EQ(slot(0).score, 5);
+    ttstore(b, 2, 6, TT_UPPER, 0);
+    EXPECT_EQ(slot(0).score, 2);
+    EXPECT_EQ(slot(0).move, 0x100u);
+    sel.tt_one_slot = false;
+}
+
 // Ageing and clearing keep every entry's state when the stamps run out and start again.
 TEST_F(Table, StatesOutlastTheLastStamp) {
     struct wrap_case {
@@ -1207,7 +1259,7 @@ TEST_F(Search, SelectiveKeysAtZeroLeaveTheDesignedTree) {
                 "internal_iterative_reduction=0\naspiration_widening=0\nfutility_move_margin=0\n"
                 "razoring_margin=0\nhistory_malus=0\nlmr_pv_less=0\nquiesce_evasions=0\n"
                 "history_gravity=0\npvs_after_first=0\ncontinuation_history=0\nlmr_history=0\n"
-                "improving=0\n");
+                "improving=0\ntt_one_slot=0\n");
         configure(ini);
         max_depth = sanitized() ? 4 : 5;
         position("r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1");
@@ -1255,9 +1307,9 @@ TEST_F(Search, BadSelectiveKeysAreClampedAndSearchOn) {
         EXPECT_EQ(last_depth, max_depth);
         EXPECT_TRUE(sel.null_move);
         EXPECT_TRUE(sel.late_move_reduction);
-        const int got[] = {sel.null_reduction,       sel.null_divisor,   sel.null_verify_depth,
-                           sel.null_min_pieces,      sel.lmr_base,       sel.lmr_divisor,
-                           sel.rfp_margin,           sel.lmp_base,       sel.aspiration_growth,
+        const int got[] = {sel.null_reduction,       sel.null_divisor,    sel.null_verify_depth,
+                           sel.null_min_pieces,      sel.lmr_base,        sel.lmr_divisor,
+                           sel.rfp_margin,           sel.lmp_base,        sel.aspiration_growth,
                            sel.futility_move_margin, sel.razoring_margin, sel.lmr_history};
         static_assert(std::size(got) == std::size(bad_case{}.want));
         for (size_t k = 0; k < std::size(got); ++k) EXPECT_EQ(got[k], c.want[k]) << "field " << k;
