@@ -196,8 +196,7 @@ static inline int gravitybonus(int depth) {
 
 // The continuation entries of quiet move m, which is about to be played here, always under
 // gravity: 16-bit entries need its bound.
-static void continuationupdate(move m, int bonus) {
-    const continuation_rows rows = continuationrows();
+static void continuationupdate(const continuation_rows &rows, move m, int bonus) {
     const int key = continuationkey(board[move_from(m)].piece, move_to(m));
     for (int16_t *row : rows.rows)
         if (row) {
@@ -218,7 +217,7 @@ void updateorder(move m, int depth) {
         const long long grown = (long long)h + (long long)depth * depth;
         h = grown > INT_MAX ? INT_MAX : int(grown);
     }
-    continuationupdate(m, gravitybonus(depth));
+    continuationupdate(continuationrows(), m, gravitybonus(depth));
     if (hply > 0 && game_history[hply - 1].move) countermoveslot() = m;
     killer_record &k = killers[ply];
     if (m == k.first) {
@@ -237,13 +236,14 @@ void updateorder(move m, int depth) {
 
 void penalisequiets(const move *tried, int count, int depth) {
     const int malus = depth * depth, pull = gravitybonus(depth);
+    const continuation_rows rows = continuationrows();
     for (int i = 0; i < count; ++i) {
         int &h = history[move_from(tried[i])][move_to(tried[i])];
         if (sel.history_gravity)
             gravitate(h, -pull);
         else
             h = h > malus ? h - malus : 0; // without gravity histories stay at 0 and above
-        continuationupdate(tried[i], -pull);
+        continuationupdate(rows, tried[i], -pull);
     }
 }
 
