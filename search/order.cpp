@@ -6,6 +6,7 @@
 #include "search/search.h"
 
 int history[256][256];
+int16_t continuation[2][CONTINUATION_KEYS][CONTINUATION_KEYS];
 killer_record killers[MAX_PLY];
 move countermove[64][64][256];
 move pv[MAX_PLY][MAX_PLY];
@@ -25,6 +26,37 @@ constexpr int HISTORY_LIMIT = 16384, GRAVITY_BONUS_SCALE = 16, GRAVITY_MAX_BONUS
 static inline move &countermoveslot() {
     const move prev = game_history[hply - 1].move;
     return countermove[sq64[move_from(prev)]][sq64[move_to(prev)]][move_flags(prev)];
+}
+
+static inline int continuationkey(int piece, int to) {
+    return piece * 64 + sq64[to];
+}
+
+// The continuation rows of the current position: after the opponent's last move and after our
+// own move before it (null where there was none, or a null move).
+struct continuation_rows {
+    int16_t *rows[2];
+};
+static continuation_rows continuationrows() {
+    continuation_rows r{{nullptr, nullptr}};
+    if (!sel.continuation_history) return r;
+    for (int back = 1; back <= 2 && back <= hply; ++back) {
+        const hist_rec &h = game_history[hply - back];
+        if (h.move)
+            r.rows[back - 1] = continuation[side][continuationkey(h.moved_piece, move_to(h.move))];
+    }
+    return r;
+}
+
+// The quiet stage's score of quiet move m: its history and its continuation entries, held
+// below INT_MAX since a history without gravity may stand there.
+static inline int32_t quietscore(const continuation_rows &c, move m) {
+    const int from = move_from(m), to = move_to(m);
+    long long s = history[from][to];
+    const int key = continuationkey(board[from].piece, to);
+    for (const int16_t *row : c.rows)
+        if (row) s += row[key];
+    return s > INT_MAX ? INT_MAX : int32_t(s);
 }
 
 // Exchanges entry i with the first untried entry, which then counts as tried.
@@ -123,16 +155,17 @@ move pickmove(const tt_entry *tt_hit) {
         if (k && (i = finduntried(k, end)) >= 0) return tofront(i);
     }
         [[fallthrough]];
-    case TS_HISTORY:
+    case TS_HISTORY: {
         // A snapshot: history learnt below this node does not reorder it.
+        const continuation_rows rows = continuationrows();
         for (i = next_move[ply]; i < end; ++i) {
-            const move m = move_stack[i].m;
             // A losing capture set aside scores below every quiet move, whose history may be
             // negative under gravity.
             move_stack[i].history_score =
-                move_stack[i].score == BAD_CAPTURE ? SET_ASIDE : history[move_from(m)][move_to(m)];
+                move_stack[i].score == BAD_CAPTURE ? SET_ASIDE : quietscore(rows, move_stack[i].m);
         }
         tree_status[ply] = TS_QUIET;
+    }
         [[fallthrough]];
     case TS_QUIET: {
         int best = SET_ASIDE, at = -1;
@@ -161,6 +194,18 @@ static inline int gravitybonus(int depth) {
     return b < GRAVITY_MAX_BONUS ? b : GRAVITY_MAX_BONUS;
 }
 
+// The continuation entries of quiet move m, which is about to be played here, always under
+// gravity: 16-bit entries need its bound.
+static void continuationupdate(const continuation_rows &rows, move m, int bonus) {
+    const int key = continuationkey(board[move_from(m)].piece, move_to(m));
+    for (int16_t *row : rows.rows)
+        if (row) {
+            int h = row[key];
+            gravitate(h, bonus);
+            row[key] = int16_t(h);
+        }
+}
+
 void updateorder(move m, int depth) {
     if (!quietmove(m)) return;
     int &h = history[move_from(m)][move_to(m)];
@@ -172,6 +217,7 @@ void updateorder(move m, int depth) {
         const long long grown = (long long)h + (long long)depth * depth;
         h = grown > INT_MAX ? INT_MAX : int(grown);
     }
+    continuationupdate(continuationrows(), m, gravitybonus(depth));
     if (hply > 0 && game_history[hply - 1].move) countermoveslot() = m;
     killer_record &k = killers[ply];
     if (m == k.first) {
@@ -190,17 +236,20 @@ void updateorder(move m, int depth) {
 
 void penalisequiets(const move *tried, int count, int depth) {
     const int malus = depth * depth, pull = gravitybonus(depth);
+    const continuation_rows rows = continuationrows();
     for (int i = 0; i < count; ++i) {
         int &h = history[move_from(tried[i])][move_to(tried[i])];
         if (sel.history_gravity)
             gravitate(h, -pull);
         else
             h = h > malus ? h - malus : 0; // without gravity histories stay at 0 and above
+        continuationupdate(rows, tried[i], -pull);
     }
 }
 
 void clearorder() {
     memset(history, 0, sizeof history);
+    memset(continuation, 0, sizeof continuation);
     memset(static_cast<void *>(killers), 0, sizeof killers);
     // Only made moves index the table, and their flags are the generator's: a twentieth of the
     // table's 4 MB is all a thinking can have written.

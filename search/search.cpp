@@ -19,6 +19,10 @@ constexpr int MAX_TRIED_QUIETS = 64;
 int null_floor;
 // Set while a null move's cut is verified: no null move in that search.
 bool null_verifying;
+// With improving, each ply's static evaluation (NO_EVAL in check): a node compares its own
+// with the one two plies up, where the same side was to move.
+constexpr int NO_EVAL = INT_MIN;
+int static_eval[MAX_PLY];
 
 // Repetitions: near the root a position must have occurred twice before, deeper once since
 // the last irreversible move. Only positions with the same side to move are compared.
@@ -156,12 +160,13 @@ bool nullmovecut(int beta, int depth, int &score) {
 
 // Reverse futility (static null move) and null-move pruning at null-window nodes not in check:
 // true with the node's score when it ends here.
-bool staticprune(int alpha, int beta, int depth, int &score) {
+bool staticprune(int alpha, int beta, int depth, bool improving, int &score) {
     if (!sel.rfp_margin && !sel.null_move) return false;
     if (beta - 1 != alpha || in_check[side][ply] || beta > MATE_BOUND || beta < -MATE_BOUND)
         return false;
     const int e = eval(1);
-    if (sel.rfp_margin && depth <= RFP_MAX_DEPTH && e - sel.rfp_margin * depth >= beta) {
+    if (sel.rfp_margin && depth <= RFP_MAX_DEPTH &&
+        e - sel.rfp_margin * (depth - improving) >= beta) {
         score = e;
         return true;
     }
@@ -169,6 +174,14 @@ bool staticprune(int alpha, int beta, int depth, int &score) {
         game_history[hply - 1].move && pieces() >= sel.null_min_pieces)
         return nullmovecut(beta, depth, score);
     return false;
+}
+
+// Whether the side to move's evaluation rose since its last move; records this node's.
+bool improvingnode() {
+    if (!sel.improving) return false;
+    const int e = in_check[side][ply] ? NO_EVAL : eval(1);
+    static_eval[ply] = e;
+    return ply >= 2 && e != NO_EVAL && static_eval[ply - 2] != NO_EVAL && e > static_eval[ply - 2];
 }
 
 inline bool nomatescore(int alpha) {
@@ -198,10 +211,14 @@ inline bool givescheck() {
     return attacked(piece_list[side][0].square, xside);
 }
 
-// The reduction of the move just made, the legal-th at this node, leaving at least one ply.
-inline int reduction(int depth, int legal, int nd) {
-    const int r = lmr_table[depth < 63 ? depth : 63][legal < 63 ? legal : 63];
-    return r < nd ? r : nd - 1;
+// The reduction of the move just made, the legal-th at this node, leaving at least one ply;
+// with lmr_history a ply less per lmr_history of its quiet-stage score (more when negative),
+// with improving a ply more when the node is not improving.
+inline int reduction(int depth, int legal, int nd, int score, bool improving) {
+    int r = lmr_table[depth < 63 ? depth : 63][legal < 63 ? legal : 63];
+    if (sel.lmr_history) r -= score / sel.lmr_history;
+    if (sel.improving && !improving) ++r;
+    return r < 0 ? 0 : r < nd ? r : nd - 1;
 }
 
 // The score of the move just made: a reduced null-window search first when r > 0, then the
@@ -224,8 +241,8 @@ int searchmove(int alpha, int beta, int nd, int r, bool pvs) {
 // and a table store; at the root the root list in its order, counting the nodes under each
 // move from before on.
 template <bool Root>
-int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucket,
-             uint32_t before) {
+int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucket, uint32_t before,
+             bool improving) {
     const bool evading = in_check[side][ply];
     // Check extension: a node in check does not lose depth.
     const int nd = evading ? depth : depth - 1;
@@ -251,6 +268,7 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
         }
         const bool late = !Root && tree_status[ply] == TS_QUIET && quietmove(m);
         if (late && legal >= keep) continue;
+        const int score = late ? pickedscore() : 0;
         if (!makemove(m)) continue;
         ++legal;
         // Futility and reductions spare only a late quiet move that gives no check.
@@ -260,7 +278,7 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
             continue;
         }
         if constexpr (!Root) evalprefetch(); // the child's futility, beta pruning or stand pat
-        int r = reducing && spare ? reduction(depth, legal, nd) : 0;
+        int r = reducing && spare ? reduction(depth, legal, nd, score, improving) : 0;
         if (r > 0 && sel.lmr_pv_less && beta - 1 != alpha) --r;
         const int s = searchmove(alpha, beta, nd, r, pvs);
         unmakemove();
@@ -308,16 +326,18 @@ int search(int alpha, int beta, int depth) {
     if (materialprune(alpha, beta, depth, score)) return score;
     const tt_entry *hit = nullptr;
     if (tt_on && probe(bucket, depth, alpha, beta, hit, score)) return score;
-    if (staticprune(alpha, beta, depth, score)) return score;
+    const bool improving = improvingnode();
+    if (staticprune(alpha, beta, depth, improving, score)) return score;
     if (razor(alpha, beta, depth, score)) return score;
     // Internal iterative reduction: without a table move the ordering is poor, so go shallower.
     if (sel.iir && depth >= IIR_MIN_DEPTH && !(hit && hit->move)) --depth;
-    return moveloop<false>(alpha, beta, depth, hit, bucket, 0);
+    return moveloop<false>(alpha, beta, depth, hit, bucket, 0, improving);
 }
 
 int searchroot(int alpha, int beta, int depth) {
     const uint32_t before = nodes;
     if (stoptest()) return 0;
     pv_length[0] = 0;
-    return moveloop<true>(alpha, beta, depth, nullptr, 0, before);
+    improvingnode(); // the root's evaluation is what its grandchildren compare theirs with
+    return moveloop<true>(alpha, beta, depth, nullptr, 0, before, false);
 }

@@ -93,6 +93,11 @@ struct killer_record {
     int second_hits;
 };
 extern int history[256][256]; // [from][to] on the 16x16 board
+// A move's key in the continuation table: its piece code and sq64 of its destination.
+constexpr int CONTINUATION_KEYS = 8 * 64;
+// [side to move][key of an earlier move][key of the quiet move]: what a quiet move earned
+// when it followed that move one or two plies before it; within ±16384 by gravity.
+extern int16_t continuation[2][CONTINUATION_KEYS][CONTINUATION_KEYS];
 extern killer_record killers[MAX_PLY];
 extern move countermove[64][64][256]; // [sq64 from][sq64 to][flags] of the previous move
 extern move pv[MAX_PLY][MAX_PLY];
@@ -115,6 +120,11 @@ void updateorder(move m, int depth);
 // The history malus: the quiet moves tried before a quiet cutoff lose what a cutoff at this
 // depth earns, down to 0 without history gravity and toward the bound of -16384 with it.
 void penalisequiets(const move *tried, int count, int depth);
+// The quiet stage's score of the move the picker handed out last at this ply: its history,
+// with continuation_history also what it earned after the two moves before it.
+inline int pickedscore() {
+    return move_stack[next_move[ply] - 1].history_score;
+}
 // Puts m in front of the line found one ply deeper: the principal variation from this ply.
 inline void updatepv(move m) {
     pv[ply][ply] = m;
@@ -169,6 +179,8 @@ struct selective_params {
     int futility_move_margin; // centipawns per ply of depth, 0 (off)..2000
     int razoring_margin;      // centipawns per ply of depth, 0 (off)..2000
     bool history_malus, lmr_pv_less, quiesce_evasions, history_gravity, pvs_after_first;
+    bool continuation_history, improving, tt_one_slot;
+    int lmr_history; // quiet-stage score per ply of reduction less; 0 (off), 256..1000000
 };
 extern selective_params sel;
 // Late-move reductions in plies by [depth][legal move number], both capped at 63.

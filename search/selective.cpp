@@ -55,4 +55,8 @@ void selectiveready() {
     sel.quiesce_evasions = cfg::quiesce_evasions;
     sel.history_gravity = cfg::history_gravity;
     sel.pvs_after_first = cfg::pvs_after_first;
+    sel.continuation_history = cfg::continuation_history;
+    sel.lmr_history = clampedoff(cfg::lmr_history, 256, 1000000);
+    sel.improving = cfg::improving;
+    sel.tt_one_slot = cfg::tt_one_slot;
 }

@@ -1,6 +1,8 @@
 // Transposition table: three-slot buckets, lookup, store with shallowest-victim replacement,
 // clearing and ageing by stamps.
 
+#include <climits>
+
 #include "eval/eval.h"
 #include "search/search.h"
 #include "shell/config.h"
@@ -76,8 +78,35 @@ static inline void ttwrite(tt_entry &e, int score, int depth, int bound, move m)
     e.stamp = tt_stamp;
 }
 
+// The slot a one-slot store takes: the one holding the position, else the shallowest free or
+// old one, else the shallowest current one, so entries of earlier thinkings survive a store.
+static int ttvictim(const tt_entry *e) {
+    int victim = 0, victim_rank = INT_MAX;
+    for (int i = 0; i < TT_SLOTS; ++i) {
+        const uint8_t state = ttstate(e[i]);
+        if (state != TT_FREE && e[i].key == hash_key) return i;
+        const int rank = (state == TT_CURRENT ? 256 : 0) + (state == TT_FREE ? -1 : e[i].depth);
+        if (rank < victim_rank) victim = i, victim_rank = rank;
+    }
+    return victim;
+}
+
+// One slot per store: a shallower result does not replace a deeper current one of the same
+// position, and a result without a move keeps the move the slot had for it.
+static void ttstoreone(tt_entry *e, int score, int depth, int bound, move m) {
+    tt_entry &slot = e[ttvictim(e)];
+    const bool same = slot.key == hash_key && ttstate(slot) != TT_FREE;
+    if (same && ttstate(slot) == TT_CURRENT && depth < slot.depth) return;
+    if (same && !m) m = slot.move;
+    ttwrite(slot, score, depth, bound, m);
+}
+
 void ttstore(uint32_t b, int score, int depth, int bound, move m) {
     tt_entry *e = transposition_table[b].slot;
+    if (sel.tt_one_slot) {
+        ttstoreone(e, score, depth, bound, m);
+        return;
+    }
     bool stored = false;
     // Every slot not in current use takes the entry, so an empty bucket gets three copies.
     for (int i = 0; i < TT_SLOTS; ++i) {

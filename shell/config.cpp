@@ -17,7 +17,9 @@ uint8_t mate_distance_in_table, null_move, late_move_reduction, see_ordering, qu
 int32_t null_move_reduction, null_move_depth_divisor, null_move_verify_depth, null_move_min_pieces,
     lmr_base, lmr_divisor, reverse_futility_margin, late_move_pruning, aspiration_widening,
     futility_move_margin, razoring_margin;
-uint8_t history_malus, lmr_pv_less, quiesce_evasions, history_gravity, pvs_after_first;
+uint8_t history_malus, lmr_pv_less, quiesce_evasions, history_gravity, pvs_after_first,
+    continuation_history, improving, tt_one_slot;
+int32_t lmr_history;
 int32_t pawn, knight, bishop, rook, queen, opening_phase, ending_phase, castling, castle_impossible,
     doubled_pawn, isolated_pawn, backward_pawn, passed_pawn, weakness_degree, double_bishop,
     blocked_passed_pawn, tandem, outpost, knight_bad_mobility, bishop_bad_mobility, superprotection,
@@ -75,6 +77,10 @@ const option_key option_keys[OPTION_KEY_COUNT] = {
     SWITCH("Search", quiesce_evasions),
     SWITCH("Search", history_gravity),
     SWITCH("Search", pvs_after_first),
+    SWITCH("Search", continuation_history),
+    NUMBER("Search", lmr_history),
+    SWITCH("Search", improving),
+    SWITCH("Search", tt_one_slot),
     NUMBER("Evaluation", pawn),
     NUMBER("Evaluation", knight),
     NUMBER("Evaluation", bishop),

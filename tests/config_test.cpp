@@ -193,8 +193,8 @@ TEST(Reader, KeyTableHasEveryKeyOnceWithTheRightWidth) {
     // use_evaluation_cache, do_futility_pruning, do_beta_pruning, time_manager,
     // mate_distance_in_table, null_move, late_move_reduction, see_ordering, quiesce_see_pruning,
     // internal_iterative_reduction, history_malus, lmr_pv_less, quiesce_evasions,
-    // history_gravity, pvs_after_first
-    EXPECT_EQ(switches, 19);
+    // history_gravity, pvs_after_first, continuation_history, improving, tt_one_slot
+    EXPECT_EQ(switches, 22);
 }
 
 TEST(Reader, NextOptionHandsBackKeysHeadersAndEnd) {

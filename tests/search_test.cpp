@@ -258,6 +258,58 @@ TEST_F(Table, OldEntriesAreFreeSpaceYetStillAnswer) {
     for (int i = 0; i < TT_SLOTS; ++i) EXPECT_EQ(ttstate(slot(i)), TT_FREE);
 }
 
+// With tt_one_slot a store takes one slot: the position's own, else the shallowest free or old
+// one, else the shallowest current one; the other slots keep their entries.
+TEST_F(Table, OneSlotStoreTakesOwnThenFreeOrOldThenShallowestSlot) {
+    sel.tt_one_slot = true;
+    ttage(); // so that a stamp below the current one is old
+    const uint32_t OLD = tt_stamp - 1, CUR = tt_stamp, FREE = 0;
+    struct slot_case {
+        bool own[3];
+        uint32_t stamp[3];
+        int depth[3];
+        int victim;
+    } cases[] = {
+        {{false, false, false}, {CUR, CUR, CUR}, {4, 2, 3}, 1},
+        {{false, false, false}, {CUR, OLD, CUR}, {1, 9, 1}, 1},
+        {{false, false, false}, {OLD, FREE, OLD}, {1, 9, 2}, 1},
+        {{false, false, false}, {OLD, CUR, OLD}, {5, 1, 3}, 2},
+        {{false, true, false}, {FREE, CUR, OLD}, {0, 3, 0}, 1},
+        {{false, true, false}, {OLD, OLD, OLD}, {1, 9, 2}, 1}, // an old result gives way
+    };
+    for (const slot_case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "victim " << c.victim);
+        for (int i = 0; i < TT_SLOTS; ++i)
+            slot(i) = {c.own[i] ? p_key : other(i + 1),
+                       0x100u + i,
+                       i,
+                       uint8_t(c.depth[i]),
+                       TT_EXACT,
+                       c.stamp[i]};
+        ttstore(b, 99, 7, TT_LOWER, 0x4444);
+        for (int i = 0; i < TT_SLOTS; ++i) {
+            if (i == c.victim) {
+                EXPECT_EQ(slot(i).key, p_key);
+                EXPECT_EQ(slot(i).depth, 7);
+                EXPECT_EQ(slot(i).move, 0x4444u);
+                EXPECT_EQ(slot(i).stamp, CUR);
+            } else {
+                EXPECT_EQ(slot(i).move, 0x100u + i) << "slot " << i;
+                EXPECT_EQ(slot(i).stamp, c.stamp[i]) << "slot " << i;
+            }
+        }
+    }
+    // The position's own current slot: a shallower result leaves it, one without a move keeps
+    // the slot's move.
+    slot(0) = {p_key, 0x100u, 5, 6, TT_EXACT, CUR};
+    ttstore(b, 1, 3, TT_UPPER, 0x4444);
+    EXPECT_EQ(slot(0).score, 5);
+    ttstore(b, 2, 6, TT_UPPER, 0);
+    EXPECT_EQ(slot(0).score, 2);
+    EXPECT_EQ(slot(0).move, 0x100u);
+    sel.tt_one_slot = false;
+}
+
 // Ageing and clearing keep every entry's state when the stamps run out and start again.
 TEST_F(Table, StatesOutlastTheLastStamp) {
     struct wrap_case {
@@ -500,6 +552,35 @@ TEST_F(Picker, GravityBoundsHistoriesAndNegativeOnesArePickedLast) {
     sel.history_gravity = false;
     ASSERT_EQ(int(order.size()), generated);
     EXPECT_EQ(order.back(), "h2h3");
+}
+
+// A quiet move's continuation entry, bounded like a history, puts it first among the quiet
+// moves after the move it answered, and only after that one.
+TEST_F(Picker, ContinuationOrdersAQuietMoveOnlyAfterTheMoveItAnswered) {
+    sel.continuation_history = true;
+    const move answer = find("h2h3");
+    for (int i = 0; i < 1000; ++i) updateorder(answer, 60);
+    // What is left to order by is the continuation entry.
+    memset(history, 0, sizeof history);
+    memset(countermove, 0, sizeof countermove);
+    memset(static_cast<void *>(killers), 0, sizeof killers);
+    const int entry = continuation[WHITE][KING * 64 + sq64[square_at(6, 8)]]
+                                  [WHITE_PAWN * 64 + sq64[square_at(7, 3)]];
+    EXPECT_GT(entry, 16000);
+    EXPECT_LE(entry, 16384);
+    // The two winning captures first, then the quiet stage.
+    const std::vector<std::string> after_kg8 = pickall();
+    ASSERT_GT(after_kg8.size(), 3u);
+    EXPECT_EQ(after_kg8[2], "h2h3");
+
+    position("7k/8/8/1n1n4/8/2Np4/5PPP/3Q2K1 b - - 0 1");
+    play("h8h7");
+    checkcondition();
+    tree_status[ply] = TS_GENERATE;
+    const std::vector<std::string> after_kh7 = pickall();
+    sel.continuation_history = false;
+    ASSERT_GT(after_kh7.size(), 3u);
+    EXPECT_NE(after_kh7[2], "h2h3");
 }
 
 // ---- stop test
@@ -1177,7 +1258,8 @@ TEST_F(Search, SelectiveKeysAtZeroLeaveTheDesignedTree) {
                 "quiesce_see_pruning=0\nreverse_futility_margin=0\nlate_move_pruning=0\n"
                 "internal_iterative_reduction=0\naspiration_widening=0\nfutility_move_margin=0\n"
                 "razoring_margin=0\nhistory_malus=0\nlmr_pv_less=0\nquiesce_evasions=0\n"
-                "history_gravity=0\npvs_after_first=0\n");
+                "history_gravity=0\npvs_after_first=0\ncontinuation_history=0\nlmr_history=0\n"
+                "improving=0\ntt_one_slot=0\n");
         configure(ini);
         max_depth = sanitized() ? 4 : 5;
         position("r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1");
@@ -1192,25 +1274,26 @@ TEST_F(Search, BadSelectiveKeysAreClampedAndSearchOn) {
     // The clamped values, in the order of got[] below.
     struct bad_case {
         const char *keys;
-        int want[11];
+        int want[12];
     } cases[] = {
         {"null_move=1\nnull_move_reduction=-5\nnull_move_depth_divisor=-1\n"
          "null_move_verify_depth=-9\nnull_move_min_pieces=-4\nlate_move_reduction=1\n"
          "lmr_base=-100\nlmr_divisor=0\n"
          "reverse_futility_margin=-50\nlate_move_pruning=-3\naspiration_widening=-1\n"
-         "futility_move_margin=-1\nrazoring_margin=-7\n",
-         {0, 0, 0, 1, 0, 50, 0, 0, 0, 0, 0}},
+         "futility_move_margin=-1\nrazoring_margin=-7\nlmr_history=-8000\n",
+         {0, 0, 0, 1, 0, 50, 0, 0, 0, 0, 0, 0}},
         {"null_move=1\nnull_move_reduction=2000000000\nnull_move_depth_divisor=2000000000\n"
          "null_move_verify_depth=2000000000\nnull_move_min_pieces=2000000000\n"
          "late_move_reduction=1\nlmr_base=2000000000\n"
          "lmr_divisor=2000000000\nreverse_futility_margin=2000000000\n"
          "late_move_pruning=2000000000\naspiration_widening=2000000000\n"
-         "futility_move_margin=2000000000\nrazoring_margin=2000000000\n",
-         {6, 64, MAX_PLY, 8, 300, 1000, 2000, 64, 1000, 2000, 2000}},
+         "futility_move_margin=2000000000\nrazoring_margin=2000000000\n"
+         "lmr_history=2000000000\n",
+         {6, 64, MAX_PLY, 8, 300, 1000, 2000, 64, 1000, 2000, 2000, 1000000}},
         {"null_move=1\nnull_move_verify_depth=1\nlate_move_reduction=1\nlmr_divisor=1\n"
          "reverse_futility_margin=1\nlate_move_pruning=1\naspiration_widening=1\n"
-         "futility_move_margin=1\nrazoring_margin=1\n",
-         {0, 0, 2, 1, 0, 50, 1, 1, 10, 1, 1}},
+         "futility_move_margin=1\nrazoring_margin=1\nlmr_history=1\n",
+         {0, 0, 2, 1, 0, 50, 1, 1, 10, 1, 1, 256}},
     };
     for (const bad_case &c : cases) {
         SCOPED_TRACE(c.keys);
@@ -1224,10 +1307,10 @@ TEST_F(Search, BadSelectiveKeysAreClampedAndSearchOn) {
         EXPECT_EQ(last_depth, max_depth);
         EXPECT_TRUE(sel.null_move);
         EXPECT_TRUE(sel.late_move_reduction);
-        const int got[] = {sel.null_reduction,       sel.null_divisor,   sel.null_verify_depth,
-                           sel.null_min_pieces,      sel.lmr_base,       sel.lmr_divisor,
-                           sel.rfp_margin,           sel.lmp_base,       sel.aspiration_growth,
-                           sel.futility_move_margin, sel.razoring_margin};
+        const int got[] = {sel.null_reduction,       sel.null_divisor,    sel.null_verify_depth,
+                           sel.null_min_pieces,      sel.lmr_base,        sel.lmr_divisor,
+                           sel.rfp_margin,           sel.lmp_base,        sel.aspiration_growth,
+                           sel.futility_move_margin, sel.razoring_margin, sel.lmr_history};
         static_assert(std::size(got) == std::size(bad_case{}.want));
         for (size_t k = 0; k < std::size(got); ++k) EXPECT_EQ(got[k], c.want[k]) << "field " << k;
         for (int d = 0; d < 64; ++d)
