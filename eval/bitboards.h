@@ -115,6 +115,42 @@ inline int popcount(uint64_t x) {
     return __builtin_popcountll(x);
 }
 
+// A square table (by sq64, rank 8 first) as bit planes of its values less the lowest one, so
+// that its sum over a set of squares is a few counts instead of a walk over them.
+template <int Planes> struct square_planes {
+    std::array<uint64_t, Planes> bit{};
+    int32_t low = 0;
+    bool fits = true; // every value less the lowest one has at most Planes bits
+};
+template <int Planes, class Table> constexpr square_planes<Planes> makeplanes(const Table &table) {
+    square_planes<Planes> p{};
+    for (int32_t v : table) p.low = v < p.low ? v : p.low;
+    for (int s = 0; s < 64; ++s) {
+        const int32_t v = table[s] - p.low;
+        if (v >> Planes) p.fits = false;
+        for (int k = 0; k < Planes; ++k)
+            if ((v >> k) & 1) p.bit[k] |= 1ull << (63 - s);
+    }
+    return p;
+}
+template <int Planes> EVAL_INLINE int tablesum(const square_planes<Planes> &p, uint64_t squares) {
+    int sum = p.low * popcount(squares);
+    for (int k = 0; k < Planes; ++k) sum += popcount(squares & p.bit[k]) << k;
+    return sum;
+}
+
+// x and every square toward rank 8 (north) or rank 1 (south) of it, on its file.
+constexpr uint64_t fillnorth(uint64_t x) {
+    x |= x << 8;
+    x |= x << 16;
+    return x | x << 32;
+}
+constexpr uint64_t fillsouth(uint64_t x) {
+    x |= x >> 8;
+    x |= x >> 16;
+    return x | x >> 32;
+}
+
 // The file masks and pawn attacks the move generator shares.
 using ::FILE_A;
 using ::FILE_H;

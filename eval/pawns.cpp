@@ -19,6 +19,8 @@ int32_t far_wing_pawns[2];
 
 namespace {
 
+using evalbits::fillnorth;
+using evalbits::fillsouth;
 using evalbits::popcount;
 
 // Value of a pawn that is not passed, for White, rank 8 first; Black reads it mirrored.
@@ -41,32 +43,17 @@ constexpr uint64_t rank(int r) {
 }
 constexpr uint64_t CENTER = 0x0000001818000000ull; // d4 e4 d5 e5
 
-// The table as three bit planes per colour (values 0..4), so that a sum over a set of pawns is
-// three counts.
-struct planes {
-    uint64_t bit[2][3];
-};
-constexpr planes make_planes() {
-    planes p{};
-    for (int s = 0; s < 64; ++s)
-        for (int i = 0; i < 3; ++i) {
-            if ((white_pawn_table[s] >> i) & 1) p.bit[WHITE][i] |= 1ull << (63 - s);
-            if ((white_pawn_table[s ^ 56] >> i) & 1) p.bit[BLACK][i] |= 1ull << (63 - s);
-        }
-    return p;
-}
-constexpr planes table = make_planes();
+// The table as bit planes per colour, so that a sum over a set of pawns is three counts.
+constexpr std::array<int32_t, 64> black_pawn_table = [] {
+    std::array<int32_t, 64> t{};
+    for (int s = 0; s < 64; ++s) t[s] = white_pawn_table[s ^ 56];
+    return t;
+}();
+constexpr evalbits::square_planes<3> table[2] = {evalbits::makeplanes<3>(black_pawn_table),
+                                                 evalbits::makeplanes<3>(white_pawn_table)};
+static_assert(table[BLACK].fits && table[WHITE].fits && table[WHITE].low == 0,
+              "the pawn values take three planes");
 
-constexpr uint64_t fillnorth(uint64_t x) { // x and every square toward rank 8 of it
-    x |= x << 8;
-    x |= x << 16;
-    return x | x << 32;
-}
-constexpr uint64_t fillsouth(uint64_t x) {
-    x |= x >> 8;
-    x |= x >> 16;
-    return x | x >> 32;
-}
 constexpr uint64_t sideways(uint64_t x) { // the squares beside x on its rank
     return ((x << 1) & ~FILE_H) | ((x >> 1) & ~FILE_A);
 }
@@ -100,9 +87,7 @@ template <int C> EVAL_INLINE void structureof(pawn_entry &e) {
     const uint64_t not_passed = own & ~passed;
 
     const uint64_t scored = not_passed & (FILES_DE | far);
-    const int table_sum = popcount(scored & table.bit[C][0]) +
-                          2 * popcount(scored & table.bit[C][1]) +
-                          4 * popcount(scored & table.bit[C][2]);
+    const int table_sum = evalbits::tablesum(table[C], scored);
     const uint64_t doubled = not_passed & (W ? fillsouth(own >> 8) : fillnorth(own << 8));
     const uint64_t files = fillsouth(own) & 0xFF;
     const uint64_t lonely_files = ~(files << 1 | files >> 1) & 0xFF;

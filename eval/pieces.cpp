@@ -32,6 +32,9 @@ constexpr int32_t queen_table[64] = {
     0, 1, 1, 1, 1, 1, 1, 0, //
     0, 0, 0, 0, 0, 0, 0, 0, //
 };
+constexpr auto minor_planes = evalbits::makeplanes<4>(minor_table);
+constexpr auto queen_planes = evalbits::makeplanes<2>(queen_table);
+static_assert(minor_planes.fits && queen_planes.fits, "a square value needs more planes");
 // [colour][row]: more for a file reaching deep into the enemy camp.
 constexpr int32_t open_file_bonus[2][16] = {
     {0, 0, 0, 0, 1, 1, 2, 2, 3, 4, 5, 5, 0, 0, 0, 0},
@@ -65,14 +68,19 @@ template <int C> EVAL_INLINE bool strong_square(int sq) {
     return m != 0 && (m & pawns[C ^ 1]) == 0;
 }
 
+// Whether the enemy's back ranks are exposed to C's rooks and queens on open files.
+template <int C> EVAL_INLINE bool exposed() {
+    using S = side_of<C>;
+    return row_of(piece_list[S::E][0].square) == S::ENEMY_BACK_ROW ||
+           (pawns[S::E] & rank_mask[S::ENEMY_SECOND_RANK]) != 0;
+}
+
 // The file is free of pawns (own ahead, enemy anywhere) and the enemy's back ranks are exposed:
 // its king on its back rank or a pawn still on its second rank.
 template <int C> EVAL_INLINE bool open_file(int sq) {
     using S = side_of<C>;
-    if ((ray[sq][S::FORWARD_RAY] & pawns[C]) != 0 || (file_mask[sq] & pawns[S::E]) != 0)
-        return false;
-    return row_of(piece_list[S::E][0].square) == S::ENEMY_BACK_ROW ||
-           (pawns[S::E] & rank_mask[S::ENEMY_SECOND_RANK]) != 0;
+    return (ray[sq][S::FORWARD_RAY] & pawns[C]) == 0 && (file_mask[sq] & pawns[S::E]) == 0 &&
+           exposed<C>();
 }
 
 template <int C> void report_hanging(int sq, int32_t value) {
@@ -132,18 +140,74 @@ template <int C> EVAL_INLINE int queenterm(int sq, int own_danger, int enemy_dan
     return v;
 }
 
+// The squares on which colour C's pieces earn the terms that the pawns decide, for all of them
+// at once: the outposts of knights and bishops, those of rooks, the strong squares and the
+// files open for rooks and queens (which pay only while the enemy's back ranks are exposed).
+struct pawn_decided {
+    uint64_t outpost, rook_outpost, strong, open;
+};
+
+constexpr uint64_t CENTRAL_FILES = 0x3C3C3C3C3C3C3C3Cull; // c..f
+// The files that hold a square of x, whole.
+constexpr uint64_t filesof(uint64_t x) {
+    return evalbits::fillnorth(evalbits::fillsouth(x));
+}
+
+template <int C> EVAL_INLINE pawn_decided pawndecided() {
+    constexpr int E = C ^ 1;
+    constexpr bool W = C == WHITE;
+    constexpr uint64_t ALL = ~0ull, ENEMY_HALF = W ? 0xFFFFFFFF00000000ull : 0xFFFFFFFFull;
+    // The fifth and sixth ranks (third and fourth for Black), and the nearer of the two.
+    constexpr uint64_t STRONG_RANKS = W ? 0x0000FFFF00000000ull : 0x00000000FFFF0000ull;
+    constexpr uint64_t NEAR_RANK = W ? 0x000000FF00000000ull : 0x00000000FF000000ull;
+    const uint64_t own = pawns[C], enemy = pawns[E];
+    const uint64_t before_enemy_pawn = W ? enemy >> 8 : enemy << 8;
+    const uint64_t own_pawn_ahead =
+        W ? evalbits::fillsouth(own >> 8) : evalbits::fillnorth(own << 8);
+    // What an enemy pawn attacks now, and on the nearer rank after one step.
+    const uint64_t hit = pawnsfilea<E>(enemy, ALL) | pawnsfileh<E>(enemy, ALL);
+    const uint64_t hit_after_step = NEAR_RANK & (W ? hit >> 8 : hit << 8);
+    return {CENTRAL_FILES & ENEMY_HALF & before_enemy_pawn & ~filesof(own),
+            ~CENTRAL_FILES & ENEMY_HALF & before_enemy_pawn & ~own_pawn_ahead,
+            STRONG_RANKS & ~hit & ~hit_after_step, ~own_pawn_ahead & ~filesof(enemy)};
+}
+
+// Bad mobility, the term each minor piece needs for itself: off from the opening phase on.
+template <int C> EVAL_INLINE int badminors(uint64_t knights, uint64_t bishops) {
+    using namespace evalbits;
+    if (phase[C] >= cfg::opening_phase) return 0;
+    const uint64_t occ = occupied[BLACK] | occupied[WHITE], free = ~(occ | attacked_by[C ^ 1]);
+    int score = 0;
+    for (uint64_t x = knights; x; x &= x - 1) {
+        const int b = __builtin_ctzll(x);
+        if (knight_mobility[63 - b] >= popcount(tables.knight[b] & free)) score -= cfg::bad_knight;
+    }
+    for (uint64_t x = bishops; x; x &= x - 1) {
+        const int b = __builtin_ctzll(x);
+        if (bishop_mobility[63 - b] >= popcount(bishopattack(b, occ) & free))
+            score -= cfg::bad_bishop;
+    }
+    return score;
+}
+
 template <int C> EVAL_INLINE int piecesof(int own_danger, int enemy_danger) {
     using namespace evalbits;
     const uint64_t *sets = piece_sets[C];
-    int score = 0;
-    for (uint64_t x = sets[KNIGHT]; x; x &= x - 1)
-        score += knightterm<C>(squareofbit(__builtin_ctzll(x)));
-    for (uint64_t x = sets[BISHOP]; x; x &= x - 1)
-        score += bishopterm<C>(squareofbit(__builtin_ctzll(x)));
-    for (uint64_t x = sets[ROOK]; x; x &= x - 1)
-        score += rookterm<C>(squareofbit(__builtin_ctzll(x)));
-    for (uint64_t x = sets[QUEEN]; x; x &= x - 1)
-        score += queenterm<C>(squareofbit(__builtin_ctzll(x)), own_danger, enemy_danger);
+    const uint64_t knights = sets[KNIGHT], bishops = sets[BISHOP], rooks = sets[ROOK],
+                   queens = sets[QUEEN];
+    const pawn_decided d = pawndecided<C>();
+    int score = tablesum(minor_planes, knights | bishops) + tablesum(queen_planes, queens) +
+                badminors<C>(knights, bishops);
+    score += cfg::outpost *
+             (popcount((knights | bishops) & d.outpost) + popcount(rooks & d.rook_outpost));
+    score +=
+        cfg::piece_on_strong_square * popcount((knights | bishops | rooks | queens) & d.strong);
+    const uint64_t open = (rooks | queens) & d.open;
+    if (open && exposed<C>())
+        for (uint64_t x = open; x; x &= x - 1)
+            score += open_file_bonus[C][row_of(squareofbit(__builtin_ctzll(x)))] +
+                     cfg::piece_on_open_file;
+    if (own_danger > enemy_danger) score += cfg::queen_vs_bad_king * popcount(queens);
 
     for (unsigned odd = odd_slots[C]; odd; odd &= odd - 1) {
         const int k = __builtin_ctz(odd), piece = board[piece_list[C][k].square].piece;

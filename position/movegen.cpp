@@ -1,6 +1,7 @@
 // Pseudo-legal move generation onto the move stack, with ordering scores set as moves are written.
 #include <cstdio>
 
+#include "eval/bitboards.h"
 #include "position/position.h"
 
 move_entry move_stack[MOVE_STACK_SIZE];
@@ -137,51 +138,58 @@ template <class Out> inline void enpassant(Out &out) {
     }
 }
 
-// The bit of the first piece on ray direction d (as ray[]), given the ray's occupied squares:
-// the lowest bit on the rays that run toward higher bits (directions 0, 3, 4 and 5), the highest
-// on the others; 0 on an empty ray.
-constexpr uint64_t firstonray(uint64_t occupied_ray, int d) {
-    if (d == 0 || d == 3 || d == 4 || d == 5) return occupied_ray & -occupied_ray;
-    return occupied_ray ? 1ull << (63 - __builtin_clzll(occupied_ray)) : 0;
-}
-
-// The captures of a slider along queen_steps[First..Last), in that order: each ray's first
-// piece when it is the enemy's, found by a bit scan instead of a walk whose length the branch
-// predictor cannot know.
+// The captures of a slider among hits, its attack set's enemy pieces, along
+// queen_steps[First..Last) in that order: each ray holds at most one of them, the first piece on
+// it.
 template <int First, int Last>
-inline void slidercaptures(move_entry *&out, int sq, int piece, int enemy) {
-    const uint64_t all = occupied[0] | occupied[1], targets = occupied[enemy];
+inline void slidercaptures(move_entry *&out, int sq, int piece, uint64_t hits) {
+    if (!hits) return;
     const int own_value = piece_value[piece];
+    if (!(hits & (hits - 1))) { // one capture: no order to keep
+        const int t = evalbits::squareofbit(__builtin_ctzll(hits));
+        put(out, sq, t, MF_CAPTURE, piece, victim_score(t) - own_value);
+        return;
+    }
 #pragma GCC unroll 8
     for (int i = First; i < Last; ++i) {
-        const int d = queen_ray_index[i];
-        const uint64_t hit = firstonray(ray[sq][d] & all, d) & targets;
+        const uint64_t hit = ray[sq][queen_ray_index[i]] & hits;
         if (hit) {
-            const int t = square_of[63 - __builtin_ctzll(hit)];
+            const int t = evalbits::squareofbit(__builtin_ctzll(hit));
             put(out, sq, t, MF_CAPTURE, piece, victim_score(t) - own_value);
         }
     }
 }
 
-[[gnu::always_inline]] inline void piececaptures(move_entry *&out, int sq) {
+// The captures of the piece on sq, its attack set read from the bitboard tables; all is the
+// occupancy and targets the enemy's pieces.
+[[gnu::always_inline]] inline void piececaptures(move_entry *&out, int sq, uint64_t all,
+                                                 uint64_t targets) {
+    using namespace evalbits;
     const int c = board[sq].piece;
     const int enemy = xside;
+    const int b = bitindex(sq);
     switch (c) {
     case EMPTY: return;
     case KNIGHT:
-        for (int d : knight_steps)
-            if (board[sq + d].color == enemy)
-                put(out, sq, sq + d, MF_CAPTURE, KNIGHT,
-                    victim_score(sq + d) - piece_value[KNIGHT]);
+        // The jumps run from the lowest square to the highest: from the highest bit down.
+        for (uint64_t t = tables.knight[b] & targets; t; t ^= 1ull << (63 - __builtin_clzll(t))) {
+            const int to = squareofbit(63 - __builtin_clzll(t));
+            put(out, sq, to, MF_CAPTURE, KNIGHT, victim_score(to) - piece_value[KNIGHT]);
+        }
         return;
-    case BISHOP: slidercaptures<0, 4>(out, sq, BISHOP, enemy); return;
-    case ROOK: slidercaptures<4, 8>(out, sq, ROOK, enemy); return;
-    case QUEEN: slidercaptures<0, 8>(out, sq, QUEEN, enemy); return;
-    case KING:
+    case BISHOP: slidercaptures<0, 4>(out, sq, BISHOP, bishopattack(b, all) & targets); return;
+    case ROOK: slidercaptures<4, 8>(out, sq, ROOK, rookattack(b, all) & targets); return;
+    case QUEEN:
+        slidercaptures<0, 8>(out, sq, QUEEN, (bishopattack(b, all) | rookattack(b, all)) & targets);
+        return;
+    case KING: {
+        const uint64_t t = tables.king[b] & targets;
+        if (!t) return;
         for (int d : king_steps)
-            if (board[sq + d].color == enemy)
+            if (square_bit[sq + d] & t)
                 put(out, sq, sq + d, MF_KING | MF_CAPTURE, KING, victim_score(sq + d) - 1500);
         return;
+    }
     case WHITE_PAWN:
     case BLACK_PAWN: {
         const bool white = c == WHITE_PAWN;
@@ -263,16 +271,23 @@ template <class Out> void generate(Out &out) {
 
 constexpr uint64_t RANK_7_BITS = 0x00FF000000000000ull, RANK_2_BITS = 0x000000000000FF00ull;
 
-// Whether no pawn of colour C stands on its seventh rank or attacks an enemy piece: its pawns
-// then give no capture and no promotion, which spares the capture generator their slots.
-template <int C> inline bool pawnsidleof() {
-    const uint64_t own = pawns[C], enemies = occupied[C ^ 1];
-    return !(pawnsfilea<C>(own, enemies) | pawnsfileh<C>(own, enemies)) &&
-           !(own & (C == WHITE ? RANK_7_BITS : RANK_2_BITS));
+// The slots of colour C's pawns that attack an enemy piece or stand on their seventh rank: the
+// only pawns that give a capture or a promotion.
+template <int C> inline unsigned activepawnslotsof() {
+    constexpr int E = C ^ 1;
+    constexpr uint64_t ALL = ~0ull;
+    const uint64_t enemies = occupied[E];
+    // A pawn attacks a piece from the squares an enemy pawn there would attack.
+    uint64_t active = pawns[C] & (pawnsfilea<E>(enemies, ALL) | pawnsfileh<E>(enemies, ALL) |
+                                  (C == WHITE ? RANK_7_BITS : RANK_2_BITS));
+    unsigned slots = 0;
+    for (; active; active &= active - 1)
+        slots |= 1u << board[square_of[63 - __builtin_ctzll(active)]].slot;
+    return slots;
 }
 
-inline bool pawnsidle() {
-    return side == WHITE ? pawnsidleof<WHITE>() : pawnsidleof<BLACK>();
+inline unsigned activepawnslots() {
+    return side == WHITE ? activepawnslotsof<WHITE>() : activepawnslotsof<BLACK>();
 }
 
 } // namespace
@@ -303,22 +318,18 @@ void gencaptures() {
         first_move[ply + 1] = first_move[ply];
         return;
     }
-    // Slots below the first pawn's hold pieces only, so their live ones are piece_slots' bits;
-    // from there on pawns and promoted pieces share the slots, kept in slot order by alive.
-    // When no pawn can capture or promote, only piece_slots' bits give captures in any slot.
+    // The pieces in any slot and the pawns that can capture or promote, in slot order.
     const plist_entry *list = piece_list[side];
-    const int pawns_from = pawnsidle() ? 16 : first_pawn[side];
-    for (unsigned s = piece_slots[side] & ((1u << pawns_from) - 1); s; s &= s - 1)
-        piececaptures(out, list[__builtin_ctz(s)].square);
-    for (int i = pawns_from; i < 16; ++i)
-        if (list[i].alive) piececaptures(out, list[i].square);
+    const uint64_t all = occupied[0] | occupied[1], targets = occupied[xside];
+    for (unsigned s = piece_slots[side] | activepawnslots(); s; s &= s - 1)
+        piececaptures(out, list[__builtin_ctz(s)].square, all, targets);
     enpassant(out);
     first_move[ply + 1] = int(out - move_stack);
 }
 
 void genpiececaptures(int sq) {
     move_entry *out = move_stack + first_move[ply + 1];
-    piececaptures(out, sq);
+    piececaptures(out, sq, occupied[0] | occupied[1], occupied[xside]);
     first_move[ply + 1] = int(out - move_stack);
 }
 

@@ -35,6 +35,12 @@ constexpr uint8_t MF_CAPTURE = 0x01, MF_CASTLE_SHORT = 0x02, MF_CASTLE_LONG = 0x
                   MF_ENPASSANT = 0x08, MF_DOUBLE = 0x10, MF_PAWN = 0x20, MF_PROMOTE = 0x40,
                   MF_KING = 0x80;
 
+// Every flag combination the generator writes and validmove accepts: quiet and capturing piece
+// moves, the two castles, pawn steps, double steps, captures, en-passant captures, promotions
+// with and without capture, and king steps with and without capture.
+inline constexpr std::array<uint8_t, 12> generated_flags = {0x00, 0x01, 0x02, 0x04, 0x20, 0x30,
+                                                            0x21, 0x29, 0x60, 0x61, 0x80, 0x81};
+
 using move = uint32_t;
 
 constexpr move makemoveword(int from, int to, int flags, int to_piece) {

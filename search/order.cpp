@@ -251,7 +251,11 @@ void clearorder() {
     memset(history, 0, sizeof history);
     memset(continuation, 0, sizeof continuation);
     memset(static_cast<void *>(killers), 0, sizeof killers);
-    memset(countermove, 0, sizeof countermove);
+    // Only made moves index the table, and their flags are the generator's: a twentieth of the
+    // table's 4 MB is all a thinking can have written.
+    for (auto &from : countermove)
+        for (auto &to : from)
+            for (const uint8_t flags : generated_flags) to[flags] = 0;
     memset(pv, 0, sizeof pv);
     memset(pv_length, 0, sizeof pv_length);
     memset(last_pv, 0, sizeof last_pv);

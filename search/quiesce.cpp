@@ -13,9 +13,8 @@ static int capturescanreach(int stand, int alpha, int half_pawn) {
     return first.square != 0 && stand + half_pawn + first.value >= alpha;
 }
 
-// Stable sort of this ply's moves, highest generator score first.
-static void sortcaptures() {
-    const int start = first_move[ply], end = first_move[ply + 1];
+// Stable sort of move_stack[start, end), highest generator score first.
+static void sortcaptures(int start, int end) {
     for (int i = start + 1; i < end; ++i) {
         const move_entry e = move_stack[i];
         int j = i;
@@ -25,26 +24,47 @@ static void sortcaptures() {
     }
 }
 
+// The first of the highest-scored moves of move_stack[start, end): what the sort puts first.
+static int bestcapture(int start, int end) {
+    int best = start;
+    for (int i = start + 1; i < end; ++i)
+        if (move_stack[i].score > move_stack[best].score) best = i;
+    return best;
+}
+
+// Searches move_stack[i] unless it is illegal or a losing capture to skip; true when the node is
+// done, alpha then holding its result (the score of a cutoff, or 0 when the search stops).
+static bool searchcapture(int i, int &alpha, int beta, bool skip_losing, bool &any) {
+    const move m = move_stack[i].m;
+    if (skip_losing && losingcapture(move_stack[i])) return false;
+    if (!makemove(m)) return false;
+    any = true;
+    evalprefetch();
+    const int s = -quiesce(-beta, -alpha);
+    unmakemove();
+    if (stop_search) {
+        alpha = 0;
+        return true;
+    }
+    if (s > alpha) {
+        alpha = s;
+        if (s >= beta) return true;
+        updatepv(m);
+    }
+    return false;
+}
+
 // Searches the moves generated at this ply, highest generator score first, skipping the captures
 // that lose material when asked: alpha as raised, or the score of a cutoff. any says whether a
-// move was legal.
+// move was legal. Most nodes cut off on their first move, so it is found and searched before the
+// others are sorted.
 static int searchgenerated(int alpha, int beta, bool skip_losing, bool &any) {
-    sortcaptures();
-    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
-        const move m = move_stack[i].m;
-        if (skip_losing && losingcapture(move_stack[i])) continue;
-        if (!makemove(m)) continue;
-        any = true;
-        evalprefetch();
-        const int s = -quiesce(-beta, -alpha);
-        unmakemove();
-        if (stop_search) return 0;
-        if (s > alpha) {
-            if (s >= beta) return s;
-            updatepv(m);
-            alpha = s;
-        }
-    }
+    const int start = first_move[ply], end = first_move[ply + 1];
+    if (start == end || searchcapture(bestcapture(start, end), alpha, beta, skip_losing, any))
+        return alpha;
+    sortcaptures(start, end);
+    for (int i = start + 1; i < end; ++i)
+        if (searchcapture(i, alpha, beta, skip_losing, any)) break;
     return alpha;
 }
 

@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "eval/eval.h"
 #include "search/search.h"
 #include "shell/config.h"
 
@@ -28,6 +29,9 @@ static void ttsetdivisor(uint32_t d) {
 }
 
 int ttready() {
+    // Before the first thinking touches the table: the search's random probes then miss the
+    // TLB far less.
+    advisehugepages(transposition_table, size_t(tt_buckets) * sizeof(tt_bucket));
     ttsetdivisor(tt_buckets);
     tt_on = cfg::use_transposition && transposition_table && tt_buckets;
     return tt_on;

@@ -613,7 +613,13 @@ std::vector<move> check_position(const refpos &model, std::vector<move> &pool,
     EXPECT_GE(x_attacks[ply], in_check[side][ply]);
 
     std::set<move> words;
-    for (const move_entry &e : generated) words.insert(e.m);
+    for (const move_entry &e : generated) {
+        words.insert(e.m);
+        // The search clears its countermoves for these combinations only.
+        EXPECT_NE(std::find(generated_flags.begin(), generated_flags.end(), move_flags(e.m)),
+                  generated_flags.end())
+            << movetext(e.m) << " flags " << move_flags(e.m);
+    }
     EXPECT_EQ(words.size(), generated.size()) << "a move generated twice";
     for (move w : pool)
         EXPECT_EQ(validmove(w), words.count(w) ? 1 : 0) << "kept word " << movetext(w);
@@ -688,9 +694,9 @@ TEST_F(Perft, RandomWalksAgreeWithTheModel) {
 }
 
 TEST_F(Perft, AnyStoredWordIsPlayableExactlyWhenGenerated) {
-    // Words with the generator's flag combinations but random squares and pieces, as a stale or
-    // colliding stored move could be: validmove takes exactly those the position generates.
-    const int combos[] = {0x00, 0x01, 0x20, 0x30, 0x21, 0x29, 0x60, 0x61, 0x80, 0x81, 0x02, 0x04};
+    // Words with the generator's flag combinations (one in eight with any flags) but random
+    // squares and pieces, as a stale or colliding stored move could be: validmove takes exactly
+    // those the position generates.
     std::mt19937 rng(4242);
     const int walks = sanitized() ? 1 : 3;
     for (const char *fen : WALK_STARTS)
@@ -708,7 +714,8 @@ TEST_F(Perft, AnyStoredWordIsPlayableExactlyWhenGenerated) {
                     const int from =
                         k % 2 ? piece_list[side][rng() % 16].square : square_of[rng() % 64];
                     const int to = rng() % 4 ? square_of[rng() % 64] : int(rng() % 256);
-                    const move w = makemoveword(from, to, combos[rng() % 12], rng() % 8);
+                    const int flags = k % 8 ? generated_flags[rng() % 12] : int(rng() % 256);
+                    const move w = makemoveword(from, to, flags, rng() % 8);
                     ASSERT_EQ(validmove(w), words.count(w) ? 1 : 0)
                         << fen_of(engine_position()) << " " << movetext(w) << " flags "
                         << move_flags(w) << " piece " << move_piece(w);
