@@ -1,5 +1,5 @@
-// Transposition table: three-slot buckets, lookup, store with shallowest-victim replacement,
-// clearing and ageing by stamps.
+// Transposition table: three-slot buckets, lookup, store with shallowest-victim replacement
+// (every free slot, or with tt_one_slot a single one), clearing and ageing by stamps.
 
 #include <climits>
 
@@ -81,11 +81,14 @@ static inline void ttwrite(tt_entry &e, int score, int depth, int bound, move m)
 // The slot a one-slot store takes: the one holding the position, else the shallowest free or
 // old one, else the shallowest current one, so entries of earlier thinkings survive a store.
 static int ttvictim(const tt_entry *e) {
+    // A current slot ranks after every free or old one, whose depth is a byte.
+    constexpr int CURRENT_RANK = 256;
     int victim = 0, victim_rank = INT_MAX;
     for (int i = 0; i < TT_SLOTS; ++i) {
         const uint8_t state = ttstate(e[i]);
         if (state != TT_FREE && e[i].key == hash_key) return i;
-        const int rank = (state == TT_CURRENT ? 256 : 0) + (state == TT_FREE ? -1 : e[i].depth);
+        const int rank =
+            (state == TT_CURRENT ? CURRENT_RANK : 0) + (state == TT_FREE ? -1 : e[i].depth);
         if (rank < victim_rank) victim = i, victim_rank = rank;
     }
     return victim;
