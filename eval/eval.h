@@ -206,10 +206,5 @@ inline void evalprefetch() {
         __builtin_prefetch(entry + sizeof(eval_cache_entry) - 1); // it may straddle two lines
     }
 }
-// Asks the kernel to back the whole pages of a large table with huge pages where it may (Linux
-// transparent huge pages): one TLB entry then maps 2 MB instead of 4 KB, which the random probes
-// of the transposition table and the evaluation cache feel. Best called before the table is
-// first touched; changes nothing else.
-void advisehugepages(const void *table, size_t bytes);
 // Clears every entry to {0, 0} when the cache is on.
 void evalcacheclear();

@@ -3,7 +3,6 @@
 
 #include <climits>
 
-#include "eval/eval.h"
 #include "search/search.h"
 #include "shell/config.h"
 
@@ -29,9 +28,6 @@ static void ttsetdivisor(uint32_t d) {
 }
 
 int ttready() {
-    // Before the first thinking touches the table: the search's random probes then miss the
-    // TLB far less.
-    advisehugepages(transposition_table, size_t(tt_buckets) * sizeof(tt_bucket));
     ttsetdivisor(tt_buckets);
     tt_on = cfg::use_transposition && transposition_table && tt_buckets;
     return tt_on;
@@ -98,8 +94,9 @@ static int ttvictim(const tt_entry *e) {
 // position, and a result without a move keeps the move the slot had for it.
 static void ttstoreone(tt_entry *e, int score, int depth, int bound, move m) {
     tt_entry &slot = e[ttvictim(e)];
-    const bool same = slot.key == hash_key && ttstate(slot) != TT_FREE;
-    if (same && ttstate(slot) == TT_CURRENT && depth < slot.depth) return;
+    const uint8_t state = ttstate(slot);
+    const bool same = state != TT_FREE && slot.key == hash_key;
+    if (same && state == TT_CURRENT && depth < slot.depth) return;
     if (same && !m) m = slot.move;
     ttwrite(slot, score, depth, bound, m);
 }

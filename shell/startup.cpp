@@ -1,8 +1,10 @@
 // Start-up (options, keys, tables, the two allocated tables, banner) and the console menu.
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "eval/eval.h"
@@ -63,6 +65,21 @@ static uint64_t tablelimit() {
     return physical < MAX_TABLE_BYTES ? physical : MAX_TABLE_BYTES;
 }
 
+// A zeroed table of n entries of size bytes, or null. Its whole pages are offered to the kernel
+// as transparent huge pages before anything touches them: one TLB entry then maps 2 MB instead
+// of 4 KB, which the search's random probes of the tables feel.
+static void *calloctable(size_t n, size_t size) {
+    void *table = calloc(n, size);
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t PAGE = 4096;
+    const uintptr_t first = (uintptr_t(table) + PAGE - 1) & ~(PAGE - 1);
+    const uintptr_t last = (uintptr_t(table) + n * size) & ~(PAGE - 1);
+    if (table && last > first)
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+#endif
+    return table;
+}
+
 // 1 when a table of this many bytes may be allocated; otherwise says so for the named table.
 static int withinlimit(uint64_t bytes, const char *table) {
     const uint64_t limit = tablelimit();
@@ -87,7 +104,7 @@ int resizetranspositiontable(uint32_t megabytes) {
         tt_buckets = 0;
         return 0;
     }
-    transposition_table = static_cast<tt_bucket *>(calloc(tt_buckets, sizeof(tt_bucket)));
+    transposition_table = static_cast<tt_bucket *>(calloctable(tt_buckets, sizeof(tt_bucket)));
     if (!transposition_table) {
         printf("Insufficient memory available\n");
         tt_buckets = 0;
@@ -119,7 +136,7 @@ static void allocevalcache() {
         return;
     }
     cfg::evaluation_cache_size = int32_t(n);
-    eval_cache = static_cast<eval_cache_entry *>(calloc(n, sizeof(eval_cache_entry)));
+    eval_cache = static_cast<eval_cache_entry *>(calloctable(n, sizeof(eval_cache_entry)));
     eval_cache_mask = n - 1;
     if (!eval_cache) {
         printf("Insufficient memory available\n");
@@ -141,7 +158,7 @@ static void allocpawncache() {
     }
     const uint32_t n = uint32_t(1) << (31 - __builtin_clz(uint32_t(size)));
     if (!withinlimit(uint64_t(n) * sizeof(pawn_entry), "Pawn cache")) return;
-    pawn_cache = static_cast<pawn_entry *>(calloc(n, sizeof(pawn_entry)));
+    pawn_cache = static_cast<pawn_entry *>(calloctable(n, sizeof(pawn_entry)));
     if (!pawn_cache) {
         printf("Insufficient memory available\n");
         return;
