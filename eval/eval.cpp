@@ -248,6 +248,12 @@ int eval(int use_cache) {
         score[WHITE] += aw;
         score[BLACK] += ab;
     }
+    if (threatson()) {
+        int tw, tb;
+        threats(tw, tb);
+        score[WHITE] -= tw;
+        score[BLACK] -= tb;
+    }
 
     // The side to move is a tempo ahead: it acts first on whatever the terms above see.
     score[side] += cfg::tempo;

@@ -164,6 +164,13 @@ inline bool reachon() {
 // units, growing with their square, once two pieces take part and the attacker has a queen.
 // Needs genattacks() first.
 void kingattacks(int &white, int &black);
+// Whether any threat weight is set; without one the term is not computed.
+inline bool threatson() {
+    return (cfg::threat_by_pawn | cfg::threat_hanging | cfg::threat_by_minor) != 0;
+}
+// Each colour's penalty for its pieces under threat: attacked by an enemy pawn, attacked and
+// undefended, and rooks and queens attacked by an enemy minor piece. Needs genattacks() first.
+void threats(int &white, int &black);
 
 // Score of the position for side minus that for xside; use_cache lets it probe and fill the
 // evaluation cache (when the cache is switched on). Leaves hanging and the attack maps behind;

@@ -249,7 +249,8 @@ void penalisequiets(const move *tried, int count, int depth) {
 
 void clearorder() {
     memset(history, 0, sizeof history);
-    memset(continuation, 0, sizeof continuation);
+    // Without the key nothing reads or writes the 1 MB table.
+    if (sel.continuation_history) memset(continuation, 0, sizeof continuation);
     memset(static_cast<void *>(killers), 0, sizeof killers);
     // Only made moves index the table, and their flags are the generator's: a twentieth of the
     // table's 4 MB is all a thinking can have written.

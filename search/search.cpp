@@ -10,7 +10,10 @@
 namespace {
 
 constexpr int NULL_MIN_DEPTH = 2, RFP_MAX_DEPTH = 3, LMP_MAX_DEPTH = 3, LMR_MIN_DEPTH = 3,
-              IIR_MIN_DEPTH = 4, FUTILE_MAX_DEPTH = 3, RAZOR_MAX_DEPTH = 2;
+              IIR_MIN_DEPTH = 4, FUTILE_MAX_DEPTH = 3, RAZOR_MAX_DEPTH = 2,
+              HISTORY_PRUNE_MAX_DEPTH = 3;
+// The evaluation's lead over beta adds at most this many plies to the null move's reduction.
+constexpr int NULL_EVAL_MAX_PLIES = 3;
 // Quiet moves a node remembers for the history malus; a node rarely tries more.
 constexpr int MAX_TRIED_QUIETS = 64;
 
@@ -127,10 +130,21 @@ inline int pieces() {
     return n[KNIGHT] + n[BISHOP] + n[ROOK] + n[QUEEN];
 }
 
+// The null move's reduction: the keys' plies, more with depth and, with null_move_eval_divisor,
+// with the evaluation e's lead over beta, since a pass far above beta rarely fails.
+inline int nullreduction(int depth, int e, int beta) {
+    int r = sel.null_reduction + (sel.null_divisor ? depth / sel.null_divisor : 0);
+    if (sel.null_eval_divisor) {
+        const int more = (e - beta) / sel.null_eval_divisor;
+        r += more < NULL_EVAL_MAX_PLIES ? more : NULL_EVAL_MAX_PLIES;
+    }
+    return r;
+}
+
 // Null-move pruning: when passing still fails high on a reduced search, so does the node (and
 // at high depth a reduced search without passing must agree). True with the score, or on stop.
-bool nullmovecut(int beta, int depth, int &score) {
-    const int r = sel.null_reduction + (sel.null_divisor ? depth / sel.null_divisor : 0);
+bool nullmovecut(int beta, int depth, int e, int &score) {
+    const int r = nullreduction(depth, e, beta);
     const int nd = depth - 1 - r > 0 ? depth - 1 - r : 0;
     const int floor = null_floor, following = follow_pv;
     // The child's move list starts where this node's, not yet generated, would.
@@ -172,7 +186,7 @@ bool staticprune(int alpha, int beta, int depth, bool improving, int &score) {
     }
     if (sel.null_move && depth >= NULL_MIN_DEPTH && e >= beta && !null_verifying &&
         game_history[hply - 1].move && pieces() >= sel.null_min_pieces)
-        return nullmovecut(beta, depth, score);
+        return nullmovecut(beta, depth, e, score);
     return false;
 }
 
@@ -252,6 +266,12 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
                          ? sel.lmp_base + depth * depth
                          : INT_MAX;
     const bool futile = !Root && quietsfutile(alpha, beta, depth, evading);
+    // History pruning: near the leaves a late quiet move whose score says it has failed here
+    // again and again is not tried.
+    const int prune_below = !Root && sel.history_pruning && beta - 1 == alpha && !evading &&
+                                    depth <= HISTORY_PRUNE_MAX_DEPTH && alpha > -MATE_BOUND
+                                ? -sel.history_pruning * depth
+                                : INT_MIN;
     move tried_quiets[MAX_TRIED_QUIETS];
     int quiet_count = 0;
     move best = 0;
@@ -269,6 +289,7 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
         const bool late = !Root && tree_status[ply] == TS_QUIET && quietmove(m);
         if (late && legal >= keep) continue;
         const int score = late ? pickedscore() : 0;
+        if (late && legal > 0 && score < prune_below) continue;
         if (!makemove(m)) continue;
         ++legal;
         // Futility and reductions spare only a late quiet move that gives no check.

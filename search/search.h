@@ -180,7 +180,9 @@ struct selective_params {
     int razoring_margin;      // centipawns per ply of depth, 0 (off)..2000
     bool history_malus, lmr_pv_less, quiesce_evasions, history_gravity, pvs_after_first;
     bool continuation_history, improving, tt_one_slot;
-    int lmr_history; // quiet-stage score per ply of reduction less; 0 (off), 256..1000000
+    int lmr_history;       // quiet-stage score per ply of reduction less; 0 (off), 256..1000000
+    int null_eval_divisor; // centipawns above beta per further null-move ply; 0 (off), 10..10000
+    int history_pruning;   // quiet-stage score below -this per ply prunes; 0 (off), 1..1000000
 };
 extern selective_params sel;
 // Late-move reductions in plies by [depth][legal move number], both capped at 63.

@@ -19,14 +19,15 @@ int32_t null_move_reduction, null_move_depth_divisor, null_move_verify_depth, nu
     futility_move_margin, razoring_margin;
 uint8_t history_malus, lmr_pv_less, quiesce_evasions, history_gravity, pvs_after_first,
     continuation_history, improving, tt_one_slot;
-int32_t lmr_history;
+int32_t lmr_history, null_move_eval_divisor, history_pruning;
 int32_t pawn, knight, bishop, rook, queen, opening_phase, ending_phase, castling, castle_impossible,
     doubled_pawn, isolated_pawn, backward_pawn, passed_pawn, weakness_degree, double_bishop,
     blocked_passed_pawn, tandem, outpost, knight_bad_mobility, bishop_bad_mobility, superprotection,
     bad_knight, bad_bishop, pawn_in_center, piece_on_strong_square, piece_on_open_file,
     piece_on_half_open_file, hanging_pawns, pawn_majority, weak_square_of_one_color,
     queen_vs_bad_king, center_control, mobility_knight, mobility_bishop, mobility_rook,
-    mobility_queen, king_attack, passed_pawn_advance, passed_pawn_free, passed_pawn_king, tempo;
+    mobility_queen, king_attack, passed_pawn_advance, passed_pawn_free, passed_pawn_king, tempo,
+    threat_by_pawn, threat_hanging, threat_by_minor;
 int32_t move_overhead;
 uint8_t time_manager;
 int32_t time_start_percent;
@@ -81,6 +82,8 @@ const option_key option_keys[OPTION_KEY_COUNT] = {
     NUMBER("Search", lmr_history),
     SWITCH("Search", improving),
     SWITCH("Search", tt_one_slot),
+    NUMBER("Search", null_move_eval_divisor),
+    NUMBER("Search", history_pruning),
     NUMBER("Evaluation", pawn),
     NUMBER("Evaluation", knight),
     NUMBER("Evaluation", bishop),
@@ -122,6 +125,9 @@ const option_key option_keys[OPTION_KEY_COUNT] = {
     NUMBER("Evaluation", passed_pawn_free),
     NUMBER("Evaluation", passed_pawn_king),
     NUMBER("Evaluation", tempo),
+    NUMBER("Evaluation", threat_by_pawn),
+    NUMBER("Evaluation", threat_hanging),
+    NUMBER("Evaluation", threat_by_minor),
 };
 
 #undef SWITCH

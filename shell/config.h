@@ -39,7 +39,7 @@ extern int32_t aspiration_widening;
 extern int32_t futility_move_margin, razoring_margin;
 extern uint8_t history_malus, lmr_pv_less, quiesce_evasions, history_gravity, pvs_after_first;
 extern uint8_t continuation_history, improving, tt_one_slot;
-extern int32_t lmr_history;
+extern int32_t lmr_history, null_move_eval_divisor, history_pruning;
 // Evaluation
 extern int32_t pawn, knight, bishop, rook, queen;
 extern int32_t opening_phase, ending_phase;
@@ -54,6 +54,7 @@ extern int32_t center_control;
 // Evaluation, added: every one at 0 leaves its term out.
 extern int32_t mobility_knight, mobility_bishop, mobility_rook, mobility_queen, king_attack;
 extern int32_t passed_pawn_advance, passed_pawn_free, passed_pawn_king, tempo;
+extern int32_t threat_by_pawn, threat_hanging, threat_by_minor;
 } // namespace cfg
 
 // One option.ini key: its section, its name and the variable it sets, 8 bits (a switch) or
@@ -64,7 +65,7 @@ struct option_key {
     void *var;
     int width;
 };
-constexpr int OPTION_KEY_COUNT = 84;
+constexpr int OPTION_KEY_COUNT = 89;
 extern const option_key option_keys[OPTION_KEY_COUNT];
 
 // Rewinds f and looks for the header [section] (case-insensitive); 1 when found.

@@ -625,6 +625,44 @@ TEST_F(Eval, KingAttackGrowsWithTheSquareOfTheUnitsOnTheZone) {
     EXPECT_EQ(with - eval(0), -144);
 }
 
+// Threats cost a colour per knight, bishop, rook or queen that an enemy pawn attacks, per such
+// piece that the enemy attacks and nothing of its own (its king included) defends, and per
+// rook or queen that an enemy knight or bishop attacks.
+TEST_F(Eval, ThreatsCountPiecesAttackedByPawnsUndefendedOrHeavyUnderMinors) {
+    struct threat_case {
+        const char *fen;
+        int by_pawn, hanging, by_minor; // of the colour under threat
+    } cases[] = {
+        // The knight e4, attacked by the pawn d5, with nothing defending it.
+        {"4k3/8/8/3p4/4N3/8/8/4K3 w - -", 1, 1, 0},
+        // The pawn f3 defends it; so does its king a knight on d2.
+        {"4k3/8/8/3p4/4N3/5P2/8/4K3 w - -", 1, 0, 0},
+        {"4k3/8/8/8/8/2p5/3N4/4K3 w - -", 1, 0, 0},
+        // The bishop c3 attacks the rook a1; the knight e3 attacks Black's queen d5.
+        {"4k3/8/8/8/8/2b5/8/R3K3 w - -", 0, 1, 1},
+        {"4k3/8/8/3q4/8/4N3/8/4K3 b - -", 0, 1, 1},
+        // A rook attacked by a rook is no minor's threat, and defended it is none at all.
+        {"rk6/8/8/8/8/8/8/RK6 w - -", 0, 0, 0},
+    };
+    zero_weights();
+    cfg::threat_by_pawn = 1, cfg::threat_hanging = 100, cfg::threat_by_minor = 10000;
+    apply();
+    for (const threat_case &c : cases) {
+        SCOPED_TRACE(c.fen);
+        position(c.fen);
+        genattacks();
+        int penalty[2];
+        threats(penalty[WHITE], penalty[BLACK]);
+        EXPECT_EQ(penalty[side], c.by_pawn + 100 * c.hanging + 10000 * c.by_minor);
+        EXPECT_EQ(penalty[side ^ 1], 0);
+    }
+    // In the driver the term counts against the colour under threat.
+    position("4k3/8/8/3p4/4N3/8/8/4K3 w - -");
+    const int with = eval(0);
+    cfg::threat_by_pawn = cfg::threat_hanging = cfg::threat_by_minor = 0;
+    EXPECT_EQ(with - eval(0), -101);
+}
+
 // Passed pawns earn the square of their advance (ranks up from the first), again when their
 // path is empty and their stop square not attacked, and in the ending the lead of the own king
 // over the enemy's to the stop square times the advance.
@@ -1318,10 +1356,12 @@ bool asymmetric() {
 }
 
 TEST_F(Eval, MirroredPositionsEvaluateTheSame) {
-    // The mobility, king-attack and passed-pawn terms too, which the designed weights leave out.
+    // The mobility, king-attack, passed-pawn and threat terms too, which the designed weights
+    // leave out.
     cfg::mobility_knight = 4, cfg::mobility_bishop = 5, cfg::mobility_rook = 3;
     cfg::mobility_queen = 2, cfg::king_attack = 15;
     cfg::passed_pawn_advance = 60, cfg::passed_pawn_free = 40, cfg::passed_pawn_king = 5;
+    cfg::threat_by_pawn = 30, cfg::threat_hanging = 20, cfg::threat_by_minor = 10;
     std::vector<std::string> fens(ORDER_SUITE, ORDER_SUITE + 24);
     fens.push_back(START);
     // Random legal walks from the suite, with a fixed seed.
