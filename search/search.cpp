@@ -14,6 +14,9 @@ constexpr int NULL_MIN_DEPTH = 2, RFP_MAX_DEPTH = 3, LMP_MAX_DEPTH = 3, LMR_MIN_
               HISTORY_PRUNE_MAX_DEPTH = 3;
 // The evaluation's lead over beta adds at most this many plies to the null move's reduction.
 constexpr int NULL_EVAL_MAX_PLIES = 3;
+// Singular extensions: from this depth on, for a table move whose entry is at most this many
+// plies shallower, and never past twice the iteration's depth so that chains of them end.
+constexpr int SINGULAR_MIN_DEPTH = 8, SINGULAR_ENTRY_SLACK = 3, SINGULAR_PLY_FACTOR = 2;
 // Quiet moves a node remembers for the history malus; a node rarely tries more.
 constexpr int MAX_TRIED_QUIETS = 64;
 
@@ -26,6 +29,9 @@ bool null_verifying;
 // with the one two plies up, where the same side was to move.
 constexpr int NO_EVAL = INT_MIN;
 int static_eval[MAX_PLY];
+// The move a singular test leaves out at its ply (0: none), and the iteration's depth.
+move excluded[MAX_PLY];
+int root_depth;
 
 // Repetitions: near the root a position must have occurred twice before, deeper once since
 // the last irreversible move. Only positions with the same side to move are compared.
@@ -256,7 +262,7 @@ int searchmove(int alpha, int beta, int nd, int r, bool pvs) {
 // move from before on.
 template <bool Root>
 int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucket, uint32_t before,
-             bool improving) {
+             bool improving, move extended) {
     const bool evading = in_check[side][ply];
     // Check extension: a node in check does not lose depth.
     const int nd = evading ? depth : depth - 1;
@@ -286,6 +292,7 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
         } else if ((m = pickmove(hit)) == 0) {
             break;
         }
+        if (!Root && m == excluded[ply]) continue;
         const bool late = !Root && tree_status[ply] == TS_QUIET && quietmove(m);
         if (late && legal >= keep) continue;
         const int score = late ? pickedscore() : 0;
@@ -301,7 +308,7 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
         if constexpr (!Root) evalprefetch(); // the child's futility, beta pruning or stand pat
         int r = reducing && spare ? reduction(depth, legal, nd, score, improving) : 0;
         if (r > 0 && sel.lmr_pv_less && beta - 1 != alpha) --r;
-        const int s = searchmove(alpha, beta, nd, r, pvs);
+        const int s = searchmove(alpha, beta, m == extended ? nd + 1 : nd, r, pvs);
         unmakemove();
         if constexpr (Root) {
             root_moves[i - 1].subtree_nodes = nodes - before;
@@ -318,7 +325,8 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
         if (s >= beta) {
             updateorder(m, depth);
             if (sel.history_malus && quietmove(m)) penalisequiets(tried_quiets, quiet_count, depth);
-            if (!Root && tt_on) ttstore(bucket, scoretotable(s), depth, TT_LOWER, m);
+            if (!Root && tt_on && !excluded[ply])
+                ttstore(bucket, scoretotable(s), depth, TT_LOWER, m);
             return s;
         }
         updatepv(m);
@@ -328,9 +336,30 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
         bound = TT_EXACT;
         pvs = true;
     }
-    if (!searched) return evading ? ply - MATE : 0;
-    if (!Root && tt_on) ttstore(bucket, scoretotable(alpha), depth, bound, best);
+    // Left without the excluded move, the node has nothing else: that move is singular.
+    if (!searched) return !Root && excluded[ply] ? alpha : evading ? ply - MATE : 0;
+    if (!Root && tt_on && !excluded[ply]) ttstore(bucket, scoretotable(alpha), depth, bound, best);
     return alpha;
+}
+
+// Singular extension: the table move, when a reduced search of every other move stays below its
+// entry's score less a margin per ply, is the only good move here and is searched a ply deeper.
+// The move to extend, 0 for none (or on stop).
+move singularmove(const tt_entry *hit, int depth, uint32_t bucket) {
+    if (!sel.singular_margin || depth < SINGULAR_MIN_DEPTH || !hit || !hit->move || excluded[ply] ||
+        hit->bound == TT_UPPER || hit->depth < depth - SINGULAR_ENTRY_SLACK ||
+        ply >= SINGULAR_PLY_FACTOR * root_depth || !validmove(hit->move))
+        return 0;
+    const int tt_score = scorefromtable(hit->score);
+    if (!nomatescore(tt_score)) return 0;
+    const int singular_beta = tt_score - sel.singular_margin * depth;
+    // The search below may store into the entry's slot.
+    const move candidate = hit->move;
+    excluded[ply] = candidate;
+    const int s = moveloop<false>(singular_beta - 1, singular_beta, (depth - 1) / 2, nullptr,
+                                  bucket, 0, false, 0);
+    excluded[ply] = 0;
+    return !stop_search && s < singular_beta ? candidate : 0;
 }
 
 } // namespace
@@ -352,13 +381,16 @@ int search(int alpha, int beta, int depth) {
     if (razor(alpha, beta, depth, score)) return score;
     // Internal iterative reduction: without a table move the ordering is poor, so go shallower.
     if (sel.iir && depth >= IIR_MIN_DEPTH && !(hit && hit->move)) --depth;
-    return moveloop<false>(alpha, beta, depth, hit, bucket, 0, improving);
+    const move extended = singularmove(hit, depth, bucket);
+    if (stop_search) return 0;
+    return moveloop<false>(alpha, beta, depth, hit, bucket, 0, improving, extended);
 }
 
 int searchroot(int alpha, int beta, int depth) {
     const uint32_t before = nodes;
     if (stoptest()) return 0;
     pv_length[0] = 0;
+    root_depth = depth;
     improvingnode(); // the root's evaluation is what its grandchildren compare theirs with
-    return moveloop<true>(alpha, beta, depth, nullptr, 0, before, false);
+    return moveloop<true>(alpha, beta, depth, nullptr, 0, before, false, 0);
 }

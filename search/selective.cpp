@@ -61,4 +61,5 @@ void selectiveready() {
     sel.tt_one_slot = cfg::tt_one_slot;
     sel.null_eval_divisor = clampedoff(cfg::null_move_eval_divisor, 10, 10000);
     sel.history_pruning = clampedoff(cfg::history_pruning, 1, 1000000);
+    sel.singular_margin = clampedoff(cfg::singular_extension, 1, 100);
 }

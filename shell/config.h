@@ -39,7 +39,7 @@ extern int32_t aspiration_widening;
 extern int32_t futility_move_margin, razoring_margin;
 extern uint8_t history_malus, lmr_pv_less, quiesce_evasions, history_gravity, pvs_after_first;
 extern uint8_t continuation_history, improving, tt_one_slot;
-extern int32_t lmr_history, null_move_eval_divisor, history_pruning;
+extern int32_t lmr_history, null_move_eval_divisor, history_pruning, singular_extension;
 // Evaluation
 extern int32_t pawn, knight, bishop, rook, queen;
 extern int32_t opening_phase, ending_phase;
@@ -65,7 +65,7 @@ struct option_key {
     void *var;
     int width;
 };
-constexpr int OPTION_KEY_COUNT = 89;
+constexpr int OPTION_KEY_COUNT = 90;
 extern const option_key option_keys[OPTION_KEY_COUNT];
 
 // Rewinds f and looks for the header [section] (case-insensitive); 1 when found.

@@ -1259,7 +1259,8 @@ TEST_F(Search, SelectiveKeysAtZeroLeaveTheDesignedTree) {
                 "internal_iterative_reduction=0\naspiration_widening=0\nfutility_move_margin=0\n"
                 "razoring_margin=0\nhistory_malus=0\nlmr_pv_less=0\nquiesce_evasions=0\n"
                 "history_gravity=0\npvs_after_first=0\ncontinuation_history=0\nlmr_history=0\n"
-                "improving=0\ntt_one_slot=0\nnull_move_eval_divisor=0\nhistory_pruning=0\n");
+                "improving=0\ntt_one_slot=0\nnull_move_eval_divisor=0\nhistory_pruning=0\n"
+                "singular_extension=0\n");
         configure(ini);
         max_depth = sanitized() ? 4 : 5;
         position("r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1");
@@ -1274,15 +1275,15 @@ TEST_F(Search, BadSelectiveKeysAreClampedAndSearchOn) {
     // The clamped values, in the order of got[] below.
     struct bad_case {
         const char *keys;
-        int want[14];
+        int want[15];
     } cases[] = {
         {"null_move=1\nnull_move_reduction=-5\nnull_move_depth_divisor=-1\n"
          "null_move_verify_depth=-9\nnull_move_min_pieces=-4\nlate_move_reduction=1\n"
          "lmr_base=-100\nlmr_divisor=0\n"
          "reverse_futility_margin=-50\nlate_move_pruning=-3\naspiration_widening=-1\n"
          "futility_move_margin=-1\nrazoring_margin=-7\nlmr_history=-8000\n"
-         "null_move_eval_divisor=-5\nhistory_pruning=-1\n",
-         {0, 0, 0, 1, 0, 50, 0, 0, 0, 0, 0, 0, 0, 0}},
+         "null_move_eval_divisor=-5\nhistory_pruning=-1\nsingular_extension=-2\n",
+         {0, 0, 0, 1, 0, 50, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"null_move=1\nnull_move_reduction=2000000000\nnull_move_depth_divisor=2000000000\n"
          "null_move_verify_depth=2000000000\nnull_move_min_pieces=2000000000\n"
          "late_move_reduction=1\nlmr_base=2000000000\n"
@@ -1290,13 +1291,13 @@ TEST_F(Search, BadSelectiveKeysAreClampedAndSearchOn) {
          "late_move_pruning=2000000000\naspiration_widening=2000000000\n"
          "futility_move_margin=2000000000\nrazoring_margin=2000000000\n"
          "lmr_history=2000000000\nnull_move_eval_divisor=2000000000\n"
-         "history_pruning=2000000000\n",
-         {6, 64, MAX_PLY, 8, 300, 1000, 2000, 64, 1000, 2000, 2000, 1000000, 10000, 1000000}},
+         "history_pruning=2000000000\nsingular_extension=2000000000\n",
+         {6, 64, MAX_PLY, 8, 300, 1000, 2000, 64, 1000, 2000, 2000, 1000000, 10000, 1000000, 100}},
         {"null_move=1\nnull_move_verify_depth=1\nlate_move_reduction=1\nlmr_divisor=1\n"
          "reverse_futility_margin=1\nlate_move_pruning=1\naspiration_widening=1\n"
          "futility_move_margin=1\nrazoring_margin=1\nlmr_history=1\n"
-         "null_move_eval_divisor=1\nhistory_pruning=1\n",
-         {0, 0, 2, 1, 0, 50, 1, 1, 10, 1, 1, 256, 10, 1}},
+         "null_move_eval_divisor=1\nhistory_pruning=1\nsingular_extension=1\n",
+         {0, 0, 2, 1, 0, 50, 1, 1, 10, 1, 1, 256, 10, 1, 1}},
     };
     for (const bad_case &c : cases) {
         SCOPED_TRACE(c.keys);
@@ -1314,7 +1315,7 @@ TEST_F(Search, BadSelectiveKeysAreClampedAndSearchOn) {
                            sel.null_min_pieces,      sel.lmr_base,        sel.lmr_divisor,
                            sel.rfp_margin,           sel.lmp_base,        sel.aspiration_growth,
                            sel.futility_move_margin, sel.razoring_margin, sel.lmr_history,
-                           sel.null_eval_divisor,    sel.history_pruning};
+                           sel.null_eval_divisor,    sel.history_pruning, sel.singular_margin};
         static_assert(std::size(got) == std::size(bad_case{}.want));
         for (size_t k = 0; k < std::size(got); ++k) EXPECT_EQ(got[k], c.want[k]) << "field " << k;
         for (int d = 0; d < 64; ++d)
