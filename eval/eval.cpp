@@ -248,6 +248,12 @@ int eval(int use_cache) {
         score[WHITE] += aw;
         score[BLACK] += ab;
     }
+    if (kingexposureon()) {
+        int xw, xb;
+        kingexposures(xw, xb);
+        score[WHITE] -= xw;
+        score[BLACK] -= xb;
+    }
     if (threatson()) {
         int tw, tb;
         threats(tw, tb);

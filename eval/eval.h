@@ -168,6 +168,14 @@ void kingattacks(int &white, int &black);
 inline bool threatson() {
     return (cfg::threat_by_pawn | cfg::threat_hanging | cfg::threat_by_minor) != 0;
 }
+// Whether either king-exposure weight is set; without one the term is not computed.
+inline bool kingexposureon() {
+    return (cfg::king_shield | cfg::king_open_file) != 0;
+}
+// Each colour's penalty for its king's exposure while the enemy has a queen: king_shield per
+// square in front of the king without an own pawn, king_open_file per file at or beside it
+// without an own pawn and again per such file without any pawn.
+void kingexposures(int &white, int &black);
 // Each colour's penalty for its pieces under threat: attacked by an enemy pawn, attacked and
 // undefended, and rooks and queens attacked by an enemy minor piece. Needs genattacks() first.
 void threats(int &white, int &black);

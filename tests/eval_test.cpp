@@ -663,6 +663,42 @@ TEST_F(Eval, ThreatsCountPiecesAttackedByPawnsUndefendedOrHeavyUnderMinors) {
     EXPECT_EQ(with - eval(0), -101);
 }
 
+// While the enemy has a queen, a king pays per square just in front of it without a pawn of
+// its own, and per file at or beside it without a pawn of its own, again without any pawn;
+// a diagonal step from an edge file never wraps to the far side.
+TEST_F(Eval, KingExposureCountsMissingShieldPawnsAndOpenFilesAgainstAQueen) {
+    struct exposure_case {
+        const char *fen;
+        int shield, files; // of the side to move's king
+    } cases[] = {
+        // b1 behind a2 b2 c2: nothing missing.
+        {"4k3/8/8/4q3/8/8/PPP5/1K6 w - -", 0, 0},
+        // c2 with c3 only in front, and the d-file empty.
+        {"4k3/8/8/4q3/8/2P5/PPK5/8 w - -", 2, 2},
+        // The same king with no enemy queen is not scored.
+        {"4k3/8/8/4r3/8/2P5/PPK5/8 w - -", 0, 0},
+        // Black on h8 behind g7 h7, then without h7; White on a1 without a2.
+        {"7k/6pp/8/8/8/8/8/Q3K3 b - -", 0, 0},
+        {"7k/6p1/8/8/8/8/8/Q3K3 b - -", 1, 2},
+        {"4k3/8/8/4q3/8/8/1P6/K7 w - -", 1, 2},
+    };
+    zero_weights();
+    cfg::king_shield = 1, cfg::king_open_file = 100;
+    apply();
+    for (const exposure_case &c : cases) {
+        SCOPED_TRACE(c.fen);
+        position(c.fen);
+        int penalty[2];
+        kingexposures(penalty[WHITE], penalty[BLACK]);
+        EXPECT_EQ(penalty[side], c.shield + 100 * c.files);
+    }
+    // In the driver the term counts against the exposed king's side.
+    position("4k3/8/8/4q3/8/2P5/PPK5/8 w - -");
+    const int with = eval(0);
+    cfg::king_shield = cfg::king_open_file = 0;
+    EXPECT_EQ(with - eval(0), -202);
+}
+
 // Passed pawns earn the square of their advance (ranks up from the first), again when their
 // path is empty and their stop square not attacked, and in the ending the lead of the own king
 // over the enemy's to the stop square times the advance.
@@ -1356,12 +1392,13 @@ bool asymmetric() {
 }
 
 TEST_F(Eval, MirroredPositionsEvaluateTheSame) {
-    // The mobility, king-attack, passed-pawn and threat terms too, which the designed weights
-    // leave out.
+    // The mobility, king-attack, passed-pawn, threat and king-exposure terms too, which the
+    // designed weights leave out.
     cfg::mobility_knight = 4, cfg::mobility_bishop = 5, cfg::mobility_rook = 3;
     cfg::mobility_queen = 2, cfg::king_attack = 15;
     cfg::passed_pawn_advance = 60, cfg::passed_pawn_free = 40, cfg::passed_pawn_king = 5;
     cfg::threat_by_pawn = 30, cfg::threat_hanging = 20, cfg::threat_by_minor = 10;
+    cfg::king_shield = 7, cfg::king_open_file = 11;
     std::vector<std::string> fens(ORDER_SUITE, ORDER_SUITE + 24);
     fens.push_back(START);
     // Random legal walks from the suite, with a fixed seed.
