@@ -116,7 +116,7 @@ template <int E> EVAL_INLINE uint64_t kingzone() {
 // king or an unknown code marks its slot in odd, which the king's own slot never reaches here.
 template <bool Reach>
 EVAL_INLINE uint64_t pieceattack(int sq, uint64_t occ, gathered<Reach> &g, unsigned &odd,
-                                 unsigned slot) {
+                                 int slot) {
     const int b = bitindex(sq);
     const uint64_t bit = 1ull << b;
     switch (board[sq].piece) {
@@ -130,12 +130,12 @@ EVAL_INLINE uint64_t pieceattack(int sq, uint64_t occ, gathered<Reach> &g, unsig
         return reached<Reach>(g, QUEEN, bishopattack(b, occ) | rookattack(b, occ));
     case KING:
         g.set[KING] |= bit;
-        odd |= slot;
+        odd |= 1u << slot;
         return tables.king[b];
     case EMPTY: return 0;
     default:
         puts("Unexpected piece name.");
-        odd |= slot;
+        odd |= 1u << slot;
         return 0;
     }
 }
@@ -191,17 +191,17 @@ template <int C, bool Reach> EVAL_INLINE void colorattacks(uint64_t occ) {
     attack_count n{{half ^ toward_h, (king & toward_a) | (half & toward_h), 0, 0, 0}};
     uint64_t others = toward_a | toward_h;
     while (slots) {
-        unsigned slot = slots & -slots;
-        const uint64_t a = pieceattack<Reach>(list[__builtin_ctz(slots)].square, occ, g, odd, slot);
-        slots ^= slot;
+        int slot = __builtin_ctz(slots);
+        const uint64_t a = pieceattack<Reach>(list[slot].square, occ, g, odd, slot);
+        slots &= slots - 1;
         if (!slots) {
             addattacks(n, a);
             others |= a;
             break;
         }
-        slot = slots & -slots;
-        const uint64_t b = pieceattack<Reach>(list[__builtin_ctz(slots)].square, occ, g, odd, slot);
-        slots ^= slot;
+        slot = __builtin_ctz(slots);
+        const uint64_t b = pieceattack<Reach>(list[slot].square, occ, g, odd, slot);
+        slots &= slots - 1;
         addattackpair(n, a, b);
         others |= a | b;
     }
