@@ -15,7 +15,7 @@ constexpr uint8_t unblockable = piece_bit[KNIGHT] | piece_bit[KING];
 static inline unsigned reachingslots(int sq, int color) {
     unsigned slots = 0;
     for (uint64_t x = occupied[color] & ~pawns[color] & vector_reach[sq]; x; x &= x - 1)
-        slots |= 1u << board[square_of[63 - __builtin_ctzll(x)]].slot;
+        slots |= 1u << board[evalbits::squareofbit(__builtin_ctzll(x))].slot;
     return slots & piece_slots[color];
 }
 
