@@ -116,7 +116,7 @@ template <int E> EVAL_INLINE uint64_t kingzone() {
 // king or an unknown code marks its slot in odd, which the king's own slot never reaches here.
 template <bool Reach>
 EVAL_INLINE uint64_t pieceattack(int sq, uint64_t occ, gathered<Reach> &g, unsigned &odd,
-                                 unsigned slot) {
+                                 int slot) {
     const int b = bitindex(sq);
     const uint64_t bit = 1ull << b;
     switch (board[sq].piece) {
@@ -130,12 +130,12 @@ EVAL_INLINE uint64_t pieceattack(int sq, uint64_t occ, gathered<Reach> &g, unsig
         return reached<Reach>(g, QUEEN, bishopattack(b, occ) | rookattack(b, occ));
     case KING:
         g.set[KING] |= bit;
-        odd |= slot;
+        odd |= 1u << slot;
         return tables.king[b];
     case EMPTY: return 0;
     default:
         puts("Unexpected piece name.");
-        odd |= slot;
+        odd |= 1u << slot;
         return 0;
     }
 }
@@ -166,8 +166,8 @@ EVAL_INLINE void addattackpair(attack_count &n, uint64_t a, uint64_t b) {
     addcarry(n, carry);
 }
 
-// The king's slot first, then the other pieces in slot order, two at a time, then the pawns
-// by their two diagonals.
+// The king's slot and the pawns' two diagonals first, summed onto the empty counts by one full
+// adder, then the other pieces in slot order, two at a time.
 template <int C, bool Reach> EVAL_INLINE void colorattacks(uint64_t occ) {
     constexpr uint8_t PAWN = C == WHITE ? WHITE_PAWN : BLACK_PAWN;
     constexpr int E = C ^ 1;
@@ -178,36 +178,33 @@ template <int C, bool Reach> EVAL_INLINE void colorattacks(uint64_t occ) {
         g.safe = ~(occupied[C] | pawnsfilea<E>(pawns[E], ALL) | pawnsfileh<E>(pawns[E], ALL));
         g.zone = kingzone<E>();
     }
-    attack_count n{};
-    uint64_t king = 0, others = 0;
+    uint64_t king = 0;
     unsigned odd = 0, unused = 0;
     unsigned slots = piece_slots[C];
     if (slots & 1) {
         king = pieceattack<Reach>(list[0].square, occ, g, unused, 0);
-        addattacks(n, king);
         slots &= ~1u;
     }
+    const uint64_t own = pawns[C];
+    const uint64_t toward_a = pawnsfilea<C>(own, occ), toward_h = pawnsfileh<C>(own, occ);
+    const uint64_t half = king ^ toward_a;
+    attack_count n{{half ^ toward_h, (king & toward_a) | (half & toward_h), 0, 0, 0}};
+    uint64_t others = toward_a | toward_h;
     while (slots) {
-        unsigned slot = slots & -slots;
-        const uint64_t a =
-            pieceattack<Reach>(list[__builtin_ctz(slots)].square, occ, g, odd, slot);
-        slots ^= slot;
+        int slot = __builtin_ctz(slots);
+        const uint64_t a = pieceattack<Reach>(list[slot].square, occ, g, odd, slot);
+        slots &= slots - 1;
         if (!slots) {
             addattacks(n, a);
             others |= a;
             break;
         }
-        slot = slots & -slots;
-        const uint64_t b =
-            pieceattack<Reach>(list[__builtin_ctz(slots)].square, occ, g, odd, slot);
-        slots ^= slot;
+        slot = __builtin_ctz(slots);
+        const uint64_t b = pieceattack<Reach>(list[slot].square, occ, g, odd, slot);
+        slots &= slots - 1;
         addattackpair(n, a, b);
         others |= a | b;
     }
-    const uint64_t own = pawns[C];
-    const uint64_t toward_a = pawnsfilea<C>(own, occ), toward_h = pawnsfileh<C>(own, occ);
-    addattackpair(n, toward_a, toward_h);
-    others |= toward_a | toward_h;
     for (int p = 0; p < 8; ++p) piece_sets[C][p] = g.set[p];
     piece_sets[C][PAWN] |= own;
     odd_slots[C] = uint16_t(odd);

@@ -167,6 +167,18 @@ EVAL_INLINE int attackson(const attack_count &n, uint64_t squares) {
     return sum;
 }
 
+// The attacks counted on three sets of squares weighted 1, 2 and 4, each plane read once: the
+// sum of attackson over the sets so weighted.
+EVAL_INLINE int weightedattacks(const attack_count &n, uint64_t w1, uint64_t w2, uint64_t w4) {
+    const auto weighted = [w1, w2, w4](uint64_t plane) {
+        return popcount(plane & w1) + 2 * popcount(plane & w2) + 4 * popcount(plane & w4);
+    };
+    int sum = weighted(n.plane[0]) + 2 * weighted(n.plane[1]) + 4 * weighted(n.plane[2]);
+    if ((n.plane[3] | n.plane[4]) & (w1 | w2 | w4)) [[unlikely]]
+        sum += 8 * weighted(n.plane[3]) + 16 * weighted(n.plane[4]);
+    return sum;
+}
+
 // The squares of a line (a file or a diagonal, without the slider's own bit) that a slider
 // reaches up to and including the first occupied one each way: below the slider by
 // subtraction, above it by the same on the board flipped top to bottom.

@@ -111,11 +111,9 @@ template <int C> EVAL_INLINE int centreof() {
     constexpr uint64_t W2 = DE << rank(4) | (C_TO_F & ~DE) << rank(5) | C_TO_F << rank(6);
     constexpr uint64_t W4 = DE << rank(5);
     constexpr bool W = C == WHITE;
-    using evalbits::attackson;
-    const attack_count &n = attack_counts[C];
-    return attackson(n, W ? W1 : __builtin_bswap64(W1)) +
-           2 * attackson(n, W ? W2 : __builtin_bswap64(W2)) +
-           4 * attackson(n, W ? W4 : __builtin_bswap64(W4));
+    return evalbits::weightedattacks(attack_counts[C], W ? W1 : __builtin_bswap64(W1),
+                                     W ? W2 : __builtin_bswap64(W2),
+                                     W ? W4 : __builtin_bswap64(W4));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Attack detection and the per-ply check and pin record of the side to move.
 #include <cstdio>
 
+#include "eval/bitboards.h"
 #include "position/position.h"
 
 int in_check[2][MAX_PLY + 1];
@@ -14,18 +15,31 @@ constexpr uint8_t unblockable = piece_bit[KNIGHT] | piece_bit[KING];
 static inline unsigned reachingslots(int sq, int color) {
     unsigned slots = 0;
     for (uint64_t x = occupied[color] & ~pawns[color] & vector_reach[sq]; x; x &= x - 1)
-        slots |= 1u << board[square_of[63 - __builtin_ctzll(x)]].slot;
+        slots |= 1u << board[evalbits::squareofbit(__builtin_ctzll(x))].slot;
     return slots & piece_slots[color];
 }
 
+// The piece bits of the codes that attack along a diagonal or along a rank or file.
+constexpr uint8_t diagonal_bits = piece_bit[BISHOP] | piece_bit[QUEEN];
+constexpr uint8_t straight_bits = piece_bit[ROOK] | piece_bit[QUEEN];
+
+// Whether one of the pieces on the squares has a code among the piece bits.
+static inline bool anycode(uint64_t squares, uint8_t bits) {
+    for (; squares; squares &= squares - 1)
+        if (piece_bit[board[evalbits::squareofbit(__builtin_ctzll(squares))].piece & 7] & bits)
+            return true;
+    return false;
+}
+
 int attackedthrough(int sq, int color, uint64_t all) {
-    const plist_entry *list = piece_list[color];
-    for (unsigned slots = reachingslots(sq, color); slots; slots &= slots - 1) {
-        const int s = list[__builtin_ctz(slots)].square;
-        const uint8_t bits = piece_bit[board[s].piece & 7];
-        if (!(attack_vector[sq - s + 128] & bits)) continue;
-        if ((bits & unblockable) || !(between[s][sq] & all)) return 1;
-    }
+    // The first piece on each line through sq, a knight's jump or a king's step away.
+    const int b = evalbits::bitindex(sq);
+    const uint64_t pieces = occupied[color] & ~pawns[color];
+    if (anycode(evalbits::tables.knight[b] & pieces, piece_bit[KNIGHT]) ||
+        anycode(evalbits::tables.king[b] & pieces, piece_bit[KING]) ||
+        anycode(evalbits::bishopattack(b, all) & pieces, diagonal_bits) ||
+        anycode(evalbits::rookattack(b, all) & pieces, straight_bits))
+        return 1;
     const int file = sq & 15;
     if (color == WHITE) {
         if (file != 4 && board[sq + 15].piece == WHITE_PAWN) return 1;

@@ -205,7 +205,9 @@ void unmakemove() {
     ep = h.ep;
     fifty = h.fifty;
     const cell moved = board[to];
-    board[from] = cell{h.moved_piece, moved.slot, moved.color};
+    cell back = moved; // the same slot and colour: one byte differs
+    back.piece = h.moved_piece;
+    board[from] = back;
     clearcell(to);
     piece_list[s][moved.slot].square = uint8_t(from);
     occupied[s] = h.occupied[s];

@@ -4,7 +4,7 @@
 // (rank 8..1) and cols 4..11 (file a..h), so a8 = 68, h1 = 187, and -16 is a step toward rank 8.
 // The four-square border lets every knight jump or king step from a playing square read a cell.
 //
-//   cell        { piece, slot, color }      3 bytes; empty = {EMPTY, 16, NEUTRAL}
+//   cell        { piece, slot, color, 0 }   4 bytes; empty = {EMPTY, 16, NEUTRAL}
 //   plist_entry { square, alive }           2 bytes; slot 0 of each list is the king
 //   move word   bits 0-7 from | 8-15 to | 16-23 flags | 24-31 to_piece      (0 = no move)
 //   bitboard    bit 63 - sq64(square): h1 = bit 0, a8 = bit 63
@@ -98,10 +98,13 @@ inline constexpr const std::array<int32_t, 64> &square_of = squares.square_of;
 inline constexpr const std::array<uint8_t, 256> &on_board = squares.on_board;
 
 // ---- board and game state -----------------------------------------------------------------------
-struct cell {
+// Four bytes with the spare one, so that a square's cell is one aligned word: a cell is read by
+// a scaled index and written by one store.
+struct alignas(4) cell {
     uint8_t piece;
     uint8_t slot;
     uint8_t color;
+    uint8_t spare = 0;
 };
 struct plist_entry {
     uint8_t square;
