@@ -150,6 +150,10 @@ constexpr uint64_t fillsouth(uint64_t x) {
     x |= x >> 16;
     return x | x >> 32;
 }
+// The files that hold a square of x, whole.
+constexpr uint64_t filesof(uint64_t x) {
+    return fillnorth(fillsouth(x));
+}
 
 // The file masks and pawn attacks the move generator shares.
 using ::FILE_A;

@@ -13,11 +13,6 @@ using namespace evalbits;
 
 constexpr uint64_t RANK_1 = 0xFFull;
 
-// The files that hold a square of x, whole.
-constexpr uint64_t filesof(uint64_t x) {
-    return fillnorth(fillsouth(x));
-}
-
 template <int C> EVAL_INLINE int exposureof() {
     constexpr int E = C ^ 1;
     if (piece_count[E][QUEEN] == 0 || !(piece_slots[C] & 1)) return 0;

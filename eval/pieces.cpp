@@ -148,10 +148,6 @@ struct pawn_decided {
 };
 
 constexpr uint64_t CENTRAL_FILES = 0x3C3C3C3C3C3C3C3Cull; // c..f
-// The files that hold a square of x, whole.
-constexpr uint64_t filesof(uint64_t x) {
-    return evalbits::fillnorth(evalbits::fillsouth(x));
-}
 
 template <int C> EVAL_INLINE pawn_decided pawndecided() {
     constexpr int E = C ^ 1;
@@ -167,9 +163,9 @@ template <int C> EVAL_INLINE pawn_decided pawndecided() {
     // What an enemy pawn attacks now, and on the nearer rank after one step.
     const uint64_t hit = pawnsfilea<E>(enemy, ALL) | pawnsfileh<E>(enemy, ALL);
     const uint64_t hit_after_step = NEAR_RANK & (W ? hit >> 8 : hit << 8);
-    return {CENTRAL_FILES & ENEMY_HALF & before_enemy_pawn & ~filesof(own),
+    return {CENTRAL_FILES & ENEMY_HALF & before_enemy_pawn & ~evalbits::filesof(own),
             ~CENTRAL_FILES & ENEMY_HALF & before_enemy_pawn & ~own_pawn_ahead,
-            STRONG_RANKS & ~hit & ~hit_after_step, ~own_pawn_ahead & ~filesof(enemy)};
+            STRONG_RANKS & ~hit & ~hit_after_step, ~own_pawn_ahead & ~evalbits::filesof(enemy)};
 }
 
 // Bad mobility, the term each minor piece needs for itself: off from the opening phase on.
