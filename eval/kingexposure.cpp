@@ -1,6 +1,6 @@
 // King exposure, while the enemy has a queen: the squares just in front of the king that hold
 // no pawn of its own, and the files at and beside it without a pawn of its own (counted again
-// when no pawn stands on them at all). The design's shelter counts only after castling; a king
+// when no pawn stands on them at all). The shelter term counts only after castling; a king
 // driven out of its corner or stuck in the centre needs this to be seen as unsafe.
 #include "eval/bitboards.h"
 #include "eval/eval.h"
