@@ -31,6 +31,7 @@ const int32_t square_color[64] = {
 namespace evalbits {
 uint64_t piece_sets[2][8];
 uint16_t odd_slots[2];
+uint64_t minor_attacks[2];
 int32_t reach_counts[2][8];
 int32_t king_zone_units[2];
 int32_t king_zone_attackers[2];
@@ -90,6 +91,7 @@ struct reach_part {
 struct no_reach_part {};
 template <bool Reach> struct gathered : std::conditional_t<Reach, reach_part, no_reach_part> {
     uint64_t set[8] = {};
+    uint64_t minor = 0; // what the knights and bishops attack
 };
 
 // Counts a piece's safe squares into its type and its hits on the king zone when reach counting
@@ -122,8 +124,18 @@ EVAL_INLINE uint64_t pieceattack(int sq, uint64_t occ, gathered<Reach> &g, unsig
     switch (board[sq].piece) {
     case WHITE_PAWN: g.set[WHITE_PAWN] |= bit; return tables.pawn[WHITE][b] & occ;
     case BLACK_PAWN: g.set[BLACK_PAWN] |= bit; return tables.pawn[BLACK][b] & occ;
-    case KNIGHT: g.set[KNIGHT] |= bit; return reached<Reach>(g, KNIGHT, tables.knight[b]);
-    case BISHOP: g.set[BISHOP] |= bit; return reached<Reach>(g, BISHOP, bishopattack(b, occ));
+    case KNIGHT: {
+        g.set[KNIGHT] |= bit;
+        const uint64_t a = tables.knight[b];
+        g.minor |= a;
+        return reached<Reach>(g, KNIGHT, a);
+    }
+    case BISHOP: {
+        g.set[BISHOP] |= bit;
+        const uint64_t a = bishopattack(b, occ);
+        g.minor |= a;
+        return reached<Reach>(g, BISHOP, a);
+    }
     case ROOK: g.set[ROOK] |= bit; return reached<Reach>(g, ROOK, rookattack(b, occ));
     case QUEEN:
         g.set[QUEEN] |= bit;
@@ -174,8 +186,7 @@ template <int C, bool Reach> EVAL_INLINE void colorattacks(uint64_t occ) {
     const plist_entry *list = piece_list[C];
     gathered<Reach> g;
     if constexpr (Reach) {
-        constexpr uint64_t ALL = ~0ull;
-        g.safe = ~(occupied[C] | pawnsfilea<E>(pawns[E], ALL) | pawnsfileh<E>(pawns[E], ALL));
+        g.safe = ~(occupied[C] | pawnattacks<E>(pawns[E]));
         g.zone = kingzone<E>();
     }
     uint64_t king = 0;
@@ -208,6 +219,7 @@ template <int C, bool Reach> EVAL_INLINE void colorattacks(uint64_t occ) {
     for (int p = 0; p < 8; ++p) piece_sets[C][p] = g.set[p];
     piece_sets[C][PAWN] |= own;
     odd_slots[C] = uint16_t(odd);
+    minor_attacks[C] = g.minor;
     if constexpr (Reach) {
         for (int p = KNIGHT; p <= QUEEN; ++p) reach_counts[C][p] = g.reach[p];
         king_zone_units[C] = g.units;

@@ -18,9 +18,9 @@ template <int C> EVAL_INLINE int exposureof() {
     if (piece_count[E][QUEEN] == 0 || !(piece_slots[C] & 1)) return 0;
     const int b = bitindex(piece_list[C][0].square);
     const uint64_t king = 1ull << b;
-    // The king's file and its neighbours, one square each on the first rank.
-    const uint64_t base = RANK_1 & filesof(king | (king & ~FILE_H) >> 1 | (king & ~FILE_A) << 1);
-    const uint64_t files = filesof(base);
+    // The king's file and its neighbours, and one square of each on the first rank.
+    const uint64_t files = filesof(king | (king & ~FILE_H) >> 1 | (king & ~FILE_A) << 1);
+    const uint64_t base = files & RANK_1;
     // A diagonal step from an edge file wraps onto the same rank's far file, outside files.
     const uint64_t front = files & (C == WHITE ? king << 8 | king << 7 | king << 9
                                                : king >> 8 | king >> 7 | king >> 9);

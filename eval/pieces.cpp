@@ -152,7 +152,7 @@ constexpr uint64_t CENTRAL_FILES = 0x3C3C3C3C3C3C3C3Cull; // c..f
 template <int C> EVAL_INLINE pawn_decided pawndecided() {
     constexpr int E = C ^ 1;
     constexpr bool W = C == WHITE;
-    constexpr uint64_t ALL = ~0ull, ENEMY_HALF = W ? 0xFFFFFFFF00000000ull : 0xFFFFFFFFull;
+    constexpr uint64_t ENEMY_HALF = W ? 0xFFFFFFFF00000000ull : 0xFFFFFFFFull;
     // The fifth and sixth ranks (third and fourth for Black), and the nearer of the two.
     constexpr uint64_t STRONG_RANKS = W ? 0x0000FFFF00000000ull : 0x00000000FFFF0000ull;
     constexpr uint64_t NEAR_RANK = W ? 0x000000FF00000000ull : 0x00000000FF000000ull;
@@ -161,7 +161,7 @@ template <int C> EVAL_INLINE pawn_decided pawndecided() {
     const uint64_t own_pawn_ahead =
         W ? evalbits::fillsouth(own >> 8) : evalbits::fillnorth(own << 8);
     // What an enemy pawn attacks now, and on the nearer rank after one step.
-    const uint64_t hit = pawnsfilea<E>(enemy, ALL) | pawnsfileh<E>(enemy, ALL);
+    const uint64_t hit = pawnattacks<E>(enemy);
     const uint64_t hit_after_step = NEAR_RANK & (W ? hit >> 8 : hit << 8);
     return {CENTRAL_FILES & ENEMY_HALF & before_enemy_pawn & ~evalbits::filesof(own),
             ~CENTRAL_FILES & ENEMY_HALF & before_enemy_pawn & ~own_pawn_ahead,

@@ -11,27 +11,13 @@ namespace {
 
 using namespace evalbits;
 
-// The squares colour C's knights and bishops attack.
-template <int C> EVAL_INLINE uint64_t minorattacks(uint64_t occ) {
-    uint64_t a = 0;
-    for (uint64_t x = piece_sets[C][KNIGHT]; x; x &= x - 1) a |= tables.knight[__builtin_ctzll(x)];
-    for (uint64_t x = piece_sets[C][BISHOP]; x; x &= x - 1)
-        a |= bishopattack(__builtin_ctzll(x), occ);
-    return a;
-}
-
 template <int C> EVAL_INLINE int threatsagainst() {
     constexpr int E = C ^ 1;
-    constexpr uint64_t ALL = ~0ull;
     const uint64_t *own = piece_sets[C];
     const uint64_t heavy = own[ROOK] | own[QUEEN], pieces = own[KNIGHT] | own[BISHOP] | heavy;
-    const uint64_t by_pawn = pawnsfilea<E>(pawns[E], ALL) | pawnsfileh<E>(pawns[E], ALL);
-    int penalty = cfg::threat_by_pawn * popcount(pieces & by_pawn) +
-                  cfg::threat_hanging * popcount(pieces & attacked_by[E] & ~attacked_by[C]);
-    if (cfg::threat_by_minor && heavy)
-        penalty += cfg::threat_by_minor *
-                   popcount(heavy & minorattacks<E>(occupied[BLACK] | occupied[WHITE]));
-    return penalty;
+    return cfg::threat_by_pawn * popcount(pieces & pawnattacks<E>(pawns[E])) +
+           cfg::threat_hanging * popcount(pieces & attacked_by[E] & ~attacked_by[C]) +
+           cfg::threat_by_minor * popcount(heavy & minor_attacks[E]);
 }
 
 } // namespace

@@ -274,12 +274,9 @@ constexpr uint64_t RANK_7_BITS = 0x00FF000000000000ull, RANK_2_BITS = 0x00000000
 // The slots of colour C's pawns that attack an enemy piece or stand on their seventh rank: the
 // only pawns that give a capture or a promotion.
 template <int C> inline unsigned activepawnslotsof() {
-    constexpr int E = C ^ 1;
-    constexpr uint64_t ALL = ~0ull;
-    const uint64_t enemies = occupied[E];
     // A pawn attacks a piece from the squares an enemy pawn there would attack.
-    uint64_t active = pawns[C] & (pawnsfilea<E>(enemies, ALL) | pawnsfileh<E>(enemies, ALL) |
-                                  (C == WHITE ? RANK_7_BITS : RANK_2_BITS));
+    uint64_t active =
+        pawns[C] & (pawnattacks<C ^ 1>(occupied[C ^ 1]) | (C == WHITE ? RANK_7_BITS : RANK_2_BITS));
     unsigned slots = 0;
     for (; active; active &= active - 1)
         slots |= 1u << board[square_of[63 - __builtin_ctzll(active)]].slot;

@@ -136,6 +136,10 @@ template <int C> [[gnu::always_inline]] inline uint64_t pawnsfilea(uint64_t own,
 template <int C> [[gnu::always_inline]] inline uint64_t pawnsfileh(uint64_t own, uint64_t occ) {
     return (C == WHITE ? own << 7 : own >> 9) & ~FILE_A & occ;
 }
+// Every square that colour C's pawns on the squares of set attack, occupied or not.
+template <int C> [[gnu::always_inline]] inline uint64_t pawnattacks(uint64_t set) {
+    return pawnsfilea<C>(set, ~0ull) | pawnsfileh<C>(set, ~0ull);
+}
 extern int32_t material[2];
 extern int8_t piece_count[2][8];
 extern int8_t phase[2];

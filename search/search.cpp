@@ -346,7 +346,7 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
 // entry's score less a margin per ply, is the only good move here and is searched a ply deeper.
 // The move to extend, 0 for none (or on stop).
 move singularmove(const tt_entry *hit, int depth, uint32_t bucket) {
-    if (!sel.singular_margin || depth < SINGULAR_MIN_DEPTH || !hit || !hit->move || excluded[ply] ||
+    if (!sel.singular_margin || depth < SINGULAR_MIN_DEPTH || !hit || !hit->move ||
         hit->bound == TT_UPPER || hit->depth < depth - SINGULAR_ENTRY_SLACK ||
         ply >= SINGULAR_PLY_FACTOR * root_depth || !validmove(hit->move))
         return 0;
