@@ -206,8 +206,10 @@ int eval(int use_cache) {
 
     minorpartners(score);
     bishopsandcolours(score);
-    score[WHITE] -= developmentof(WHITE);
-    score[BLACK] -= developmentof(BLACK);
+    if (developmentcounts()) {
+        score[WHITE] -= developmentof(WHITE);
+        score[BLACK] -= developmentof(BLACK);
+    }
 
     far_wing_pawns[0] = far_wing_pawns[1] = 0;
     int pw, pb;
@@ -258,6 +260,8 @@ int eval(int use_cache) {
         score[WHITE] -= tw;
         score[BLACK] -= tb;
     }
+
+    if (piecesquareson()) score[WHITE] += piecesquares();
 
     // The side to move is a tempo ahead: it acts first on whatever the terms above see.
     score[side] += cfg::tempo;

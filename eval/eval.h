@@ -180,6 +180,30 @@ void kingexposures(int &white, int &black);
 // undefended, and rooks and queens attacked by an enemy minor piece. Needs genattacks() first.
 void threats(int &white, int &black);
 
+// The material on the board for blending middlegame and ending: minor pieces count 1, rooks 2
+// and queens 4, of both colours, up to 24 with every piece on.
+constexpr int FULL_MATERIAL_PHASE = 24;
+inline int materialphase() {
+    int sum = 0;
+    for (int c = 0; c < 2; ++c)
+        sum += piece_count[c][KNIGHT] + piece_count[c][BISHOP] + 2 * piece_count[c][ROOK] +
+               4 * piece_count[c][QUEEN];
+    return sum < FULL_MATERIAL_PHASE ? sum : FULL_MATERIAL_PHASE;
+}
+// Whether the castling and development penalties count: always at development_phase 0, else
+// while at least that much material phase is on the board.
+inline bool developmentcounts() {
+    return cfg::development_phase == 0 || materialphase() >= cfg::development_phase;
+}
+// Whether the piece-square term is on; at 0 it is not computed.
+inline bool piecesquareson() {
+    return cfg::piece_square_tables != 0;
+}
+// White's piece-square total less Black's: each side's middlegame and endgame values blended
+// by the material left (minors 1, rooks 2, queens 4, of 24), times piece_square_tables percent.
+// Needs genattacks() first.
+int piecesquares();
+
 // Score of the position for side minus that for xside; use_cache lets it probe and fill the
 // evaluation cache (when the cache is switched on). Leaves hanging and the attack maps behind;
 // answered from the cache it leaves hanging at -1 and first_attacked filled instead.

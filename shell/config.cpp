@@ -27,7 +27,8 @@ int32_t pawn, knight, bishop, rook, queen, opening_phase, ending_phase, castling
     piece_on_half_open_file, hanging_pawns, pawn_majority, weak_square_of_one_color,
     queen_vs_bad_king, center_control, mobility_knight, mobility_bishop, mobility_rook,
     mobility_queen, king_attack, passed_pawn_advance, passed_pawn_free, passed_pawn_king, tempo,
-    threat_by_pawn, threat_hanging, threat_by_minor, king_shield, king_open_file;
+    threat_by_pawn, threat_hanging, threat_by_minor, king_shield, king_open_file,
+    piece_square_tables, development_phase;
 int32_t move_overhead;
 uint8_t time_manager;
 int32_t time_start_percent;
@@ -131,6 +132,8 @@ const option_key option_keys[OPTION_KEY_COUNT] = {
     NUMBER("Evaluation", threat_by_minor),
     NUMBER("Evaluation", king_shield),
     NUMBER("Evaluation", king_open_file),
+    NUMBER("Evaluation", piece_square_tables),
+    NUMBER("Evaluation", development_phase),
 };
 
 #undef SWITCH

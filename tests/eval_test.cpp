@@ -12,6 +12,7 @@
 
 #include "eval/bitboards.h"
 #include "eval/eval.h"
+#include "eval/psqtvalues.h"
 #include "position/position.h"
 #include "shell/config.h"
 #include "support/support.h"
@@ -582,6 +583,32 @@ TEST_F(Eval, TempoGoesToTheSideToMove) {
     }
 }
 
+// The piece-square term reads White's men on their squares and Black's mirrored, so that the
+// kings of e1 and e8 cancel; it blends the two values by the material (a knight alone is 1 of
+// 24 middlegame) and scales the blend by its key, in percent.
+TEST_F(Eval, PieceSquaresMirrorBlackBlendByMaterialAndScaleWithTheirKey) {
+    const auto &b1 = psqt_values[1][57];
+    const int blended = (b1[0] * 1 + b1[1] * 23) / 24;
+    const struct {
+        const char *fen;
+        int sign;
+    } cases[] = {{"4k3/8/8/8/8/8/8/1N2K3 w - - 0 1", 1}, {"1n2k3/8/8/8/8/8/8/4K3 w - - 0 1", -1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fen);
+        position(c.fen);
+        genattacks();
+        for (int percent : {0, 100, 250}) {
+            cfg::piece_square_tables = percent;
+            EXPECT_EQ(piecesquares(), c.sign * blended * percent / 100);
+        }
+        cfg::piece_square_tables = 0;
+        const int without = eval(0);
+        cfg::piece_square_tables = 100;
+        EXPECT_EQ(eval(0), without + c.sign * blended);
+        cfg::piece_square_tables = 0;
+    }
+}
+
 // The king attack scores the square of the units of the pieces that reach the enemy king's
 // square or the squares around it (5 per square for a queen, 3 for a rook, 2 for a minor), once
 // two pieces take part and the attacker has a queen; king_attack 100 makes it units squared.
@@ -873,6 +900,23 @@ TEST_F(Eval, QueenSquarePenaltyBeforeCastling) {
         EXPECT_EQ(development(WHITE), c.white) << c.fen;
         EXPECT_EQ(development(BLACK), c.black) << c.fen;
     }
+}
+
+// With development_phase set, the castling and development penalties count only while that much
+// material phase is on the board: here a rook (2), White castled by its file and Black not.
+TEST_F(Eval, DevelopmentPenaltiesCountOnlyDownToTheirPhase) {
+    position("4k3/8/8/8/8/8/8/R5K1 w - -");
+    ASSERT_EQ(materialphase(), 2);
+    ASSERT_EQ(development(WHITE), 0);
+    const int black_penalty = development(BLACK);
+    ASSERT_EQ(black_penalty, 20 + 15 + 110);
+    cfg::development_phase = 0;
+    const int always = eval(0);
+    cfg::development_phase = 2;
+    EXPECT_EQ(eval(0), always);
+    cfg::development_phase = 3;
+    EXPECT_EQ(eval(0), always - black_penalty);
+    cfg::development_phase = 0;
 }
 
 TEST_F(Eval, MinorPiecePartners) {
@@ -1392,13 +1436,13 @@ bool asymmetric() {
 }
 
 TEST_F(Eval, MirroredPositionsEvaluateTheSame) {
-    // The mobility, king-attack, passed-pawn, threat and king-exposure terms too, which the
-    // designed weights leave out.
+    // The mobility, king-attack, passed-pawn, threat, king-exposure and piece-square terms too,
+    // which the designed weights leave out.
     cfg::mobility_knight = 4, cfg::mobility_bishop = 5, cfg::mobility_rook = 3;
     cfg::mobility_queen = 2, cfg::king_attack = 15;
     cfg::passed_pawn_advance = 60, cfg::passed_pawn_free = 40, cfg::passed_pawn_king = 5;
     cfg::threat_by_pawn = 30, cfg::threat_hanging = 20, cfg::threat_by_minor = 10;
-    cfg::king_shield = 7, cfg::king_open_file = 11;
+    cfg::king_shield = 7, cfg::king_open_file = 11, cfg::piece_square_tables = 100;
     std::vector<std::string> fens(ORDER_SUITE, ORDER_SUITE + 24);
     fens.push_back(START);
     // Random legal walks from the suite, with a fixed seed.

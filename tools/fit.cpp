@@ -29,6 +29,7 @@ static const struct {
     {"ending_phase", 0, 8},
     {"knight_bad_mobility", 0, 200},
     {"bishop_bad_mobility", 0, 200},
+    {"development_phase", 0, FULL_MATERIAL_PHASE},
 };
 
 std::vector<tune_param> tunedparams(const std::vector<std::string> &hold) {

@@ -1,0 +1,64 @@
+// Piece-square tables: what each piece is worth on its square in the middlegame and in the
+// ending, blended by the material left on the board and scaled by piece_square_tables.
+#include "eval/bitboards.h"
+#include "eval/eval.h"
+#include "eval/psqtvalues.h"
+#include "position/position.h"
+#include "shell/config.h"
+
+namespace {
+
+using namespace evalbits;
+
+// A middlegame and an endgame value in one word, so that one addition sums both.
+constexpr int32_t pack(int mg, int eg) {
+    return int32_t(uint32_t(eg) << 16) + mg;
+}
+constexpr int middlegameof(int32_t packed) {
+    return int16_t(uint16_t(uint32_t(packed)));
+}
+constexpr int endgameof(int32_t packed) {
+    return (packed + 0x8000) >> 16;
+}
+
+// The values by colour, table row (pawn to king) and bit of the square; Black's are White's
+// mirrored top to bottom.
+struct packed_tables {
+    int32_t v[2][PSQT_PIECES][64];
+};
+constexpr packed_tables make_packed_tables() {
+    packed_tables t{};
+    for (int p = 0; p < PSQT_PIECES; ++p)
+        for (int s = 0; s < 64; ++s) {
+            const auto &w = psqt_values[p][s];
+            t.v[WHITE][p][63 - s] = pack(w[0], w[1]);
+            t.v[BLACK][p][63 - (s ^ 56)] = pack(w[0], w[1]);
+        }
+    return t;
+}
+constexpr packed_tables tables = make_packed_tables();
+
+template <int C> EVAL_INLINE int32_t sumof(int row, uint64_t set) {
+    int32_t sum = 0;
+    for (; set; set &= set - 1) sum += tables.v[C][row][__builtin_ctzll(set)];
+    return sum;
+}
+
+template <int C> EVAL_INLINE int32_t packedsum() {
+    const uint64_t *own = piece_sets[C];
+    return sumof<C>(0, pawns[C]) + sumof<C>(1, own[KNIGHT]) + sumof<C>(2, own[BISHOP]) +
+           sumof<C>(3, own[ROOK]) + sumof<C>(4, own[QUEEN]) +
+           tables.v[C][5][bitindex(piece_list[C][0].square)];
+}
+
+} // namespace
+
+EVAL_HOT int piecesquares() {
+    const int32_t packed = packedsum<WHITE>() - packedsum<BLACK>();
+    const int ph = materialphase();
+    const int blended =
+        (middlegameof(packed) * ph + endgameof(packed) * (FULL_MATERIAL_PHASE - ph)) /
+        FULL_MATERIAL_PHASE;
+    // In 64 bits, so that no percentage the file may hold overflows the product.
+    return int(int64_t(blended) * cfg::piece_square_tables / 100);
+}

@@ -1,0 +1,147 @@
+// The piece-square fit: samples from boards, the fit on data with a known answer, the source text.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tools/psqtfit.h"
+
+namespace {
+
+double curve(double s, double k) {
+    return 1.0 / (1.0 + std::pow(10.0, -k * s / 400.0));
+}
+
+// Codes: 1 White pawn, 2 knight, 3 bishop, 4 rook, 5 queen, 6 king; Black's are 6 more.
+TEST(PsqtSample, MirrorsBlackMenAndCountsThePhase) {
+    uint8_t codes[64] = {};
+    codes[57] = 2;    // White knight b1
+    codes[1] = 2 + 6; // Black knight b8: White's b1 mirrored
+    codes[60] = 6;    // White king e1
+    codes[3] = 5 + 6; // Black queen d8
+    codes[52] = 1;    // White pawn e2
+    psqt_sample s;
+    ASSERT_TRUE(psqtsample(codes, 37, 0.25, &s));
+    EXPECT_EQ(s.base, 37);
+    EXPECT_FLOAT_EQ(s.target, 0.25f);
+    EXPECT_EQ(s.phase, 1 + 1 + 4);
+    ASSERT_EQ(s.men, 5);
+    EXPECT_EQ(s.man[0], 1 * 64 + 57 + PSQT_BLACK);
+    EXPECT_EQ(s.man[1], 4 * 64 + (3 ^ 56) + PSQT_BLACK);
+    EXPECT_EQ(s.man[2], 0 * 64 + 52);
+    EXPECT_EQ(s.man[3], 1 * 64 + 57);
+    EXPECT_EQ(s.man[4], 5 * 64 + 60);
+
+    // The two knights cancel whatever the table holds; the queen counts for Black, blended by
+    // the phase (6 of 24 middlegame).
+    psqt_table t{};
+    t[1][57] = {40, 80};
+    t[4][3 ^ 56] = {24, 48};
+    EXPECT_DOUBLE_EQ(psqtscore(s, t), 37 - (0.25 * 24 + 0.75 * 48));
+}
+
+TEST(PsqtSample, RefusesMoreMenThanABoardHoldsInPlay) {
+    uint8_t codes[64];
+    for (int sq = 0; sq < 64; ++sq) codes[sq] = sq < 33 ? 1 : 0;
+    psqt_sample s;
+    EXPECT_FALSE(psqtsample(codes, 0, 0.5, &s));
+    codes[32] = 0;
+    EXPECT_TRUE(psqtsample(codes, 0, 0.5, &s));
+    EXPECT_EQ(s.phase, 0);
+}
+
+// Random boards labelled by a known table through the curve: the fit finds the table again
+// wherever the boards have men often enough to tell.
+TEST(PsqtFit, RecoversTheTableThatLabelledTheData) {
+    std::mt19937 rng(7);
+    psqt_table truth{};
+    for (auto &row : truth)
+        for (auto &v : row) v = {double(int(rng() % 61) - 30), double(int(rng() % 61) - 30)};
+    const double k = 0.8;
+    std::vector<psqt_sample> samples;
+    for (int n = 0; n < 10000; ++n) {
+        uint8_t codes[64] = {};
+        for (int m = 0; m < 20; ++m) codes[rng() % 64] = uint8_t(1 + rng() % 12);
+        psqt_sample s;
+        ASSERT_TRUE(psqtsample(codes, int32_t(rng() % 401) - 200, 0, &s));
+        s.target = float(curve(psqtscore(s, truth), k));
+        samples.push_back(s);
+    }
+    psqt_settings set{k};
+    set.prior = 0;
+    set.iterations = 600;
+    const psqt_table fitted = fitpsqt(samples, set, psqt_table{}, [](int, double) {});
+    EXPECT_LT(psqterror(samples, fitted, k), 1e-5);
+    double worst = 0;
+    for (int r = 0; r < PSQT_ROWS; ++r)
+        for (int sq = 0; sq < 64; ++sq)
+            for (int ph = 0; ph < 2; ++ph)
+                worst = std::max(worst, std::fabs(fitted[r][sq][ph] - truth[r][sq][ph]));
+    EXPECT_LT(worst, 3) << "a value is off by more than 3 centipawns";
+}
+
+// Without a prior one sample decides its men's values; a prior of as many samples as there are
+// pulls the value about halfway to 0; values no sample shows stay at 0.
+TEST(PsqtFit, PriorShrinksRarelySeenValuesTowardsZero) {
+    uint8_t codes[64] = {};
+    codes[60] = 6; // one White king on e1, phase 0: only its endgame value is seen
+    psqt_sample s;
+    ASSERT_TRUE(psqtsample(codes, 0, curve(50, 1), &s));
+    psqt_settings set{1.0};
+    set.prior = 0;
+    const psqt_table alone = fitpsqt({s}, set, psqt_table{}, [](int, double) {});
+    EXPECT_NEAR(alone[5][60][1], 50, 2);
+    set.prior = 50;
+    const psqt_table held =
+        fitpsqt(std::vector<psqt_sample>(50, s), set, psqt_table{}, [](int, double) {});
+    EXPECT_GT(held[5][60][1], 15);
+    EXPECT_LT(held[5][60][1], 35);
+    EXPECT_EQ(held[5][60][0], 0.0);
+    EXPECT_EQ(held[0][0][0], 0.0);
+}
+
+// Symmetric: a square and its mirror across the d/e line are one value, fitted to both.
+TEST(PsqtFit, SymmetricFitGivesMirroredSquaresOneValue) {
+    std::vector<psqt_sample> samples;
+    for (const auto &[square, score] : {std::pair{57, 40}, std::pair{62, 0}}) {
+        uint8_t codes[64] = {};
+        codes[square] = 2; // a White knight alone, phase 1
+        psqt_sample s;
+        ASSERT_TRUE(psqtsample(codes, 0, curve(score, 1), &s));
+        samples.push_back(s);
+    }
+    psqt_settings set{1.0};
+    set.prior = 0;
+    set.symmetric = true;
+    const psqt_table t = fitpsqt(samples, set, psqt_table{}, [](int, double) {});
+    EXPECT_EQ(t[1][57], t[1][62]);
+    EXPECT_NEAR(psqtscore(samples[0], t), 20, 2);
+    set.symmetric = false;
+    const psqt_table apart = fitpsqt(samples, set, psqt_table{}, [](int, double) {});
+    EXPECT_NEAR(psqtscore(samples[0], apart), 40, 2);
+    EXPECT_NEAR(psqtscore(samples[1], apart), 0, 2);
+}
+
+// The source lists the rows pawn to king and the squares a8 to h1, each {middlegame, endgame}.
+TEST(PsqtSource, ListsTheRoundedValuesInTableOrder) {
+    psqt_table t{};
+    for (int r = 0; r < PSQT_ROWS; ++r)
+        for (int sq = 0; sq < 64; ++sq) t[r][sq] = {r * 100 + sq + 0.4, -(r * 100 + sq) - 0.6};
+    const std::string text = psqtsource(t);
+    EXPECT_NE(text.find("constexpr int16_t psqt_values[PSQT_PIECES][64][2] = {"),
+              std::string::npos);
+    const std::regex pair("\\{(-?\\d+), (-?\\d+)\\}");
+    int i = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pair);
+         it != std::sregex_iterator(); ++it, ++i) {
+        ASSERT_LT(i, PSQT_ROWS * 64);
+        EXPECT_EQ(std::stoi((*it)[1]), i + (i / 64) * 36);
+        EXPECT_EQ(std::stoi((*it)[2]), -(i + (i / 64) * 36) - 1);
+    }
+    EXPECT_EQ(i, PSQT_ROWS * 64);
+}
+
+} // namespace

@@ -1,0 +1,174 @@
+// orvan-psqt: fits the piece-square tables to labelled EPD positions and writes them as the
+// engine's source file of piece-square values.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "eval/eval.h"
+#include "shell/config.h"
+#include "tools/cli.h"
+#include "tools/engine.h"
+#include "tools/epd.h"
+#include "tools/fit.h"
+#include "tools/psqtfit.h"
+#include "tools/workers.h"
+
+namespace {
+
+// Every this many samples one is kept out of the fit, to show whether the fit generalises.
+constexpr size_t HOLDOUT_EVERY = 10;
+
+struct settings {
+    const char *data = nullptr;
+    const char *options = "option.ini";
+    const char *out = nullptr;
+    int workers = 0;
+    int iterations = 400;
+    int prior = 50;
+    int lambda = 100; // percent of the target that is the game result, the rest the ce's
+    int symmetric = 0;
+};
+
+// A record resolved to its quiet position: the evaluation without the tables from White's view
+// and the board as sample codes; ok is 0 when the engine refused the position.
+struct resolved {
+    int32_t score;
+    uint8_t ok;
+    uint8_t codes[64];
+};
+
+struct run {
+    settings set;
+    std::vector<epd_record> records;
+};
+
+int usage() {
+    fprintf(stderr, "usage: orvan-psqt --data FILE --out FILE [--options FILE] [--workers N]\n"
+                    "         [--iterations N] [--prior N] [--lambda PERCENT] [--symmetric 0|1]\n");
+    return 2;
+}
+
+bool parseargs(int argc, char **argv, settings *s) {
+    const struct {
+        const char *name;
+        const char **value;
+    } texts[] = {{"--data", &s->data}, {"--out", &s->out}, {"--options", &s->options}};
+    const struct {
+        const char *name;
+        int *value;
+        long lo, hi;
+    } numbers[] = {{"--workers", &s->workers, 1, 256},
+                   {"--iterations", &s->iterations, 1, 100000},
+                   {"--prior", &s->prior, 0, 1000000},
+                   {"--lambda", &s->lambda, 0, 100},
+                   {"--symmetric", &s->symmetric, 0, 1}};
+    if (argc % 2 == 0) return false; // every option has its value
+    for (int i = 1; i < argc; i += 2) {
+        bool known = false;
+        for (const auto &t : texts)
+            if (!strcmp(argv[i], t.name)) *t.value = argv[i + 1], known = true;
+        for (const auto &n : numbers) {
+            long v;
+            if (strcmp(argv[i], n.name) != 0) continue;
+            if (!number(argv[i + 1], n.lo, n.hi, &v)) return false;
+            *n.value = int(v);
+            known = true;
+        }
+        if (!known) return false;
+    }
+    return s->data && s->out;
+}
+
+// The sample code of the piece on a 16x16 square: 1..6 White pawn..king, 7..12 Black's.
+uint8_t codeof(const cell &c) {
+    if (c.piece == EMPTY) return 0;
+    const int row = c.piece == WHITE_PAWN || c.piece == BLACK_PAWN ? 0 : c.piece - KNIGHT + 1;
+    return uint8_t(1 + row + (c.color == BLACK ? PSQT_ROWS : 0));
+}
+
+// A worker resolves its share (every workers-th record) and then sends it in order, so that
+// no worker waits on a full pipe while it still has positions to resolve.
+int resolveworker(int index, int, int out, void *arg) {
+    const run &r = *static_cast<const run *>(arg);
+    std::vector<resolved> share;
+    for (size_t i = size_t(index); i < r.records.size(); i += size_t(r.set.workers)) {
+        resolved x{};
+        const std::string fen = quietfen(r.records[i].fen);
+        x.ok = whiteeval(fen, &x.score);
+        for (int s = 0; s < 64 && x.ok; ++s)
+            x.codes[s] = codeof(board[16 * (4 + s / 8) + 4 + s % 8]);
+        share.push_back(x);
+    }
+    return writeall(out, share.data(), share.size() * sizeof(resolved)) ? 0 : 1;
+}
+
+bool resolveall(run &r, std::vector<resolved> *out) {
+    std::vector<worker> workers;
+    for (int w = 0; w < r.set.workers; ++w) workers.push_back(startworker(w, resolveworker, &r));
+    out->assign(r.records.size(), resolved{});
+    bool ok = true;
+    for (int w = 0; w < r.set.workers; ++w)
+        for (size_t i = size_t(w); i < r.records.size() && ok; i += size_t(r.set.workers))
+            ok = readall(workers[size_t(w)].from, &(*out)[i], sizeof(resolved));
+    for (worker &w : workers) ok &= stopworker(&w, !ok) == 0;
+    if (!ok) fprintf(stderr, "a worker stopped\n");
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    run r;
+    settings &s = r.set;
+    if (!parseargs(argc, argv, &s)) return usage();
+    if (s.workers == 0) s.workers = int(sysconf(_SC_NPROCESSORS_ONLN));
+    if (s.workers < 1) s.workers = 1;
+    if (!toolengine(s.options, 1)) return 1;
+    // The tables are fitted to what the rest of the evaluation leaves.
+    cfg::piece_square_tables = 0;
+    const double start = seconds();
+    if (!readepdfile(s.data, &r.records, s.lambda < 100)) return 1;
+
+    std::vector<resolved> quiet;
+    if (!resolveall(r, &quiet)) return 1;
+    std::vector<epd_record> kept;
+    std::vector<int> scores;
+    for (size_t i = 0; i < quiet.size(); ++i)
+        if (quiet[i].ok) kept.push_back(r.records[i]), scores.push_back(quiet[i].score);
+    const double k =
+        fitk([&](const std::vector<int32_t> &,
+                 double kk) { return squarederror(kept, scores, kk) / double(kept.size()); },
+             {});
+
+    std::vector<psqt_sample> fit, holdout;
+    size_t n = 0;
+    for (size_t i = 0; i < quiet.size(); ++i) {
+        psqt_sample x;
+        if (!quiet[i].ok || !psqtsample(quiet[i].codes, quiet[i].score,
+                                        fittarget(r.records[i], s.lambda / 100.0, k), &x))
+            continue;
+        (++n % HOLDOUT_EVERY == 0 ? holdout : fit).push_back(x);
+    }
+    const psqt_table zero{};
+    fprintf(stderr,
+            "%zu samples fitted, %zu held out (%.0f s); K = %.4f; error %.7f, held out %.7f\n",
+            fit.size(), holdout.size(), seconds() - start, k, psqterror(fit, zero, k),
+            psqterror(holdout, zero, k));
+    psqt_settings ps{k};
+    ps.iterations = s.iterations;
+    ps.prior = s.prior;
+    ps.symmetric = s.symmetric != 0;
+    const psqt_table t = fitpsqt(fit, ps, zero, [&](int it, double e) {
+        fprintf(stderr, "iteration %d: error %.7f (%.0f s)\n", it, e, seconds() - start);
+    });
+    fprintf(stderr, "error %.7f, held out %.7f\n", psqterror(fit, t, k), psqterror(holdout, t, k));
+
+    FILE *f = fopen(s.out, "w");
+    const std::string text = psqtsource(t);
+    const bool written = f && fputs(text.c_str(), f) >= 0;
+    if (f && fclose(f) != 0) return fprintf(stderr, "cannot write %s\n", s.out), 1;
+    if (!written) return fprintf(stderr, "cannot write %s\n", s.out), 1;
+    return 0;
+}

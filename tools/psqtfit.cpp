@@ -1,0 +1,139 @@
+// The piece-square fit: samples, their error and its gradient, Adam steps and the source text.
+#include "tools/psqtfit.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double LN10 = 2.302585092994046;
+// Piece counts towards the phase, by row.
+constexpr int phase_weight[PSQT_ROWS] = {0, 1, 1, 2, 4, 0};
+
+double curve(double s, double k) {
+    return 1.0 / (1.0 + std::pow(10.0, -k * s / 400.0));
+}
+
+// The blend of a man's two values: the middlegame's share is phase / PSQT_PHASES.
+struct blend {
+    double mg, eg;
+};
+blend blendof(const psqt_sample &s) {
+    const double mg = double(s.phase) / PSQT_PHASES;
+    return {mg, 1 - mg};
+}
+
+// Each square's gradient becomes the sum of its own and its mirror's (file a with h, b with g
+// and so on), so that values which start equal stay equal.
+void tiemirroredfiles(psqt_table *g) {
+    for (auto &row : *g)
+        for (int sq = 0; sq < 64; ++sq)
+            if ((sq & 7) < 4)
+                for (int ph = 0; ph < 2; ++ph) {
+                    const double sum = row[sq][ph] + row[sq ^ 7][ph];
+                    row[sq][ph] = row[sq ^ 7][ph] = sum;
+                }
+}
+
+} // namespace
+
+bool psqtsample(const uint8_t codes[64], int32_t base, double target, psqt_sample *out) {
+    psqt_sample s{};
+    s.base = base;
+    s.target = float(target);
+    int phase = 0;
+    for (int sq = 0; sq < 64; ++sq) {
+        const int code = codes[sq];
+        if (code == 0) continue;
+        if (s.men == PSQT_MAX_MEN) return false;
+        const bool black = code > PSQT_ROWS;
+        const int row = (code - 1) % PSQT_ROWS;
+        phase += phase_weight[row];
+        s.man[s.men++] = uint16_t(row * 64 + (black ? sq ^ 56 : sq)) | (black ? PSQT_BLACK : 0);
+    }
+    s.phase = uint8_t(phase < PSQT_PHASES ? phase : PSQT_PHASES);
+    *out = s;
+    return true;
+}
+
+double psqtscore(const psqt_sample &s, const psqt_table &t) {
+    const blend b = blendof(s);
+    double sum = 0;
+    for (int i = 0; i < s.men; ++i) {
+        const int m = s.man[i] & ~PSQT_BLACK;
+        const auto &v = t[m / 64][m % 64];
+        const double value = b.mg * v[0] + b.eg * v[1];
+        sum += (s.man[i] & PSQT_BLACK) ? -value : value;
+    }
+    return s.base + sum;
+}
+
+double psqterror(const std::vector<psqt_sample> &samples, const psqt_table &t, double k) {
+    double sum = 0;
+    for (const psqt_sample &s : samples) {
+        const double d = s.target - curve(psqtscore(s, t), k);
+        sum += d * d;
+    }
+    return samples.empty() ? 0 : sum / double(samples.size());
+}
+
+psqt_table fitpsqt(const std::vector<psqt_sample> &samples, const psqt_settings &set, psqt_table t,
+                   const std::function<void(int, double)> &report) {
+    constexpr double BETA1 = 0.9, BETA2 = 0.999, EPSILON = 1e-12;
+    const double n = samples.empty() ? 1 : double(samples.size());
+    const double slope = set.k * LN10 / 400;
+    // A position's typical curvature of the error in its score: slope times p(1 - p) near 0.2.
+    const double ridge = set.prior / n * (slope * 0.2) * (slope * 0.2);
+    psqt_table m{}, v{};
+    for (int it = 1; it <= set.iterations; ++it) {
+        psqt_table g{};
+        for (const psqt_sample &s : samples) {
+            const double p = curve(psqtscore(s, t), set.k);
+            const double ds = -2 * (s.target - p) * p * (1 - p) * slope / n;
+            const blend b = blendof(s);
+            for (int i = 0; i < s.men; ++i) {
+                const int man = s.man[i] & ~PSQT_BLACK;
+                const double signed_ds = (s.man[i] & PSQT_BLACK) ? -ds : ds;
+                auto &gv = g[man / 64][man % 64];
+                gv[0] += signed_ds * b.mg;
+                gv[1] += signed_ds * b.eg;
+            }
+        }
+        if (set.symmetric) tiemirroredfiles(&g);
+        const double rate = set.rate * (1 - 0.9 * (it - 1) / double(set.iterations));
+        const double c1 = 1 - std::pow(BETA1, it), c2 = 1 - std::pow(BETA2, it);
+        for (int r = 0; r < PSQT_ROWS; ++r)
+            for (int sq = 0; sq < 64; ++sq)
+                for (int ph = 0; ph < 2; ++ph) {
+                    double &x = t[r][sq][ph];
+                    const double gr = g[r][sq][ph] + 2 * ridge * x;
+                    double &mm = m[r][sq][ph], &vv = v[r][sq][ph];
+                    mm = BETA1 * mm + (1 - BETA1) * gr;
+                    vv = BETA2 * vv + (1 - BETA2) * gr * gr;
+                    x -= rate * (mm / c1) / (std::sqrt(vv / c2) + EPSILON);
+                }
+        if (it % 20 == 0 || it == set.iterations) report(it, psqterror(samples, t, set.k));
+    }
+    return t;
+}
+
+std::string psqtsource(const psqt_table &t) {
+    std::string out = "// Piece-square values written by orvan-psqt: [piece][square][middlegame, "
+                      "endgame] in\n// centipawns, pieces pawn to king, squares from a8 to h1 as "
+                      "White sees them.\n#pragma once\n\n#include <cstdint>\n\n"
+                      "constexpr int PSQT_PIECES = 6;\n"
+                      "constexpr int16_t psqt_values[PSQT_PIECES][64][2] = {\n";
+    char buf[32];
+    for (const auto &row : t) {
+        out += "    {";
+        for (int sq = 0; sq < 64; ++sq) {
+            if (sq % 8 == 0) out += "\n        ";
+            snprintf(buf, sizeof buf, "{%ld, %ld},", std::lround(row[sq][0]),
+                     std::lround(row[sq][1]));
+            out += buf;
+            if (sq % 8 != 7) out += ' ';
+        }
+        out += "\n    },\n";
+    }
+    return out + "};\n";
+}
