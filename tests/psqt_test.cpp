@@ -1,12 +1,15 @@
 // The piece-square fit: samples from boards, the fit on data with a known answer, the source text.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "support/support.h"
 #include "tools/psqtfit.h"
 
 namespace {
@@ -142,6 +145,52 @@ TEST(PsqtSource, ListsTheRoundedValuesInTableOrder) {
         EXPECT_EQ(std::stoi((*it)[2]), -(i + (i / 64) * 36) - 1);
     }
     EXPECT_EQ(i, PSQT_ROWS * 64);
+}
+
+// Runs orvan-psqt in dir on in.epd; its exit status, and the source it wrote.
+struct psqt_run {
+    int status;
+    std::string source;
+};
+psqt_run psqtbinary(const std::string &dir, const std::vector<std::string> &args) {
+    std::vector<std::string> all = {"--data", "in.epd",    "--out",
+                                    "out.h",  "--options", "option.ini"};
+    all.insert(all.end(), args.begin(), args.end());
+    const run_result r = run_binary(ORVAN_PSQT_BIN, all, dir, "", 60);
+    return {r.status, read_file(dir + "/out.h")};
+}
+
+// The positions are shared among the workers and gathered again in the file's order, so the
+// fit does not depend on how many there are.
+TEST(PsqtBinary, WritesTheSameTablesOnAnyNumberOfWorkers) {
+    const std::string dir = make_tempdir();
+    write_file(dir + "/option.ini", TEST_OPTIONS);
+    // A piece more for White mostly wins (some draw), for Black loses: so K and the tables
+    // have something to fit.
+    std::string epd;
+    for (const char piece : std::string("NBRQ"))
+        for (int file = 0; file < 4; ++file) {
+            const auto rank = [&](char man, char king) {
+                return (file ? std::to_string(file) : "") + man +
+                       (file < 3 ? std::to_string(3 - file) : "") + king + "3";
+            };
+            epd += "4k3/8/8/8/8/8/3PP3/" + rank(piece, 'K') + " w - - 0 1 c9 \"" +
+                   (file == 3 ? "1/2-1/2" : "1-0") + "\";\n";
+            epd += rank(char(tolower(piece)), 'k') + "/3pp3/8/8/8/8/8/4K3 w - - 0 1 c9 \"0-1\";\n";
+        }
+    write_file(dir + "/in.epd", epd);
+    const psqt_run one = psqtbinary(dir, {"--workers", "1", "--iterations", "20"});
+    ASSERT_EQ(one.status, 0);
+    EXPECT_NE(one.source.find("psqt_values[PSQT_PIECES][64][2]"), std::string::npos);
+    const psqt_run three = psqtbinary(dir, {"--workers", "3", "--iterations", "20"});
+    ASSERT_EQ(three.status, 0);
+    EXPECT_EQ(one.source, three.source);
+    EXPECT_NE(one.source, psqtsource(psqt_table{})) << "twenty steps moved no value";
+    for (const std::vector<std::string> &bad :
+         {std::vector<std::string>{"--workers", "0"}, {"--prior", "-1"}, {"--lambda"}}) {
+        std::remove((dir + "/out.h").c_str());
+        EXPECT_EQ(psqtbinary(dir, bad).status, 2) << bad[0];
+    }
 }
 
 } // namespace

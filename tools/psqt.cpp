@@ -137,6 +137,7 @@ int main(int argc, char **argv) {
     std::vector<int> scores;
     for (size_t i = 0; i < quiet.size(); ++i)
         if (quiet[i].ok) kept.push_back(r.records[i]), scores.push_back(quiet[i].score);
+    if (kept.empty()) return fprintf(stderr, "no position of %s could be set up\n", s.data), 1;
     const double k =
         fitk([&](const std::vector<int32_t> &,
                  double kk) { return squarederror(kept, scores, kk) / double(kept.size()); },
