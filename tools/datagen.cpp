@@ -197,8 +197,7 @@ int main(int argc, char **argv) {
     run r;
     if (!parseargs(argc, argv, &r.set)) return usage();
     settings &s = r.set;
-    if (s.workers == 0) s.workers = int(sysconf(_SC_NPROCESSORS_ONLN));
-    if (s.workers < 1) s.workers = 1;
+    s.workers = workercount(s.workers);
     if (s.games && s.games < s.workers) s.workers = int(s.games);
     if (!readopenings(s.openings, &r.openings) || !toolengine(s.options, s.hash)) return 1;
 

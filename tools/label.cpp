@@ -3,10 +3,8 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 #include <poll.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "tools/cli.h"
@@ -52,33 +50,13 @@ int usage() {
 }
 
 bool parseargs(int argc, char **argv, settings *s) {
-    const struct {
-        const char *name;
-        const char **value;
-    } texts[] = {{"--data", &s->data}, {"--out", &s->out}, {"--engine", &s->engine}};
-    const struct {
-        const char *name;
-        int *value;
-        long lo, hi;
-    } numbers[] = {{"--depth", &s->depth, 1, 99},
-                   {"--workers", &s->workers, 1, 256},
-                   {"--hash", &s->hash, 1, 4096},
-                   {"--timeout", &s->timeout, 1, 86400}};
-    if (argc % 2 == 0) return false; // every option has its value
-    for (int i = 1; i < argc; i += 2) {
-        bool known = false;
-        for (const auto &t : texts)
-            if (!strcmp(argv[i], t.name)) *t.value = argv[i + 1], known = true;
-        for (const auto &n : numbers) {
-            long v;
-            if (strcmp(argv[i], n.name) != 0) continue;
-            if (!number(argv[i + 1], n.lo, n.hi, &v)) return false;
-            *n.value = int(v);
-            known = true;
-        }
-        if (!known) return false;
-    }
-    return s->data && s->out && s->engine;
+    return parseoptions(argc, argv,
+                        {{"--data", &s->data}, {"--out", &s->out}, {"--engine", &s->engine}},
+                        {{"--depth", &s->depth, 1, 99},
+                         {"--workers", &s->workers, 1, 256},
+                         {"--hash", &s->hash, 1, 4096},
+                         {"--timeout", &s->timeout, 1, 86400}}) &&
+           s->data && s->out && s->engine;
 }
 
 size_t chunks(const run &r) {
@@ -223,8 +201,7 @@ int main(int argc, char **argv) {
     settings &s = r.set;
     if (!parseargs(argc, argv, &s)) return usage();
     if (!readepdfile(s.data, &r.records)) return 1;
-    if (s.workers == 0) s.workers = int(sysconf(_SC_NPROCESSORS_ONLN));
-    s.workers = int(std::clamp<size_t>(size_t(std::max(s.workers, 1)), 1, chunks(r)));
+    s.workers = int(std::clamp<size_t>(size_t(workercount(s.workers)), 1, chunks(r)));
 
     std::vector<worker> workers;
     for (int w = 0; w < s.workers; ++w) workers.push_back(startworker(w, labelworker, &r));

@@ -1,9 +1,7 @@
 // orvan-psqt: fits the piece-square tables to labelled EPD positions and writes them as the
 // engine's source file of piece-square values.
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "eval/eval.h"
@@ -51,34 +49,14 @@ int usage() {
 }
 
 bool parseargs(int argc, char **argv, settings *s) {
-    const struct {
-        const char *name;
-        const char **value;
-    } texts[] = {{"--data", &s->data}, {"--out", &s->out}, {"--options", &s->options}};
-    const struct {
-        const char *name;
-        int *value;
-        long lo, hi;
-    } numbers[] = {{"--workers", &s->workers, 1, 256},
-                   {"--iterations", &s->iterations, 1, 100000},
-                   {"--prior", &s->prior, 0, 1000000},
-                   {"--lambda", &s->lambda, 0, 100},
-                   {"--symmetric", &s->symmetric, 0, 1}};
-    if (argc % 2 == 0) return false; // every option has its value
-    for (int i = 1; i < argc; i += 2) {
-        bool known = false;
-        for (const auto &t : texts)
-            if (!strcmp(argv[i], t.name)) *t.value = argv[i + 1], known = true;
-        for (const auto &n : numbers) {
-            long v;
-            if (strcmp(argv[i], n.name) != 0) continue;
-            if (!number(argv[i + 1], n.lo, n.hi, &v)) return false;
-            *n.value = int(v);
-            known = true;
-        }
-        if (!known) return false;
-    }
-    return s->data && s->out;
+    return parseoptions(argc, argv,
+                        {{"--data", &s->data}, {"--out", &s->out}, {"--options", &s->options}},
+                        {{"--workers", &s->workers, 1, 256},
+                         {"--iterations", &s->iterations, 1, 100000},
+                         {"--prior", &s->prior, 0, 1000000},
+                         {"--lambda", &s->lambda, 0, 100},
+                         {"--symmetric", &s->symmetric, 0, 1}}) &&
+           s->data && s->out;
 }
 
 // The sample code of the piece on a 16x16 square: 1..6 White pawn..king, 7..12 Black's.
@@ -117,14 +95,48 @@ bool resolveall(run &r, std::vector<resolved> *out) {
     return ok;
 }
 
+// K fitted to the results of the positions that set up, from their evaluations without the
+// tables; 0 when none did.
+double fittedk(const run &r, const std::vector<resolved> &quiet) {
+    std::vector<epd_record> kept;
+    std::vector<int> scores;
+    for (size_t i = 0; i < quiet.size(); ++i)
+        if (quiet[i].ok) kept.push_back(r.records[i]), scores.push_back(quiet[i].score);
+    if (kept.empty()) return 0;
+    return fitk([&](const std::vector<int32_t> &,
+                    double k) { return squarederror(kept, scores, k) / double(kept.size()); },
+                {});
+}
+
+// The samples of the resolved records, every HOLDOUT_EVERY-th into holdout, the rest into fit.
+void makesamples(const run &r, const std::vector<resolved> &quiet, double k,
+                 std::vector<psqt_sample> *fit, std::vector<psqt_sample> *holdout) {
+    size_t n = 0;
+    for (size_t i = 0; i < quiet.size(); ++i) {
+        psqt_sample x;
+        if (!quiet[i].ok || !psqtsample(quiet[i].codes, quiet[i].score,
+                                        fittarget(r.records[i], r.set.lambda / 100.0, k), &x))
+            continue;
+        (++n % HOLDOUT_EVERY == 0 ? holdout : fit)->push_back(x);
+    }
+}
+
+bool writesource(const char *path, const psqt_table &t) {
+    FILE *f = fopen(path, "w");
+    const std::string text = psqtsource(t);
+    const bool written = f && fputs(text.c_str(), f) >= 0;
+    if (f && fclose(f) == 0 && written) return true;
+    fprintf(stderr, "cannot write %s\n", path);
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     run r;
     settings &s = r.set;
     if (!parseargs(argc, argv, &s)) return usage();
-    if (s.workers == 0) s.workers = int(sysconf(_SC_NPROCESSORS_ONLN));
-    if (s.workers < 1) s.workers = 1;
+    s.workers = workercount(s.workers);
     if (!toolengine(s.options, 1)) return 1;
     // The tables are fitted to what the rest of the evaluation leaves.
     cfg::piece_square_tables = 0;
@@ -133,30 +145,16 @@ int main(int argc, char **argv) {
 
     std::vector<resolved> quiet;
     if (!resolveall(r, &quiet)) return 1;
-    std::vector<epd_record> kept;
-    std::vector<int> scores;
-    for (size_t i = 0; i < quiet.size(); ++i)
-        if (quiet[i].ok) kept.push_back(r.records[i]), scores.push_back(quiet[i].score);
-    if (kept.empty()) return fprintf(stderr, "no position of %s could be set up\n", s.data), 1;
-    const double k =
-        fitk([&](const std::vector<int32_t> &,
-                 double kk) { return squarederror(kept, scores, kk) / double(kept.size()); },
-             {});
-
+    const double k = fittedk(r, quiet);
+    if (k == 0) return fprintf(stderr, "no position of %s could be set up\n", s.data), 1;
     std::vector<psqt_sample> fit, holdout;
-    size_t n = 0;
-    for (size_t i = 0; i < quiet.size(); ++i) {
-        psqt_sample x;
-        if (!quiet[i].ok || !psqtsample(quiet[i].codes, quiet[i].score,
-                                        fittarget(r.records[i], s.lambda / 100.0, k), &x))
-            continue;
-        (++n % HOLDOUT_EVERY == 0 ? holdout : fit).push_back(x);
-    }
+    makesamples(r, quiet, k, &fit, &holdout);
     const psqt_table zero{};
     fprintf(stderr,
             "%zu samples fitted, %zu held out (%.0f s); K = %.4f; error %.7f, held out %.7f\n",
             fit.size(), holdout.size(), seconds() - start, k, psqterror(fit, zero, k),
             psqterror(holdout, zero, k));
+
     psqt_settings ps{k};
     ps.iterations = s.iterations;
     ps.prior = s.prior;
@@ -165,11 +163,5 @@ int main(int argc, char **argv) {
         fprintf(stderr, "iteration %d: error %.7f (%.0f s)\n", it, e, seconds() - start);
     });
     fprintf(stderr, "error %.7f, held out %.7f\n", psqterror(fit, t, k), psqterror(holdout, t, k));
-
-    FILE *f = fopen(s.out, "w");
-    const std::string text = psqtsource(t);
-    const bool written = f && fputs(text.c_str(), f) >= 0;
-    if (f && fclose(f) != 0) return fprintf(stderr, "cannot write %s\n", s.out), 1;
-    if (!written) return fprintf(stderr, "cannot write %s\n", s.out), 1;
-    return 0;
+    return writesource(s.out, t) ? 0 : 1;
 }

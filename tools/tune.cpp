@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "shell/config.h"
@@ -196,8 +195,7 @@ int main(int argc, char **argv) {
     run r;
     settings &s = r.set;
     if (!parseargs(argc, argv, &s)) return usage();
-    if (s.workers == 0) s.workers = int(sysconf(_SC_NPROCESSORS_ONLN));
-    if (s.workers < 1) s.workers = 1;
+    s.workers = workercount(s.workers);
     if (!toolengine(s.options, 1)) return 1;
     const double start = seconds();
 
