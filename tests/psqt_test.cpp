@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -136,13 +135,15 @@ TEST(PsqtSource, ListsTheRoundedValuesInTableOrder) {
     const std::string text = psqtsource(t);
     EXPECT_NE(text.find("constexpr int16_t psqt_values[PSQT_PIECES][64][2] = {"),
               std::string::npos);
-    const std::regex pair("\\{(-?\\d+), (-?\\d+)\\}");
     int i = 0;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), pair);
-         it != std::sregex_iterator(); ++it, ++i) {
+    for (size_t at = text.find("{", text.find("= {") + 3); at != std::string::npos;
+         at = text.find("{", at + 1)) {
+        int mg, eg;
+        if (sscanf(text.c_str() + at, "{%d, %d}", &mg, &eg) != 2) continue; // a row's brace
         ASSERT_LT(i, PSQT_ROWS * 64);
-        EXPECT_EQ(std::stoi((*it)[1]), i + (i / 64) * 36);
-        EXPECT_EQ(std::stoi((*it)[2]), -(i + (i / 64) * 36) - 1);
+        EXPECT_EQ(mg, i + (i / 64) * 36);
+        EXPECT_EQ(eg, -(i + (i / 64) * 36) - 1);
+        ++i;
     }
     EXPECT_EQ(i, PSQT_ROWS * 64);
 }
