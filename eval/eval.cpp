@@ -206,7 +206,9 @@ int eval(int use_cache) {
 
     minorpartners(score);
     bishopsandcolours(score);
-    if (developmentcounts()) {
+    // Both material-phase terms read the one count.
+    const int material_phase = materialphase();
+    if (developmentcounts(material_phase)) {
         score[WHITE] -= developmentof(WHITE);
         score[BLACK] -= developmentof(BLACK);
     }
@@ -261,7 +263,7 @@ int eval(int use_cache) {
         score[BLACK] -= tb;
     }
 
-    if (piecesquareson()) score[WHITE] += piecesquares();
+    if (piecesquareson()) score[WHITE] += piecesquares(material_phase);
 
     // The side to move is a tempo ahead: it acts first on whatever the terms above see.
     score[side] += cfg::tempo;

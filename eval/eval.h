@@ -190,19 +190,19 @@ inline int materialphase() {
                4 * piece_count[c][QUEEN];
     return sum < FULL_MATERIAL_PHASE ? sum : FULL_MATERIAL_PHASE;
 }
-// Whether the castling and development penalties count: always at development_phase 0, else
-// while at least that much material phase is on the board.
-inline bool developmentcounts() {
-    return cfg::development_phase == 0 || materialphase() >= cfg::development_phase;
+// Whether the castling and development penalties count at this materialphase(): always at
+// development_phase 0, else while at least that much material phase is on the board.
+inline bool developmentcounts(int material_phase) {
+    return cfg::development_phase == 0 || material_phase >= cfg::development_phase;
 }
 // Whether the piece-square term is on; at 0 it is not computed.
 inline bool piecesquareson() {
     return cfg::piece_square_tables != 0;
 }
 // White's piece-square total less Black's: each side's middlegame and endgame values blended
-// by the material left (minors 1, rooks 2, queens 4, of 24), times piece_square_tables percent.
+// by material_phase (materialphase() of the position), times piece_square_tables percent.
 // Needs genattacks() first.
-int piecesquares();
+int piecesquares(int material_phase);
 
 // Score of the position for side minus that for xside; use_cache lets it probe and fill the
 // evaluation cache (when the cache is switched on). Leaves hanging and the attack maps behind;

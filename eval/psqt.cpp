@@ -53,12 +53,11 @@ template <int C> EVAL_INLINE int32_t packedsum() {
 
 } // namespace
 
-EVAL_HOT int piecesquares() {
+EVAL_HOT int piecesquares(int material_phase) {
     const int32_t packed = packedsum<WHITE>() - packedsum<BLACK>();
-    const int ph = materialphase();
-    const int blended =
-        (middlegameof(packed) * ph + endgameof(packed) * (FULL_MATERIAL_PHASE - ph)) /
-        FULL_MATERIAL_PHASE;
+    const int blended = (middlegameof(packed) * material_phase +
+                         endgameof(packed) * (FULL_MATERIAL_PHASE - material_phase)) /
+                        FULL_MATERIAL_PHASE;
     // In 64 bits, so that no percentage the file may hold overflows the product.
     return int(int64_t(blended) * cfg::piece_square_tables / 100);
 }

@@ -599,7 +599,7 @@ TEST_F(Eval, PieceSquaresMirrorBlackBlendByMaterialAndScaleWithTheirKey) {
         genattacks();
         for (int percent : {0, 100, 250}) {
             cfg::piece_square_tables = percent;
-            EXPECT_EQ(piecesquares(), c.sign * blended * percent / 100);
+            EXPECT_EQ(piecesquares(materialphase()), c.sign * blended * percent / 100);
         }
         cfg::piece_square_tables = 0;
         const int without = eval(0);
