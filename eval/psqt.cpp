@@ -2,6 +2,7 @@
 // ending, blended by the material left on the board and scaled by piece_square_tables.
 #include "eval/bitboards.h"
 #include "eval/eval.h"
+#include "eval/packed.h"
 #include "eval/psqtvalues.h"
 #include "position/position.h"
 #include "shell/config.h"
@@ -9,17 +10,6 @@
 namespace {
 
 using namespace evalbits;
-
-// A middlegame and an endgame value in one word, so that one addition sums both.
-constexpr int32_t pack(int mg, int eg) {
-    return int32_t(uint32_t(eg) << 16) + mg;
-}
-constexpr int middlegameof(int32_t packed) {
-    return int16_t(uint16_t(uint32_t(packed)));
-}
-constexpr int endgameof(int32_t packed) {
-    return (packed + 0x8000) >> 16;
-}
 
 // The values by colour, table row (pawn to king) and bit of the square; Black's are White's
 // mirrored top to bottom.
@@ -31,8 +21,8 @@ constexpr packed_tables make_packed_tables() {
     for (int p = 0; p < PSQT_PIECES; ++p)
         for (int s = 0; s < 64; ++s) {
             const auto &w = psqt_values[p][s];
-            t.v[WHITE][p][63 - s] = pack(w[0], w[1]);
-            t.v[BLACK][p][63 - (s ^ 56)] = pack(w[0], w[1]);
+            t.v[WHITE][p][63 - s] = packvalues(w[0], w[1]);
+            t.v[BLACK][p][63 - (s ^ 56)] = packvalues(w[0], w[1]);
         }
     return t;
 }
@@ -55,9 +45,5 @@ template <int C> EVAL_INLINE int32_t packedsum() {
 
 EVAL_HOT int piecesquares(int material_phase) {
     const int32_t packed = packedsum<WHITE>() - packedsum<BLACK>();
-    const int blended = (middlegameof(packed) * material_phase +
-                         endgameof(packed) * (FULL_MATERIAL_PHASE - material_phase)) /
-                        FULL_MATERIAL_PHASE;
-    // In 64 bits, so that no percentage the file may hold overflows the product.
-    return int(int64_t(blended) * cfg::piece_square_tables / 100);
+    return percentof(blendpacked(packed, material_phase), cfg::piece_square_tables);
 }
