@@ -8,6 +8,8 @@
 
 #include "eval/bitboards.h"
 #include "eval/eval.h"
+#include "eval/packed.h"
+#include "eval/psqtvalues.h"
 #include "position/position.h"
 
 attack_count attack_counts[2];
@@ -35,6 +37,9 @@ uint64_t minor_attacks[2];
 int32_t reach_counts[2][8];
 int32_t king_zone_units[2];
 int32_t king_zone_attackers[2];
+int32_t mobility_packed[2];
+uint8_t mobility_index[2][MAX_MOBILE_PIECES];
+int32_t mobility_pieces[2];
 
 constexpr uint64_t rook_factors[64] = {
     0x8080102040008000ull, 0x5440041000200048ull, 0x008020008010000aull, 0x0200084200100420ull,
@@ -80,13 +85,18 @@ constexpr std::array<int32_t, 8> zone_units = [] {
     return units;
 }();
 
+constexpr std::array<int32_t, MOBILITY_VALUES> packed_mobility = packedtable(mobility_values);
+
 // The per-type squares of one colour, gathered in registers while its slots are walked, and
-// with reach counting on the safe squares its pieces reach, by type, and their attacks on the
-// enemy king's zone.
+// with reach counting on the safe squares its pieces reach, by type, their mobility-table
+// values and indices, and their attacks on the enemy king's zone.
 struct reach_part {
     uint64_t safe = 0, zone = 0;
     int reach[8] = {};
     int units = 0, attackers = 0;
+    int32_t mobility = 0;
+    int pieces = 0;
+    uint8_t index[MAX_MOBILE_PIECES];
 };
 struct no_reach_part {};
 template <bool Reach> struct gathered : std::conditional_t<Reach, reach_part, no_reach_part> {
@@ -98,7 +108,12 @@ template <bool Reach> struct gathered : std::conditional_t<Reach, reach_part, no
 // is on; its attack set passes on.
 template <bool Reach> EVAL_INLINE uint64_t reached(gathered<Reach> &g, int code, uint64_t a) {
     if constexpr (Reach) {
-        g.reach[code] += popcount(a & g.safe);
+        const int count = popcount(a & g.safe);
+        g.reach[code] += count;
+        const int index = mobilityindex(code, count);
+        g.mobility += packed_mobility[size_t(index)];
+        // A sixteenth piece (a set-up without a king) is counted but not listed.
+        if (g.pieces < MAX_MOBILE_PIECES) g.index[g.pieces++] = uint8_t(index);
         const int hits = popcount(a & g.zone);
         g.units += hits * zone_units[code];
         g.attackers += hits != 0;
@@ -224,6 +239,9 @@ template <int C, bool Reach> EVAL_INLINE void colorattacks(uint64_t occ) {
         for (int p = KNIGHT; p <= QUEEN; ++p) reach_counts[C][p] = g.reach[p];
         king_zone_units[C] = g.units;
         king_zone_attackers[C] = g.attackers;
+        mobility_packed[C] = g.mobility;
+        mobility_pieces[C] = g.pieces;
+        for (int i = 0; i < g.pieces; ++i) mobility_index[C][i] = g.index[i];
     }
     attack_counts[C] = n;
     defended_by[C] = others;
@@ -244,6 +262,10 @@ template <bool Reach> EVAL_INLINE void bothattacks(uint64_t occ) {
 }
 
 } // namespace
+
+void genreach() {
+    bothattacks<true>(occupied[BLACK] | occupied[WHITE]);
+}
 
 EVAL_HOT void genattacks() {
     const uint64_t occ = occupied[BLACK] | occupied[WHITE];

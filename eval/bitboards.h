@@ -100,6 +100,11 @@ extern int32_t reach_counts[2][8];
 // and how many of its pieces reach that zone.
 extern int32_t king_zone_units[2];
 extern int32_t king_zone_attackers[2];
+// With reach counting on, each colour's mobility-table values summed (packed middlegame and
+// endgame), and the mobility index of each of its pieces, mobility_pieces[c] of them.
+extern int32_t mobility_packed[2];
+extern uint8_t mobility_index[2][MAX_MOBILE_PIECES];
+extern int32_t mobility_pieces[2];
 
 // Counting bits is one instruction on x86-64 processors made since about 2008, but not in the
 // baseline instruction set the engine is built for. The procedures that count most are built

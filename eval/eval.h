@@ -156,10 +156,54 @@ void mobilities(int &white, int &black);
 inline bool kingattackon() {
     return cfg::king_attack != 0;
 }
+// Mobility tables: each knight, bishop, rook and queen valued by its mobility count (the safe
+// squares that mobilities() counts), in the middlegame and the ending, by the values orvan-psqt
+// fits (mobility_values in eval/psqtvalues.h) at mobilityindex().
+constexpr int MOBILITY_VALUES = 64;
+// Knights reach at most 8 squares, bishops 13, rooks 14; a queen's counts from 25 up share one.
+constexpr int MOBILITY_QUEEN_CAP = 25;
+// Pieces besides the king a colour can have: fifteen, the kings taking the sixteenth slot.
+constexpr int MAX_MOBILE_PIECES = 15;
+constexpr int mobilityindex(int code, int count) {
+    constexpr int KNIGHT_FROM = 0, BISHOP_FROM = 9, ROOK_FROM = 23, QUEEN_FROM = 38;
+    return code == KNIGHT   ? KNIGHT_FROM + count
+           : code == BISHOP ? BISHOP_FROM + count
+           : code == ROOK   ? ROOK_FROM + count
+                          : QUEEN_FROM + (count < MOBILITY_QUEEN_CAP ? count : MOBILITY_QUEEN_CAP);
+}
+// Whether the mobility-table term is on; at 0 it is not computed.
+inline bool mobilitytableson() {
+    return cfg::mobility_tables != 0;
+}
+// White's mobility-table total less Black's, blended by material_phase and times
+// mobility_tables percent. Needs genattacks() first.
+int mobilitytables(int material_phase);
+// King-attack tables: each colour's attack units on the enemy king's zone (as kingattacks()
+// counts them), valued with and without its queen on the board, in the middlegame and the
+// ending, by the values orvan-psqt fits (king_attack_values in eval/psqtvalues.h).
+constexpr int KING_ATTACK_VALUES = 64;
+// Units from 31 up share one value; the second half of the table is for a side with a queen.
+constexpr int KING_ATTACK_UNIT_CAP = 31;
+constexpr int kingattackindex(int units, bool queen) {
+    return (queen ? KING_ATTACK_VALUES / 2 : 0) +
+           (units < KING_ATTACK_UNIT_CAP ? units : KING_ATTACK_UNIT_CAP);
+}
+// Whether the king-attack-table term is on; at 0 it is not computed.
+inline bool kingattacktableson() {
+    return cfg::king_attack_tables != 0;
+}
+// White's king-attack-table value less Black's, blended by material_phase and times
+// king_attack_tables percent. Needs genattacks() first.
+int kingattacktables(int material_phase);
+// Colour c's king-attack index in the position genattacks() last saw with reach counting on.
+int kingattackindexof(int c);
 // Whether genattacks counts what each piece reaches, for mobility or the king attack.
 inline bool reachon() {
-    return mobilityon() || kingattackon();
+    return mobilityon() || kingattackon() || mobilitytableson() || kingattacktableson();
 }
+// Builds the attack maps with reach counting on, whatever the keys: for a tool that reads the
+// mobility and king-attack indices.
+void genreach();
 // Each colour's bonus for its pieces' attacks on the enemy king's zone: king_attack at 10
 // units, growing with their square, once two pieces take part and the attacker has a queen.
 // Needs genattacks() first.

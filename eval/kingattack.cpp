@@ -1,10 +1,13 @@
 // King attack: the pieces that reach the enemy king's zone, scored by the square of their
-// attack units, so that a few pieces joining an attack count far more than each alone.
-// genattacks counts the units as it builds the attack sets.
+// attack units, so that a few pieces joining an attack count far more than each alone, or by
+// the fitted value of the units. genattacks counts the units as it builds the attack sets.
+#include <array>
 #include <cstdint>
 
 #include "eval/bitboards.h"
 #include "eval/eval.h"
+#include "eval/packed.h"
+#include "eval/psqtvalues.h"
 #include "position/position.h"
 #include "shell/config.h"
 
@@ -24,9 +27,21 @@ int attackof(int c) {
     return int(bonus > MAX_BONUS ? MAX_BONUS : bonus < -MAX_BONUS ? -MAX_BONUS : bonus);
 }
 
+constexpr std::array<int32_t, KING_ATTACK_VALUES> packed_values = packedtable(king_attack_values);
+
 } // namespace
 
 void kingattacks(int &white, int &black) {
     white = attackof(WHITE);
     black = attackof(BLACK);
+}
+
+int kingattackindexof(int c) {
+    return kingattackindex(evalbits::king_zone_units[c], piece_count[c][QUEEN] != 0);
+}
+
+int kingattacktables(int material_phase) {
+    const int32_t packed = packed_values[size_t(kingattackindexof(WHITE))] -
+                           packed_values[size_t(kingattackindexof(BLACK))];
+    return percentof(blendpacked(packed, material_phase), cfg::king_attack_tables);
 }

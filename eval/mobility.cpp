@@ -1,8 +1,9 @@
 // Mobility: the squares each knight, bishop, rook and queen reaches that hold no piece of its
-// own and no enemy pawn attacks, weighted per piece type. genattacks counts them as it builds
-// the attack sets.
+// own and no enemy pawn attacks, weighted per piece type, and valued by their count in the
+// fitted mobility tables. genattacks counts them as it builds the attack sets.
 #include "eval/bitboards.h"
 #include "eval/eval.h"
+#include "eval/packed.h"
 #include "position/position.h"
 #include "shell/config.h"
 
@@ -18,4 +19,9 @@ int weighted(const int32_t (&reach)[8]) {
 void mobilities(int &white, int &black) {
     white = weighted(evalbits::reach_counts[WHITE]);
     black = weighted(evalbits::reach_counts[BLACK]);
+}
+
+int mobilitytables(int material_phase) {
+    const int32_t packed = evalbits::mobility_packed[WHITE] - evalbits::mobility_packed[BLACK];
+    return percentof(blendpacked(packed, material_phase), cfg::mobility_tables);
 }

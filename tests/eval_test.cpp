@@ -609,6 +609,29 @@ TEST_F(Eval, PieceSquaresMirrorBlackBlendByMaterialAndScaleWithTheirKey) {
     }
 }
 
+// Each piece's mobility index is its type's first index plus its count of safe squares (a
+// queen's held at MOBILITY_QUEEN_CAP), and the term sums the table's values at them.
+TEST_F(Eval, MobilityTablesIndexEachPieceByItsSafeSquares) {
+    EXPECT_EQ(mobilityindex(KNIGHT, 8), 8);
+    EXPECT_EQ(mobilityindex(BISHOP, 0), 9);
+    EXPECT_EQ(mobilityindex(ROOK, 14), 37);
+    EXPECT_EQ(mobilityindex(QUEEN, 27), MOBILITY_VALUES - 1);
+    // Knight a1: b3 and c2, which the pawn b4 does not attack. Rook h8: h7 to h1 and g8 to b8,
+    // its own king holding a8.
+    position("k6r/8/8/8/1p6/8/8/N3K3 w - - 0 1");
+    genreach();
+    ASSERT_EQ(evalbits::mobility_pieces[WHITE], 1);
+    EXPECT_EQ(evalbits::mobility_index[WHITE][0], mobilityindex(KNIGHT, 2));
+    ASSERT_EQ(evalbits::mobility_pieces[BLACK], 1);
+    EXPECT_EQ(evalbits::mobility_index[BLACK][0], mobilityindex(ROOK, 7 + 6));
+    const int knight = mobilityindex(KNIGHT, 2), rook = mobilityindex(ROOK, 13);
+    cfg::mobility_tables = 100;
+    EXPECT_EQ(mobilitytables(0), mobility_values[knight][1] - mobility_values[rook][1]);
+    EXPECT_EQ(mobilitytables(FULL_MATERIAL_PHASE),
+              mobility_values[knight][0] - mobility_values[rook][0]);
+    cfg::mobility_tables = 0;
+}
+
 // The king attack scores the square of the units of the pieces that reach the enemy king's
 // square or the squares around it (5 per square for a queen, 3 for a rook, 2 for a minor), once
 // two pieces take part and the attacker has a queen; king_attack 100 makes it units squared.
@@ -650,6 +673,27 @@ TEST_F(Eval, KingAttackGrowsWithTheSquareOfTheUnitsOnTheZone) {
     const int with = eval(0);
     cfg::king_attack = 0;
     EXPECT_EQ(with - eval(0), -144);
+}
+
+// The king-attack index is the attacker's units, held at the cap, in the half of the table for
+// a side with its queen or without; the term takes each side's value at its index.
+TEST_F(Eval, KingAttackTablesIndexTheUnitsByTheAttackersQueen) {
+    EXPECT_EQ(kingattackindex(0, false), 0);
+    EXPECT_EQ(kingattackindex(40, false), KING_ATTACK_UNIT_CAP);
+    EXPECT_EQ(kingattackindex(12, true), KING_ATTACK_VALUES / 2 + 12);
+    EXPECT_EQ(kingattackindex(40, true), KING_ATTACK_VALUES - 1);
+    // White's queen and knight: 12 units (the test above); Black's rook h8 reaches nothing of
+    // the zone around e1, so 0 units and no queen.
+    position("6kr/8/8/7N/8/8/8/Q3K3 w - -");
+    genreach();
+    EXPECT_EQ(kingattackindexof(WHITE), kingattackindex(12, true));
+    EXPECT_EQ(kingattackindexof(BLACK), kingattackindex(0, false));
+    const int white = kingattackindex(12, true), black = kingattackindex(0, false);
+    cfg::king_attack_tables = 100;
+    EXPECT_EQ(kingattacktables(0), king_attack_values[white][1] - king_attack_values[black][1]);
+    EXPECT_EQ(kingattacktables(FULL_MATERIAL_PHASE),
+              king_attack_values[white][0] - king_attack_values[black][0]);
+    cfg::king_attack_tables = 0;
 }
 
 // Threats cost a colour per knight, bishop, rook or queen that an enemy pawn attacks, per such

@@ -31,11 +31,12 @@ TEST(PsqtSample, MirrorsBlackMenAndCountsThePhase) {
     EXPECT_FLOAT_EQ(s.target, 0.25f);
     EXPECT_EQ(s.phase, 1 + 1 + 4);
     ASSERT_EQ(s.men, 5);
-    EXPECT_EQ(s.man[0], 1 * 64 + 57 + PSQT_BLACK);
-    EXPECT_EQ(s.man[1], 4 * 64 + (3 ^ 56) + PSQT_BLACK);
-    EXPECT_EQ(s.man[2], 0 * 64 + 52);
-    EXPECT_EQ(s.man[3], 1 * 64 + 57);
-    EXPECT_EQ(s.man[4], 5 * 64 + 60);
+    ASSERT_EQ(s.terms, 5);
+    EXPECT_EQ(s.term[0], 1 * 64 + 57 + PSQT_BLACK);
+    EXPECT_EQ(s.term[1], 4 * 64 + (3 ^ 56) + PSQT_BLACK);
+    EXPECT_EQ(s.term[2], 0 * 64 + 52);
+    EXPECT_EQ(s.term[3], 1 * 64 + 57);
+    EXPECT_EQ(s.term[4], 5 * 64 + 60);
 
     // The two knights cancel whatever the table holds; the queen counts for Black, blended by
     // the phase (6 of 24 middlegame).
@@ -43,6 +44,33 @@ TEST(PsqtSample, MirrorsBlackMenAndCountsThePhase) {
     t[1][57] = {40, 80};
     t[4][3 ^ 56] = {24, 48};
     EXPECT_DOUBLE_EQ(psqtscore(s, t), 37 - (0.25 * 24 + 0.75 * 48));
+}
+
+// The mobility and king-attack terms follow the men, White's added and Black's taken off.
+TEST(PsqtSample, AppendsTheMobilityAndKingAttackTermsAfterTheMen) {
+    uint8_t codes[64] = {};
+    codes[62] = 6;    // White king g1
+    codes[0] = 6 + 6; // Black king a8
+    psqt_sample s;
+    ASSERT_TRUE(psqtsample(codes, 0, 0.5, &s));
+    const uint8_t mobile[2][MAX_MOBILE_PIECES] = {{5, 40}, {5}};
+    const int count[2] = {2, 1};
+    psqtaddmobility(mobile, count, &s);
+    ASSERT_EQ(s.terms, s.men + 3);
+    EXPECT_EQ(s.term[s.men], MOBILITY_ROW * 64 + 5);
+    EXPECT_EQ(s.term[s.terms - 1], (MOBILITY_ROW * 64 + 5) | PSQT_BLACK);
+    psqt_table t{};
+    t[MOBILITY_ROW][5] = {0, 1000}; // both colours have it: it cancels
+    t[MOBILITY_ROW][40] = {0, 2};
+    EXPECT_DOUBLE_EQ(psqtscore(s, t), 2);
+
+    const int attack[2] = {44, 3};
+    psqtaddkingattacks(attack, &s);
+    EXPECT_EQ(s.term[s.terms - 2], KING_ATTACK_ROW * 64 + 44);
+    EXPECT_EQ(s.term[s.terms - 1], (KING_ATTACK_ROW * 64 + 3) | PSQT_BLACK);
+    t[KING_ATTACK_ROW][44] = {0, 50};
+    t[KING_ATTACK_ROW][3] = {0, 20};
+    EXPECT_DOUBLE_EQ(psqtscore(s, t), 2 + 50 - 20);
 }
 
 TEST(PsqtSample, RefusesMoreMenThanABoardHoldsInPlay) {
@@ -127,25 +155,28 @@ TEST(PsqtFit, SymmetricFitGivesMirroredSquaresOneValue) {
     EXPECT_NEAR(psqtscore(samples[1], apart), 0, 2);
 }
 
-// The source lists the rows pawn to king and the squares a8 to h1, each {middlegame, endgame}.
+// The source lists the rows pawn to king and the squares a8 to h1, each {middlegame, endgame},
+// then the mobility and king-attack values by index.
 TEST(PsqtSource, ListsTheRoundedValuesInTableOrder) {
     psqt_table t{};
-    for (int r = 0; r < PSQT_ROWS; ++r)
+    for (int r = 0; r < PSQT_TABLE_ROWS; ++r)
         for (int sq = 0; sq < 64; ++sq) t[r][sq] = {r * 100 + sq + 0.4, -(r * 100 + sq) - 0.6};
     const std::string text = psqtsource(t);
     EXPECT_NE(text.find("constexpr int16_t psqt_values[PSQT_PIECES][64][2] = {"),
               std::string::npos);
+    EXPECT_NE(text.find("constexpr int16_t mobility_values[64][2] = {"), std::string::npos);
+    EXPECT_NE(text.find("constexpr int16_t king_attack_values[64][2] = {"), std::string::npos);
     int i = 0;
     for (size_t at = text.find("{", text.find("= {") + 3); at != std::string::npos;
          at = text.find("{", at + 1)) {
         int mg, eg;
         if (sscanf(text.c_str() + at, "{%d, %d}", &mg, &eg) != 2) continue; // a row's brace
-        ASSERT_LT(i, PSQT_ROWS * 64);
+        ASSERT_LT(i, PSQT_TABLE_ROWS * 64);
         EXPECT_EQ(mg, i + (i / 64) * 36);
         EXPECT_EQ(eg, -(i + (i / 64) * 36) - 1);
         ++i;
     }
-    EXPECT_EQ(i, PSQT_ROWS * 64);
+    EXPECT_EQ(i, PSQT_TABLE_ROWS * 64);
 }
 
 // Runs orvan-psqt in dir on in.epd; its exit status, and the source it wrote.
@@ -180,13 +211,30 @@ TEST(PsqtBinary, WritesTheSameTablesOnAnyNumberOfWorkers) {
             epd += rank(char(tolower(piece)), 'k') + "/3pp3/8/8/8/8/8/4K3 w - - 0 1 c9 \"0-1\";\n";
         }
     write_file(dir + "/in.epd", epd);
-    const psqt_run one = psqtbinary(dir, {"--workers", "1", "--iterations", "20"});
+    // Without a prior, since thirty positions would hold every value near 0.
+    const std::vector<std::string> fit_all = {"--iterations", "20", "--prior",        "0",
+                                              "--mobility",   "1",  "--king-attacks", "1"};
+    const auto on = [&](const char *workers) {
+        std::vector<std::string> args = {"--workers", workers};
+        args.insert(args.end(), fit_all.begin(), fit_all.end());
+        return psqtbinary(dir, args);
+    };
+    const psqt_run one = on("1");
     ASSERT_EQ(one.status, 0);
     EXPECT_NE(one.source.find("psqt_values[PSQT_PIECES][64][2]"), std::string::npos);
-    const psqt_run three = psqtbinary(dir, {"--workers", "3", "--iterations", "20"});
+    const psqt_run three = on("3");
     ASSERT_EQ(three.status, 0);
     EXPECT_EQ(one.source, three.source);
     EXPECT_NE(one.source, psqtsource(psqt_table{})) << "twenty steps moved no value";
+    // The mobility and king-attack rows moved too, on the indices the workers sent back.
+    const std::string zero = psqtsource(psqt_table{});
+    for (const char *name : {"mobility_values", "king_attack_values"}) {
+        const auto block = [&](const std::string &t) {
+            const size_t at = t.find(name);
+            return t.substr(at, t.find("};", at) - at);
+        };
+        EXPECT_NE(block(one.source), block(zero)) << name;
+    }
     for (const std::vector<std::string> &bad :
          {std::vector<std::string>{"--workers", "0"}, {"--prior", "-1"}, {"--lambda"}}) {
         std::remove((dir + "/out.h").c_str());

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "eval/bitboards.h"
 #include "eval/eval.h"
 #include "shell/config.h"
 #include "tools/cli.h"
@@ -27,14 +28,20 @@ struct settings {
     int prior = 50;
     int lambda = 100; // percent of the target that is the game result, the rest the ce's
     int symmetric = 0;
+    int mobility = 0;
+    int king_attacks = 0;
 };
 
-// A record resolved to its quiet position: the evaluation without the tables from White's view
-// and the board as sample codes; ok is 0 when the engine refused the position.
+// A record resolved to its quiet position: the evaluation without the tables from White's view,
+// the board as sample codes, and the mobility and king-attack indices, White's first; ok is 0 when
+// the engine refused the position.
 struct resolved {
     int32_t score;
     uint8_t ok;
     uint8_t codes[64];
+    uint8_t mobile[2][MAX_MOBILE_PIECES];
+    int mobile_count[2];
+    int king_attack[2];
 };
 
 struct run {
@@ -44,7 +51,8 @@ struct run {
 
 int usage() {
     fprintf(stderr, "usage: orvan-psqt --data FILE --out FILE [--options FILE] [--workers N]\n"
-                    "         [--iterations N] [--prior N] [--lambda PERCENT] [--symmetric 0|1]\n");
+                    "         [--iterations N] [--prior N] [--lambda PERCENT] [--symmetric 0|1]\n"
+                    "         [--mobility 0|1] [--king-attacks 0|1]\n");
     return 2;
 }
 
@@ -55,7 +63,9 @@ bool parseargs(int argc, char **argv, settings *s) {
                          {"--iterations", &s->iterations, 1, 100000},
                          {"--prior", &s->prior, 0, 1000000},
                          {"--lambda", &s->lambda, 0, 100},
-                         {"--symmetric", &s->symmetric, 0, 1}}) &&
+                         {"--symmetric", &s->symmetric, 0, 1},
+                         {"--mobility", &s->mobility, 0, 1},
+                         {"--king-attacks", &s->king_attacks, 0, 1}}) &&
            s->data && s->out;
 }
 
@@ -64,6 +74,18 @@ uint8_t codeof(const cell &c) {
     if (c.piece == EMPTY) return 0;
     const int row = c.piece == WHITE_PAWN || c.piece == BLACK_PAWN ? 0 : c.piece - KNIGHT + 1;
     return uint8_t(1 + row + (c.color == BLACK ? PSQT_ROWS : 0));
+}
+
+// The mobility and king-attack indices of the position set up, White's first.
+void readindices(resolved *x) {
+    genreach();
+    for (const int c : {WHITE, BLACK}) {
+        const int to = c == WHITE ? 0 : 1;
+        x->king_attack[to] = kingattackindexof(c);
+        x->mobile_count[to] = evalbits::mobility_pieces[c];
+        for (int i = 0; i < evalbits::mobility_pieces[c]; ++i)
+            x->mobile[to][i] = evalbits::mobility_index[c][i];
+    }
 }
 
 // A worker resolves its share (every workers-th record) and then sends it in order, so that
@@ -77,6 +99,7 @@ int resolveworker(int index, int, int out, void *arg) {
         x.ok = whiteeval(fen, &x.score);
         for (int s = 0; s < 64 && x.ok; ++s)
             x.codes[s] = codeof(board[square_at(s % 8, 8 - s / 8)]); // s = 0 is a8
+        if (x.ok) readindices(&x);
         share.push_back(x);
     }
     return writeall(out, share.data(), share.size() * sizeof(resolved)) ? 0 : 1;
@@ -117,6 +140,8 @@ void makesamples(const run &r, const std::vector<resolved> &quiet, double k,
         if (!quiet[i].ok || !psqtsample(quiet[i].codes, quiet[i].score,
                                         fittarget(r.records[i], r.set.lambda / 100.0, k), &x))
             continue;
+        psqtaddmobility(quiet[i].mobile, quiet[i].mobile_count, &x);
+        psqtaddkingattacks(quiet[i].king_attack, &x);
         (++n % HOLDOUT_EVERY == 0 ? holdout : fit)->push_back(x);
     }
 }
@@ -139,7 +164,7 @@ int main(int argc, char **argv) {
     s.workers = workercount(s.workers);
     if (!toolengine(s.options, 1)) return 1;
     // The tables are fitted to what the rest of the evaluation leaves.
-    cfg::piece_square_tables = 0;
+    cfg::piece_square_tables = cfg::mobility_tables = cfg::king_attack_tables = 0;
     const double start = seconds();
     if (!readepdfile(s.data, &r.records, s.lambda < 100)) return 1;
 
@@ -159,6 +184,8 @@ int main(int argc, char **argv) {
     ps.iterations = s.iterations;
     ps.prior = s.prior;
     ps.symmetric = s.symmetric != 0;
+    ps.mobility = s.mobility != 0;
+    ps.king_attacks = s.king_attacks != 0;
     const psqt_table t = fitpsqt(fit, ps, zero, [&](int it, double e) {
         fprintf(stderr, "iteration %d: error %.7f (%.0f s)\n", it, e, seconds() - start);
     });

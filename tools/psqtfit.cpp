@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "eval/eval.h"
+
 namespace {
 
 constexpr double LN10 = 2.302585092994046;
@@ -14,7 +16,7 @@ double curve(double s, double k) {
     return 1.0 / (1.0 + std::pow(10.0, -k * s / 400.0));
 }
 
-// The blend of a man's two values: the middlegame's share is phase / PSQT_PHASES.
+// The blend of a term's two values: the middlegame's share is phase / PSQT_PHASES.
 struct blend {
     double mg, eg;
 };
@@ -24,15 +26,18 @@ blend blendof(const psqt_sample &s) {
 }
 
 // Each square's gradient becomes the sum of its own and its mirror's (file a with h, b with g
-// and so on), so that values which start equal stay equal.
+// and so on), so that values which start equal stay equal. The rows after the pieces' are not
+// indexed by square.
 void tiemirroredfiles(psqt_table *g) {
-    for (auto &row : *g)
+    for (int r = 0; r < PSQT_ROWS; ++r) {
+        auto &row = (*g)[size_t(r)];
         for (int sq = 0; sq < 64; ++sq)
             if ((sq & 7) < 4)
                 for (int ph = 0; ph < 2; ++ph) {
                     const double sum = row[sq][ph] + row[sq ^ 7][ph];
                     row[sq][ph] = row[sq ^ 7][ph] = sum;
                 }
+    }
 }
 
 } // namespace
@@ -49,21 +54,34 @@ bool psqtsample(const uint8_t codes[64], int32_t base, double target, psqt_sampl
         const bool black = code > PSQT_ROWS;
         const int row = (code - 1) % PSQT_ROWS;
         phase += phase_weight[row];
-        s.man[s.men++] = uint16_t(row * 64 + (black ? sq ^ 56 : sq)) | (black ? PSQT_BLACK : 0);
+        s.term[s.men++] = uint16_t(row * 64 + (black ? sq ^ 56 : sq)) | (black ? PSQT_BLACK : 0);
     }
     s.phase = uint8_t(phase < PSQT_PHASES ? phase : PSQT_PHASES);
+    s.terms = s.men;
     *out = s;
     return true;
+}
+
+void psqtaddmobility(const uint8_t index[2][MAX_MOBILE_PIECES], const int count[2],
+                     psqt_sample *s) {
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < count[c]; ++i)
+            s->term[s->terms++] = uint16_t(MOBILITY_ROW * 64 + index[c][i]) | (c ? PSQT_BLACK : 0);
+}
+
+void psqtaddkingattacks(const int index[2], psqt_sample *s) {
+    for (int c = 0; c < 2; ++c)
+        s->term[s->terms++] = uint16_t(KING_ATTACK_ROW * 64 + index[c]) | (c ? PSQT_BLACK : 0);
 }
 
 double psqtscore(const psqt_sample &s, const psqt_table &t) {
     const blend b = blendof(s);
     double sum = 0;
-    for (int i = 0; i < s.men; ++i) {
-        const int m = s.man[i] & ~PSQT_BLACK;
+    for (int i = 0; i < s.terms; ++i) {
+        const int m = s.term[i] & ~PSQT_BLACK;
         const auto &v = t[m / 64][m % 64];
         const double value = b.mg * v[0] + b.eg * v[1];
-        sum += (s.man[i] & PSQT_BLACK) ? -value : value;
+        sum += (s.term[i] & PSQT_BLACK) ? -value : value;
     }
     return s.base + sum;
 }
@@ -85,16 +103,20 @@ psqt_table fitpsqt(const std::vector<psqt_sample> &samples, const psqt_settings 
     // A position's typical curvature of the error in its score: slope times p(1 - p) near 0.2.
     const double ridge = set.prior / n * (slope * 0.2) * (slope * 0.2);
     psqt_table m{}, v{};
+    bool fitted[PSQT_TABLE_ROWS];
+    for (int r = 0; r < PSQT_TABLE_ROWS; ++r)
+        fitted[r] = r < PSQT_ROWS || (r == MOBILITY_ROW && set.mobility) ||
+                    (r == KING_ATTACK_ROW && set.king_attacks);
     for (int it = 1; it <= set.iterations; ++it) {
         psqt_table g{};
         for (const psqt_sample &s : samples) {
             const double p = curve(psqtscore(s, t), set.k);
             const double ds = -2 * (s.target - p) * p * (1 - p) * slope / n;
             const blend b = blendof(s);
-            for (int i = 0; i < s.men; ++i) {
-                const int man = s.man[i] & ~PSQT_BLACK;
-                const double signed_ds = (s.man[i] & PSQT_BLACK) ? -ds : ds;
-                auto &gv = g[man / 64][man % 64];
+            for (int i = 0; i < s.terms; ++i) {
+                const int term = s.term[i] & ~PSQT_BLACK;
+                const double signed_ds = (s.term[i] & PSQT_BLACK) ? -ds : ds;
+                auto &gv = g[term / 64][term % 64];
                 gv[0] += signed_ds * b.mg;
                 gv[1] += signed_ds * b.eg;
             }
@@ -102,8 +124,8 @@ psqt_table fitpsqt(const std::vector<psqt_sample> &samples, const psqt_settings 
         if (set.symmetric) tiemirroredfiles(&g);
         const double rate = set.rate * (1 - 0.9 * (it - 1) / double(set.iterations));
         const double c1 = 1 - std::pow(BETA1, it), c2 = 1 - std::pow(BETA2, it);
-        for (int r = 0; r < PSQT_ROWS; ++r)
-            for (int sq = 0; sq < 64; ++sq)
+        for (int r = 0; r < PSQT_TABLE_ROWS; ++r)
+            for (int sq = 0; sq < 64 && fitted[r]; ++sq)
                 for (int ph = 0; ph < 2; ++ph) {
                     double &x = t[r][sq][ph];
                     const double gr = g[r][sq][ph] + 2 * ridge * x;
@@ -117,23 +139,34 @@ psqt_table fitpsqt(const std::vector<psqt_sample> &samples, const psqt_settings 
     return t;
 }
 
+// One row of the table as source: 64 {middlegame, endgame} pairs, eight to a line.
+static std::string rowsource(const std::array<std::array<double, 2>, 64> &row, const char *indent) {
+    std::string out;
+    char buf[32];
+    for (int sq = 0; sq < 64; ++sq) {
+        if (sq % 8 == 0) out += std::string("\n") + indent;
+        snprintf(buf, sizeof buf, "{%ld, %ld},", std::lround(row[sq][0]), std::lround(row[sq][1]));
+        out += buf;
+        if (sq % 8 != 7) out += ' ';
+    }
+    return out;
+}
+
 std::string psqtsource(const psqt_table &t) {
     std::string out = "// Piece-square values written by orvan-psqt: [piece][square][middlegame, "
                       "endgame] in\n// centipawns, pieces pawn to king, squares from a8 to h1 as "
                       "White sees them.\n#pragma once\n\n#include <cstdint>\n\n"
                       "constexpr int PSQT_PIECES = 6;\n"
                       "constexpr int16_t psqt_values[PSQT_PIECES][64][2] = {\n";
-    char buf[32];
-    for (const auto &row : t) {
-        out += "    {";
-        for (int sq = 0; sq < 64; ++sq) {
-            if (sq % 8 == 0) out += "\n        ";
-            snprintf(buf, sizeof buf, "{%ld, %ld},", std::lround(row[sq][0]),
-                     std::lround(row[sq][1]));
-            out += buf;
-            if (sq % 8 != 7) out += ' ';
-        }
-        out += "\n    },\n";
-    }
-    return out + "};\n";
+    for (int r = 0; r < PSQT_ROWS; ++r)
+        out += "    {" + rowsource(t[size_t(r)], "        ") + "\n    },\n";
+    out +=
+        "};\n\n// Mobility values, [index][middlegame, endgame] by the mobility index: knights by "
+        "their count\n// of safe squares, then bishops, rooks and queens.\n"
+        "constexpr int16_t mobility_values[64][2] = {";
+    out += rowsource(t[MOBILITY_ROW], "    ") + "\n};\n";
+    out += "\n// King-attack values, [index][middlegame, endgame] by the king-attack index: attack "
+           "units on\n// the enemy king's zone, without the queen, then with it.\n"
+           "constexpr int16_t king_attack_values[64][2] = {";
+    return out + rowsource(t[KING_ATTACK_ROW], "    ") + "\n};\n";
 }

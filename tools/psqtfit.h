@@ -1,5 +1,6 @@
-// Fitting piece-square tables: a middlegame and an endgame value per piece and square, added
-// to a fixed evaluation, by gradient steps (Adam) on the logistic error.
+// Fitting piece-square tables, mobility and king-attack values: a middlegame and an endgame
+// value per piece and square and per mobility and king-attack index, added to a fixed
+// evaluation, by gradient steps (Adam) on the logistic error.
 #pragma once
 
 #include <array>
@@ -8,28 +9,43 @@
 #include <string>
 #include <vector>
 
+#include "eval/eval.h"
+
 constexpr int PSQT_ROWS = 6;    // pawn, knight, bishop, rook, queen, king
 constexpr int PSQT_PHASES = 24; // minor pieces 1, rooks 2, queens 4: 24 with every piece on
 constexpr int PSQT_MAX_MEN = 32;
+// The table's rows after the pieces': the mobility and king-attack values, each by its index
+// (eval.h).
+constexpr int MOBILITY_ROW = PSQT_ROWS, KING_ATTACK_ROW = PSQT_ROWS + 1,
+              PSQT_TABLE_ROWS = PSQT_ROWS + 2;
+// The men, each colour's pieces but its king, and each colour's king attack.
+constexpr int PSQT_MAX_TERMS = PSQT_MAX_MEN + 2 * MAX_MOBILE_PIECES + 2;
 
-//   psqt_sample { base i32, target f32, phase u8, men u8, man u16[32] }
-// base is the evaluation without the tables from White's view; each man is row * 64 + square
-// (a8 = 0, as White sees it, a Black man's square mirrored), with PSQT_BLACK set for Black.
+//   psqt_sample { base i32, target f32, phase u8, men u8, terms u8, term u16[64] }
+// base is the evaluation without the tables from White's view. The first men terms are the
+// men, each row * 64 + square (a8 = 0, as White sees it, a Black man's square mirrored); the
+// mobility and king-attack terms follow, their row * 64 + their index. PSQT_BLACK is set for
+// Black's.
 constexpr uint16_t PSQT_BLACK = 0x8000;
 struct psqt_sample {
     int32_t base;
     float target;
     uint8_t phase;
     uint8_t men;
-    uint16_t man[PSQT_MAX_MEN];
+    uint8_t terms;
+    uint16_t term[PSQT_MAX_TERMS];
 };
 
-// [row][square][0 middlegame, 1 endgame] in centipawns.
-using psqt_table = std::array<std::array<std::array<double, 2>, 64>, PSQT_ROWS>;
+// [row][square or index][0 middlegame, 1 endgame] in centipawns.
+using psqt_table = std::array<std::array<std::array<double, 2>, 64>, PSQT_TABLE_ROWS>;
 
 // A sample of a board given as 64 codes from a8 to h1 (0 empty, 1..6 a White pawn..king,
 // 7..12 a Black one); false when it has more than PSQT_MAX_MEN men.
 bool psqtsample(const uint8_t codes[64], int32_t base, double target, psqt_sample *out);
+// Appends both colours' mobility terms: count[c] pieces' indices (White's first).
+void psqtaddmobility(const uint8_t index[2][MAX_MOBILE_PIECES], const int count[2], psqt_sample *s);
+// Appends both colours' king-attack terms (White's first).
+void psqtaddkingattacks(const int index[2], psqt_sample *s);
 // The evaluation of a sample with the table added.
 double psqtscore(const psqt_sample &s, const psqt_table &t);
 // Mean squared error of the samples against the logistic curve at k.
@@ -38,14 +54,17 @@ double psqterror(const std::vector<psqt_sample> &samples, const psqt_table &t, d
 struct psqt_settings {
     double k;
     int iterations = 400;
-    double rate = 2;        // centipawns a step at first, falling linearly to a tenth of it
-    double prior = 50;      // a value is held towards 0 as if this many more samples said 0
-    bool symmetric = false; // a square and its mirror across the d/e line share their values
+    double rate = 2;           // centipawns a step at first, falling linearly to a tenth of it
+    double prior = 50;         // a value is held towards 0 as if this many more samples said 0
+    bool symmetric = false;    // a square and its mirror across the d/e line share their values
+    bool mobility = false;     // the mobility row is fitted too (else it stays as it starts)
+    bool king_attacks = false; // the same for the king-attack row
 };
 // Fits the table from t (usually zeros) and returns it; report(iteration, error) is called
 // every 20 iterations and after the last.
 psqt_table fitpsqt(const std::vector<psqt_sample> &samples, const psqt_settings &set, psqt_table t,
                    const std::function<void(int, double)> &report);
 
-// The table as the engine's source file of piece-square values, rounded to whole centipawns.
+// The table as the engine's source file of piece-square, mobility and king-attack
+// values, rounded to whole centipawns.
 std::string psqtsource(const psqt_table &t);
