@@ -87,9 +87,14 @@ constexpr std::array<int32_t, 8> zone_units = [] {
 
 constexpr std::array<int32_t, MOBILITY_VALUES> packed_mobility = packedtable(mobility_values);
 
+// How much genattacks counts: nothing beyond the attack sets; what each piece reaches and its
+// mobility-table values; that and each piece's mobility index too, which only the fitting tool
+// reads, so the evaluation never stores them.
+constexpr int NO_REACH = 0, REACH = 1, REACH_LISTED = 2;
+
 // The per-type squares of one colour, gathered in registers while its slots are walked, and
 // with reach counting on the safe squares its pieces reach, by type, their mobility-table
-// values and indices, and their attacks on the enemy king's zone.
+// values (and when listed their indices), and their attacks on the enemy king's zone.
 struct reach_part {
     uint64_t safe = 0, zone = 0;
     int reach[8] = {};
@@ -99,21 +104,23 @@ struct reach_part {
     uint8_t index[MAX_MOBILE_PIECES];
 };
 struct no_reach_part {};
-template <bool Reach> struct gathered : std::conditional_t<Reach, reach_part, no_reach_part> {
+template <int Reach>
+struct gathered : std::conditional_t<Reach != NO_REACH, reach_part, no_reach_part> {
     uint64_t set[8] = {};
     uint64_t minor = 0; // what the knights and bishops attack
 };
 
 // Counts a piece's safe squares into its type and its hits on the king zone when reach counting
 // is on; its attack set passes on.
-template <bool Reach> EVAL_INLINE uint64_t reached(gathered<Reach> &g, int code, uint64_t a) {
-    if constexpr (Reach) {
+template <int Reach> EVAL_INLINE uint64_t reached(gathered<Reach> &g, int code, uint64_t a) {
+    if constexpr (Reach != NO_REACH) {
         const int count = popcount(a & g.safe);
         g.reach[code] += count;
         const int index = mobilityindex(code, count);
         g.mobility += packed_mobility[size_t(index)];
         // A sixteenth piece (a set-up without a king) is counted but not listed.
-        if (g.pieces < MAX_MOBILE_PIECES) g.index[g.pieces++] = uint8_t(index);
+        if constexpr (Reach == REACH_LISTED)
+            if (g.pieces < MAX_MOBILE_PIECES) g.index[g.pieces++] = uint8_t(index);
         const int hits = popcount(a & g.zone);
         g.units += hits * zone_units[code];
         g.attackers += hits != 0;
@@ -131,7 +138,7 @@ template <int E> EVAL_INLINE uint64_t kingzone() {
 // The attack set of the piece on sq; its square joins the set of its code (codes that are not
 // pieces attack nothing and join no set). Constant indices let the sets live in registers. A
 // king or an unknown code marks its slot in odd, which the king's own slot never reaches here.
-template <bool Reach>
+template <int Reach>
 EVAL_INLINE uint64_t pieceattack(int sq, uint64_t occ, gathered<Reach> &g, unsigned &odd,
                                  int slot) {
     const int b = bitindex(sq);
@@ -195,12 +202,12 @@ EVAL_INLINE void addattackpair(attack_count &n, uint64_t a, uint64_t b) {
 
 // The king's slot and the pawns' two diagonals first, summed onto the empty counts by one full
 // adder, then the other pieces in slot order, two at a time.
-template <int C, bool Reach> EVAL_INLINE void colorattacks(uint64_t occ) {
+template <int C, int Reach> EVAL_INLINE void colorattacks(uint64_t occ) {
     constexpr uint8_t PAWN = C == WHITE ? WHITE_PAWN : BLACK_PAWN;
     constexpr int E = C ^ 1;
     const plist_entry *list = piece_list[C];
     gathered<Reach> g;
-    if constexpr (Reach) {
+    if constexpr (Reach != NO_REACH) {
         g.safe = ~(occupied[C] | pawnattacks<E>(pawns[E]));
         g.zone = kingzone<E>();
     }
@@ -235,11 +242,13 @@ template <int C, bool Reach> EVAL_INLINE void colorattacks(uint64_t occ) {
     piece_sets[C][PAWN] |= own;
     odd_slots[C] = uint16_t(odd);
     minor_attacks[C] = g.minor;
-    if constexpr (Reach) {
+    if constexpr (Reach != NO_REACH) {
         for (int p = KNIGHT; p <= QUEEN; ++p) reach_counts[C][p] = g.reach[p];
         king_zone_units[C] = g.units;
         king_zone_attackers[C] = g.attackers;
         mobility_packed[C] = g.mobility;
+    }
+    if constexpr (Reach == REACH_LISTED) {
         mobility_pieces[C] = g.pieces;
         for (int i = 0; i < g.pieces; ++i) mobility_index[C][i] = g.index[i];
     }
@@ -251,7 +260,7 @@ template <int C, bool Reach> EVAL_INLINE void colorattacks(uint64_t occ) {
 }
 
 // Both colours, the one not to move first.
-template <bool Reach> EVAL_INLINE void bothattacks(uint64_t occ) {
+template <int Reach> EVAL_INLINE void bothattacks(uint64_t occ) {
     if (xside == WHITE) {
         colorattacks<WHITE, Reach>(occ);
         colorattacks<BLACK, Reach>(occ);
@@ -264,15 +273,15 @@ template <bool Reach> EVAL_INLINE void bothattacks(uint64_t occ) {
 } // namespace
 
 void genreach() {
-    bothattacks<true>(occupied[BLACK] | occupied[WHITE]);
+    bothattacks<REACH_LISTED>(occupied[BLACK] | occupied[WHITE]);
 }
 
 EVAL_HOT void genattacks() {
     const uint64_t occ = occupied[BLACK] | occupied[WHITE];
     if (reachon())
-        bothattacks<true>(occ);
+        bothattacks<REACH>(occ);
     else
-        bothattacks<false>(occ);
+        bothattacks<NO_REACH>(occ);
     // Pawns by square colour, from the pawn codes found in either list.
     const uint64_t wp = piece_sets[WHITE][WHITE_PAWN] | piece_sets[BLACK][WHITE_PAWN];
     const uint64_t bp = piece_sets[WHITE][BLACK_PAWN] | piece_sets[BLACK][BLACK_PAWN];

@@ -101,7 +101,8 @@ extern int32_t reach_counts[2][8];
 extern int32_t king_zone_units[2];
 extern int32_t king_zone_attackers[2];
 // With reach counting on, each colour's mobility-table values summed (packed middlegame and
-// endgame), and the mobility index of each of its pieces, mobility_pieces[c] of them.
+// endgame); after genreach() also the mobility index of each of its pieces, mobility_pieces[c]
+// of them.
 extern int32_t mobility_packed[2];
 extern uint8_t mobility_index[2][MAX_MOBILE_PIECES];
 extern int32_t mobility_pieces[2];

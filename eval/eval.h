@@ -201,8 +201,8 @@ int kingattackindexof(int c);
 inline bool reachon() {
     return mobilityon() || kingattackon() || mobilitytableson() || kingattacktableson();
 }
-// Builds the attack maps with reach counting on, whatever the keys: for a tool that reads the
-// mobility and king-attack indices.
+// Builds the attack maps with reach counting on, whatever the keys, and lists each piece's
+// mobility index: for a tool that reads the mobility and king-attack indices.
 void genreach();
 // Each colour's bonus for its pieces' attacks on the enemy king's zone: king_attack at 10
 // units, growing with their square, once two pieces take part and the attacker has a queen.
