@@ -266,6 +266,8 @@ int eval(int use_cache) {
     if (piecesquareson()) score[WHITE] += piecesquares(material_phase);
     if (mobilitytableson()) score[WHITE] += mobilitytables(material_phase);
     if (kingattacktableson()) score[WHITE] += kingattacktables(material_phase);
+    if (threattableson()) score[WHITE] += threattables(material_phase);
+    if (passertableson()) score[WHITE] += passertables(material_phase);
 
     // The side to move is a tempo ahead: it acts first on whatever the terms above see.
     score[side] += cfg::tempo;

@@ -76,6 +76,39 @@ inline bool passerson() {
 // square that the own king stands nearer the stop square than the enemy's, times the advance
 // over six. Needs genattacks() first.
 int passers(int color, uint64_t passed);
+// Each colour's passed pawns as evalbothpawns() last found them (none for a colour without).
+extern uint64_t passed_pawns[2];
+// Passer tables: each passed pawn valued by its ranks up from the first with the state of its
+// path, and by that advance with each king's distance to its stop square, in the middlegame and
+// the ending, by the values orvan-psqt fits (passer_values in eval/psqtvalues.h). Paths: the
+// stop square taken, attacked by the enemy, safe with a man further ahead, or free.
+constexpr int PASSER_VALUES = 128;
+constexpr int PASSER_ADVANCES = 6, PASSER_PATHS = 4, PASSER_DISTANCES = 7;
+constexpr int PATH_TAKEN = 0, PATH_ATTACKED = 1, PATH_HELD = 2, PATH_FREE = 3;
+constexpr int PASSER_OWN_KING = PASSER_ADVANCES * PASSER_PATHS;
+constexpr int PASSER_ENEMY_KING = PASSER_OWN_KING + PASSER_ADVANCES * PASSER_DISTANCES;
+static_assert(PASSER_ENEMY_KING + PASSER_ADVANCES * PASSER_DISTANCES <= PASSER_VALUES);
+// advance is 1 (on the second rank) to 6 (on the seventh).
+constexpr int passerpathindex(int advance, int path) {
+    return (advance - 1) * PASSER_PATHS + path;
+}
+// from is PASSER_OWN_KING or PASSER_ENEMY_KING; distances from the last one up share a value.
+constexpr int passerkingindex(int from, int advance, int distance) {
+    return from + (advance - 1) * PASSER_DISTANCES +
+           (distance < PASSER_DISTANCES - 1 ? distance : PASSER_DISTANCES - 1);
+}
+// Whether the passer-table term is on; at 0 it is not computed.
+inline bool passertableson() {
+    return cfg::passer_tables != 0;
+}
+// White's passer-table total less Black's, blended by material_phase and times passer_tables
+// percent. Needs genattacks() and evalbothpawns() first.
+int passertables(int material_phase);
+// A passed pawn's three terms, at most eight passed pawns a colour.
+constexpr int PASSER_MAX_TERMS = 3 * 8;
+// Lists in out the passer indices of colour c's passed pawns and returns how many: for a tool
+// that reads them after an evaluation and genreach().
+int passerindices(int c, uint8_t *out);
 
 //   pawn_entry { pawns u64[2], passed u64[2], weak u64[2], rear_row i8[2][8],
 //                table_sum, doubled, isolated, backward, far_wing i8[2], castled u8,
@@ -197,10 +230,6 @@ inline bool kingattacktableson() {
 int kingattacktables(int material_phase);
 // Colour c's king-attack index in the position genattacks() last saw with reach counting on.
 int kingattackindexof(int c);
-// Whether genattacks counts what each piece reaches, for mobility or the king attack.
-inline bool reachon() {
-    return mobilityon() || kingattackon() || mobilitytableson() || kingattacktableson();
-}
 // Builds the attack maps with reach counting on, whatever the keys, and lists each piece's
 // mobility index: for a tool that reads the mobility and king-attack indices.
 void genreach();
@@ -223,6 +252,33 @@ void kingexposures(int &white, int &black);
 // Each colour's penalty for its pieces under threat: attacked by an enemy pawn, attacked and
 // undefended, and rooks and queens attacked by an enemy minor piece. Needs genattacks() first.
 void threats(int &white, int &black);
+// Threat tables: each pawn, knight, bishop, rook and queen the enemy attacks, valued by its
+// type, the least valuable type that attacks it, whether its own side defends it and whether
+// its side is to move, in the middlegame and the ending, by the values orvan-psqt fits
+// (threat_values in eval/psqtvalues.h). Attackers are pawns, knights or bishops, rooks, queens
+// and the king; the second half of the table is for the side to move.
+constexpr int THREAT_VICTIMS = 5, THREAT_ATTACKERS = 5, THREAT_VALUES = 128;
+constexpr int THREAT_TO_MOVE = THREAT_VALUES / 2;
+constexpr int threatindex(int victim, int attacker, bool defended, bool to_move) {
+    return (to_move ? THREAT_TO_MOVE : 0) + (victim * THREAT_ATTACKERS + attacker) * 2 + defended;
+}
+static_assert(threatindex(THREAT_VICTIMS - 1, THREAT_ATTACKERS - 1, true, false) < THREAT_TO_MOVE);
+// Whether the threat-table term is on; at 0 it is not computed.
+inline bool threattableson() {
+    return cfg::threat_tables != 0;
+}
+// White's threat-table total less Black's, blended by material_phase and times threat_tables
+// percent. Needs genattacks() with reach counting on first.
+int threattables(int material_phase);
+// Lists in out the threat index of each of colour c's attacked men (at most MAX_MOBILE_PIECES)
+// and returns how many: for a tool that reads them after genreach().
+int threatindices(int c, uint8_t *out);
+// Whether genattacks counts what each piece reaches, for mobility, the king attack or the
+// threat tables (which read the rooks' and queens' attacks).
+inline bool reachon() {
+    return mobilityon() || kingattackon() || mobilitytableson() || kingattacktableson() ||
+           threattableson();
+}
 
 // The material on the board for blending middlegame and ending: minor pieces count 1, rooks 2
 // and queens 4, of both colours, up to 24 with every piece on.

@@ -37,3 +37,13 @@ constexpr int blendpacked(int32_t packed, int material_phase) {
 constexpr int percentof(int blended, int32_t percent) {
     return int(int64_t(blended) * percent / 100);
 }
+
+// Lists the indices that each(visit) passes to visit into out, at most cap of them, and returns
+// how many: how a tool reads the indices of a fitted term.
+template <class Each> int listindices(uint8_t *out, int cap, Each each) {
+    int n = 0;
+    each([out, cap, &n](int i) {
+        if (n < cap) out[n++] = uint8_t(i);
+    });
+    return n;
+}

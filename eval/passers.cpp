@@ -1,9 +1,13 @@
 // Passed pawns by their advance: a bonus that grows with its square, more when nothing stands
-// in the pawn's way, and in the ending by how much nearer the own king is to its stop square.
+// in the pawn's way, and in the ending by how much nearer the own king is to its stop square;
+// and the fitted values of each passed pawn's advance, path and kings' distances.
+#include <array>
 #include <cstdint>
 
 #include "eval/bitboards.h"
 #include "eval/eval.h"
+#include "eval/packed.h"
+#include "eval/psqtvalues.h"
 #include "position/position.h"
 #include "shell/config.h"
 
@@ -51,7 +55,52 @@ template <int C> int passersof(uint64_t passed) {
     return score;
 }
 
+// Calls visit(index) for each of colour C's passed pawns on ranks 2 to 7, lowest bit first:
+// its advance and path, then its own king's distance to the stop square and the enemy king's
+// (each only while that king is on the board).
+template <int C, class Visit> EVAL_INLINE void eachpasserterm(Visit visit) {
+    constexpr int E = C ^ 1;
+    constexpr bool W = C == WHITE;
+    const uint64_t occ = occupied[BLACK] | occupied[WHITE];
+    const bool own_king = piece_slots[C] & 1, enemy_king = piece_slots[E] & 1;
+    const int own = own_king ? bitindex(piece_list[C][0].square) : 0;
+    const int enemy = enemy_king ? bitindex(piece_list[E][0].square) : 0;
+    for (uint64_t x = passed_pawns[C]; x; x &= x - 1) {
+        const int b = __builtin_ctzll(x);
+        const int advance = W ? b >> 3 : 7 - (b >> 3);
+        if (advance < 1 || advance > SEVENTH) continue;
+        const int stop = W ? b + 8 : b - 8;
+        const uint64_t ahead = (FILE_H << (b & 7)) & (W ? ~0ull << b << 1 : (1ull << b) - 1);
+        const int path = occ >> stop & 1              ? PATH_TAKEN
+                         : attacked_by[E] >> stop & 1 ? PATH_ATTACKED
+                         : ahead & occ                ? PATH_HELD
+                                                      : PATH_FREE;
+        visit(passerpathindex(advance, path));
+        if (own_king) visit(passerkingindex(PASSER_OWN_KING, advance, kingdistance(own, stop)));
+        if (enemy_king)
+            visit(passerkingindex(PASSER_ENEMY_KING, advance, kingdistance(enemy, stop)));
+    }
+}
+
+constexpr std::array<int32_t, PASSER_VALUES> packed_passers = packedtable(passer_values);
+
 } // namespace
+
+int passertables(int material_phase) {
+    int32_t packed = 0;
+    eachpasserterm<WHITE>([&packed](int i) { packed += packed_passers[size_t(i)]; });
+    eachpasserterm<BLACK>([&packed](int i) { packed -= packed_passers[size_t(i)]; });
+    return percentof(blendpacked(packed, material_phase), cfg::passer_tables);
+}
+
+int passerindices(int c, uint8_t *out) {
+    return listindices(out, PASSER_MAX_TERMS, [c](auto visit) {
+        if (c == WHITE)
+            eachpasserterm<WHITE>(visit);
+        else
+            eachpasserterm<BLACK>(visit);
+    });
+}
 
 int passers(int c, uint64_t passed) {
     return c == WHITE ? passersof<WHITE>(passed) : passersof<BLACK>(passed);

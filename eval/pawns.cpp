@@ -233,19 +233,27 @@ template <int C> EVAL_INLINE int pawnsof() {
 // Allocated zeroed: a zeroed entry holds no pawns, and a colour without pawns never asks.
 pawn_entry *pawn_cache;
 uint32_t pawn_cache_mask;
+uint64_t passed_pawns[2];
 
 EVAL_HOT void evalbothpawns(int &white, int &black) {
     const bool w = first_pawn[WHITE] < 16 && pawns[WHITE] != 0;
     const bool b = first_pawn[BLACK] < 16 && pawns[BLACK] != 0;
     white = black = 0;
+    passed_pawns[WHITE] = passed_pawns[BLACK] = 0;
     if (!w && !b) {
         for (int c : {BLACK, WHITE})
             king_shelter[c] = kingshelter(c, file_of(piece_list[c][0].square), rear_pawn_row);
         return;
     }
     pawn_entry &e = pawnstructure();
-    if (w) white = pawnterms<WHITE>(e);
-    if (b) black = pawnterms<BLACK>(e);
+    if (w) {
+        white = pawnterms<WHITE>(e);
+        passed_pawns[WHITE] = e.passed[WHITE];
+    }
+    if (b) {
+        black = pawnterms<BLACK>(e);
+        passed_pawns[BLACK] = e.passed[BLACK];
+    }
     // The records now hold the entry's rear rows, a pawnless colour's being the "no pawn" rows.
     king_shelter[WHITE] = shelter<WHITE>(e);
     king_shelter[BLACK] = shelter<BLACK>(e);

@@ -1,9 +1,15 @@
 // Threats: a colour's knights, bishops, rooks and queens that an enemy pawn attacks, that the
 // enemy attacks while nothing of their own defends them, and its rooks and queens that an
-// enemy knight or bishop attacks. The side to move can parry one threat, rarely two; what the
+// enemy knight or bishop attacks; and the fitted value of each attacked man by its type and its
+// least valuable attacker. The side to move can parry one threat, rarely two; what the
 // quiescence search does not resolve the evaluation still sees.
+#include <array>
+#include <cstdint>
+
 #include "eval/bitboards.h"
 #include "eval/eval.h"
+#include "eval/packed.h"
+#include "eval/psqtvalues.h"
 #include "position/position.h"
 #include "shell/config.h"
 
@@ -20,9 +26,52 @@ template <int C> EVAL_INLINE int threatsagainst() {
            cfg::threat_by_minor * popcount(heavy & minor_attacks[E]);
 }
 
+// Calls visit(threatindex) for each of colour C's pawns, knights, bishops, rooks and queens
+// that the enemy attacks, by type and, within a type, from the lowest bit up.
+template <int C, class Visit> EVAL_INLINE void eachthreatened(Visit visit) {
+    constexpr int E = C ^ 1;
+    const uint64_t *own = piece_sets[C];
+    const uint64_t victims[THREAT_VICTIMS] = {pawns[C], own[KNIGHT], own[BISHOP], own[ROOK],
+                                              own[QUEEN]};
+    const uint64_t by_pawn = pawnattacks<E>(pawns[E]);
+    // Each attacker type's squares less those a cheaper type attacks; the king's are the rest.
+    const uint64_t by_minor = minor_attacks[E] & ~by_pawn;
+    const uint64_t by_rook = rook_attacks[E] & ~(by_pawn | by_minor);
+    const uint64_t by_queen = queen_attacks[E] & ~(by_pawn | by_minor | by_rook);
+    const bool to_move = side == C;
+    for (int v = 0; v < THREAT_VICTIMS; ++v)
+        for (uint64_t x = victims[v] & attacked_by[E]; x; x &= x - 1) {
+            const uint64_t bit = x & -x;
+            const int attacker = bit & by_pawn    ? 0
+                                 : bit & by_minor ? 1
+                                 : bit & by_rook  ? 2
+                                 : bit & by_queen ? 3
+                                                  : 4;
+            visit(threatindex(v, attacker, (attacked_by[C] & bit) != 0, to_move));
+        }
+}
+
+constexpr std::array<int32_t, THREAT_VALUES> packed_threats = packedtable(threat_values);
+
 } // namespace
 
 EVAL_HOT void threats(int &white, int &black) {
     white = threatsagainst<WHITE>();
     black = threatsagainst<BLACK>();
+}
+
+EVAL_HOT int threattables(int material_phase) {
+    int32_t packed = 0;
+    eachthreatened<WHITE>([&packed](int i) { packed += packed_threats[size_t(i)]; });
+    eachthreatened<BLACK>([&packed](int i) { packed -= packed_threats[size_t(i)]; });
+    return percentof(blendpacked(packed, material_phase), cfg::threat_tables);
+}
+
+int threatindices(int c, uint8_t *out) {
+    return listindices(out, MAX_MOBILE_PIECES, [c](auto visit) {
+        if (c == WHITE)
+            eachthreatened<WHITE>(visit);
+        else
+            eachthreatened<BLACK>(visit);
+    });
 }

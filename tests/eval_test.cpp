@@ -734,6 +734,107 @@ TEST_F(Eval, ThreatsCountPiecesAttackedByPawnsUndefendedOrHeavyUnderMinors) {
     EXPECT_EQ(with - eval(0), -101);
 }
 
+// The threat tables index each attacked man by its type, the least valuable type attacking it
+// (pawn, minor, rook, queen, king), whether its side defends it and whether its side is to
+// move; the term takes White's values less Black's.
+TEST_F(Eval, ThreatTablesIndexEachAttackedManByItsLeastValuableAttacker) {
+    constexpr int PAWN_MAN = 0, KNIGHT_MAN = 1, ROOK_MAN = 3, QUEEN_MAN = 4;
+    constexpr int BY_PAWN = 0, BY_MINOR = 1, BY_ROOK = 2, BY_QUEEN = 3, BY_KING = 4;
+    struct threat_case {
+        const char *fen;
+        std::vector<int> white, black; // the indices listed for each colour's men
+    } cases[] = {
+        // The knight e4 under the pawn d5, undefended, White to move.
+        {"4k3/8/8/3p4/4N3/8/8/4K3 w - -", {threatindex(KNIGHT_MAN, BY_PAWN, false, true)}, {}},
+        // The queen d5 under the knight e3, Black to move.
+        {"4k3/8/8/3q4/8/4N3/8/4K3 b - -", {}, {threatindex(QUEEN_MAN, BY_MINOR, false, true)}},
+        // Each rook under the other, each defended by its king.
+        {"rk6/8/8/8/8/8/8/RK6 w - -",
+         {threatindex(ROOK_MAN, BY_ROOK, true, true)},
+         {threatindex(ROOK_MAN, BY_ROOK, true, false)}},
+        // The pawn e2 under the king alone; the knight a8 under the queen h1.
+        {"n3k3/8/8/8/8/8/4p3/4K2Q w - -",
+         {},
+         {threatindex(PAWN_MAN, BY_KING, false, false),
+          threatindex(KNIGHT_MAN, BY_QUEEN, false, false)}},
+        // The rook d4 under the queen d8 and the pawn c5: the pawn is the least valuable. The
+        // rook in turn attacks the queen, which its king defends.
+        {"3qk3/8/8/2p5/3R4/8/8/4K3 w - -",
+         {threatindex(ROOK_MAN, BY_PAWN, false, true)},
+         {threatindex(QUEEN_MAN, BY_ROOK, true, false)}},
+    };
+    for (const threat_case &c : cases) {
+        SCOPED_TRACE(c.fen);
+        position(c.fen);
+        genreach();
+        for (const int colour : {WHITE, BLACK}) {
+            uint8_t listed[MAX_MOBILE_PIECES];
+            const int n = threatindices(colour, listed);
+            EXPECT_EQ(std::vector<int>(listed, listed + n), colour == WHITE ? c.white : c.black);
+        }
+    }
+    position("rk6/8/8/8/8/8/8/RK6 w - -");
+    genreach();
+    const int white = threatindex(ROOK_MAN, BY_ROOK, true, true);
+    const int black = threatindex(ROOK_MAN, BY_ROOK, true, false);
+    cfg::threat_tables = 100;
+    EXPECT_EQ(threattables(0), threat_values[white][1] - threat_values[black][1]);
+    EXPECT_EQ(threattables(FULL_MATERIAL_PHASE), threat_values[white][0] - threat_values[black][0]);
+    cfg::threat_tables = 0;
+}
+
+// The passer tables index each passed pawn by its advance (1 on the second rank to 6 on the
+// seventh) and the state of its path, and by that advance with each king's distance to its stop
+// square, from 6 up one value.
+TEST_F(Eval, PasserTablesIndexEachPassedPawnByAdvancePathAndKings) {
+    constexpr int OWN = PASSER_OWN_KING, ENEMY = PASSER_ENEMY_KING;
+    struct passer_case {
+        const char *fen;
+        std::vector<int> white, black;
+    } cases[] = {
+        // e2: the stop square e3 is safe, but the king e8 stands further ahead.
+        {"4k3/8/8/8/8/8/4P3/4K3 w - -",
+         {passerpathindex(1, PATH_HELD), passerkingindex(OWN, 1, 2), passerkingindex(ENEMY, 1, 5)},
+         {}},
+        // e7 with a free path; the own king is 7 from e8, the enemy king 6.
+        {"8/4P3/8/8/8/8/k7/4K3 w - -",
+         {passerpathindex(6, PATH_FREE), passerkingindex(OWN, 6, 7), passerkingindex(ENEMY, 6, 6)},
+         {}},
+        // e3: the knight d6 attacks the stop square e4.
+        {"4k3/8/3n4/8/8/4P3/8/4K3 w - -",
+         {passerpathindex(2, PATH_ATTACKED), passerkingindex(OWN, 2, 3),
+          passerkingindex(ENEMY, 2, 4)},
+         {}},
+        // Black's e2, its stop square e1 taken by the White king.
+        {"4k3/8/8/8/8/8/4p3/4K3 b - -",
+         {},
+         {passerpathindex(6, PATH_TAKEN), passerkingindex(OWN, 6, 7),
+          passerkingindex(ENEMY, 6, 0)}},
+        // Pawns that face each other on one file are not passed.
+        {"4k3/4p3/8/8/8/8/4P3/4K3 w - -", {}, {}},
+    };
+    for (const passer_case &c : cases) {
+        SCOPED_TRACE(c.fen);
+        position(c.fen);
+        eval(0);
+        for (const int colour : {WHITE, BLACK}) {
+            uint8_t listed[PASSER_MAX_TERMS];
+            const int n = passerindices(colour, listed);
+            EXPECT_EQ(std::vector<int>(listed, listed + n), colour == WHITE ? c.white : c.black);
+        }
+    }
+    EXPECT_EQ(passerkingindex(OWN, 6, 7), passerkingindex(OWN, 6, 6));
+    position("8/4P3/8/8/8/8/k7/4K3 w - -");
+    eval(0);
+    int sum[2] = {};
+    for (const int i : cases[1].white)
+        for (int ph = 0; ph < 2; ++ph) sum[ph] += passer_values[i][ph];
+    cfg::passer_tables = 100;
+    EXPECT_EQ(passertables(0), sum[1]);
+    EXPECT_EQ(passertables(FULL_MATERIAL_PHASE), sum[0]);
+    cfg::passer_tables = 0;
+}
+
 // While the enemy has a queen, a king pays per square just in front of it without a pawn of
 // its own, and per file at or beside it without a pawn of its own, again without any pawn;
 // a diagonal step from an edge file never wraps to the far side.

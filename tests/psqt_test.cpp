@@ -46,8 +46,8 @@ TEST(PsqtSample, MirrorsBlackMenAndCountsThePhase) {
     EXPECT_DOUBLE_EQ(psqtscore(s, t), 37 - (0.25 * 24 + 0.75 * 48));
 }
 
-// The mobility and king-attack terms follow the men, White's added and Black's taken off.
-TEST(PsqtSample, AppendsTheMobilityAndKingAttackTermsAfterTheMen) {
+// The terms of the other tables follow the men, White's added and Black's taken off.
+TEST(PsqtSample, AppendsTheMobilityKingAttackThreatAndPasserTermsAfterTheMen) {
     uint8_t codes[64] = {};
     codes[62] = 6;    // White king g1
     codes[0] = 6 + 6; // Black king a8
@@ -71,6 +71,25 @@ TEST(PsqtSample, AppendsTheMobilityAndKingAttackTermsAfterTheMen) {
     t[KING_ATTACK_ROW][44] = {0, 50};
     t[KING_ATTACK_ROW][3] = {0, 20};
     EXPECT_DOUBLE_EQ(psqtscore(s, t), 2 + 50 - 20);
+
+    // A threat index past the first row's 64 lands in the second threat row.
+    const uint8_t threatened[2][MAX_MOBILE_PIECES] = {{70}, {1, 2}};
+    const int threat_count[2] = {1, 2};
+    psqtaddthreats(threatened, threat_count, &s);
+    EXPECT_EQ(s.term[s.terms - 3], THREAT_ROW * 64 + 70);
+    EXPECT_EQ(s.term[s.terms - 1], (THREAT_ROW * 64 + 2) | PSQT_BLACK);
+    t[THREAT_ROW + 1][70 - 64] = {0, 9};
+    t[THREAT_ROW][2] = {0, 4};
+    EXPECT_DOUBLE_EQ(psqtscore(s, t), 2 + 50 - 20 + 9 - 4);
+
+    const uint8_t passer[2][PASSER_MAX_TERMS] = {{3, 100}, {}};
+    const int passer_count[2] = {2, 0};
+    psqtaddpassers(passer, passer_count, &s);
+    EXPECT_EQ(s.term[s.terms - 2], PASSER_ROW * 64 + 3);
+    EXPECT_EQ(s.term[s.terms - 1], PASSER_ROW * 64 + 100);
+    t[PASSER_ROW][3] = {0, 6};
+    t[PASSER_ROW + 1][100 - 64] = {0, 5};
+    EXPECT_DOUBLE_EQ(psqtscore(s, t), 2 + 50 - 20 + 9 - 4 + 6 + 5);
 }
 
 TEST(PsqtSample, RefusesMoreMenThanABoardHoldsInPlay) {
@@ -156,7 +175,7 @@ TEST(PsqtFit, SymmetricFitGivesMirroredSquaresOneValue) {
 }
 
 // The source lists the rows pawn to king and the squares a8 to h1, each {middlegame, endgame},
-// then the mobility and king-attack values by index.
+// then the mobility, king-attack, threat and passer values by index.
 TEST(PsqtSource, ListsTheRoundedValuesInTableOrder) {
     psqt_table t{};
     for (int r = 0; r < PSQT_TABLE_ROWS; ++r)
@@ -166,6 +185,8 @@ TEST(PsqtSource, ListsTheRoundedValuesInTableOrder) {
               std::string::npos);
     EXPECT_NE(text.find("constexpr int16_t mobility_values[64][2] = {"), std::string::npos);
     EXPECT_NE(text.find("constexpr int16_t king_attack_values[64][2] = {"), std::string::npos);
+    EXPECT_NE(text.find("constexpr int16_t threat_values[128][2] = {"), std::string::npos);
+    EXPECT_NE(text.find("constexpr int16_t passer_values[128][2] = {"), std::string::npos);
     int i = 0;
     for (size_t at = text.find("{", text.find("= {") + 3); at != std::string::npos;
          at = text.find("{", at + 1)) {
@@ -210,10 +231,14 @@ TEST(PsqtBinary, WritesTheSameTablesOnAnyNumberOfWorkers) {
                    (file == 3 ? "1/2-1/2" : "1-0") + "\";\n";
             epd += rank(char(tolower(piece)), 'k') + "/3pp3/8/8/8/8/8/4K3 w - - 0 1 c9 \"0-1\";\n";
         }
+    // A knight under a pawn, Black to move, which no capture resolves: a threat to fit.
+    for (const char *result : {"1-0", "1/2-1/2"})
+        epd += std::string("4k3/8/8/8/8/2n5/3P4/4K3 b - - 0 1 c9 \"") + result + "\";\n";
     write_file(dir + "/in.epd", epd);
     // Without a prior, since thirty positions would hold every value near 0.
     const std::vector<std::string> fit_all = {"--iterations", "20", "--prior",        "0",
-                                              "--mobility",   "1",  "--king-attacks", "1"};
+                                              "--mobility",   "1",  "--king-attacks", "1",
+                                              "--threats",    "1",  "--passers",      "1"};
     const auto on = [&](const char *workers) {
         std::vector<std::string> args = {"--workers", workers};
         args.insert(args.end(), fit_all.begin(), fit_all.end());
@@ -226,9 +251,10 @@ TEST(PsqtBinary, WritesTheSameTablesOnAnyNumberOfWorkers) {
     ASSERT_EQ(three.status, 0);
     EXPECT_EQ(one.source, three.source);
     EXPECT_NE(one.source, psqtsource(psqt_table{})) << "twenty steps moved no value";
-    // The mobility and king-attack rows moved too, on the indices the workers sent back.
+    // The other tables' rows moved too, on the indices the workers sent back.
     const std::string zero = psqtsource(psqt_table{});
-    for (const char *name : {"mobility_values", "king_attack_values"}) {
+    for (const char *name :
+         {"mobility_values", "king_attack_values", "threat_values", "passer_values"}) {
         const auto block = [&](const std::string &t) {
             const size_t at = t.find(name);
             return t.substr(at, t.find("};", at) - at);

@@ -30,11 +30,13 @@ struct settings {
     int symmetric = 0;
     int mobility = 0;
     int king_attacks = 0;
+    int threats = 0;
+    int passers = 0;
 };
 
 // A record resolved to its quiet position: the evaluation without the tables from White's view,
-// the board as sample codes, and the mobility and king-attack indices, White's first; ok is 0 when
-// the engine refused the position.
+// the board as sample codes, and the mobility, king-attack, threat and passer indices, White's
+// first; ok is 0 when the engine refused the position.
 struct resolved {
     int32_t score;
     uint8_t ok;
@@ -42,6 +44,10 @@ struct resolved {
     uint8_t mobile[2][MAX_MOBILE_PIECES];
     int mobile_count[2];
     int king_attack[2];
+    uint8_t threat[2][MAX_MOBILE_PIECES];
+    int threat_count[2];
+    uint8_t passer[2][PASSER_MAX_TERMS];
+    int passer_count[2];
 };
 
 struct run {
@@ -52,7 +58,8 @@ struct run {
 int usage() {
     fprintf(stderr, "usage: orvan-psqt --data FILE --out FILE [--options FILE] [--workers N]\n"
                     "         [--iterations N] [--prior N] [--lambda PERCENT] [--symmetric 0|1]\n"
-                    "         [--mobility 0|1] [--king-attacks 0|1]\n");
+                    "         [--mobility 0|1] [--king-attacks 0|1] [--threats 0|1]\n"
+                    "         [--passers 0|1]\n");
     return 2;
 }
 
@@ -65,7 +72,9 @@ bool parseargs(int argc, char **argv, settings *s) {
                          {"--lambda", &s->lambda, 0, 100},
                          {"--symmetric", &s->symmetric, 0, 1},
                          {"--mobility", &s->mobility, 0, 1},
-                         {"--king-attacks", &s->king_attacks, 0, 1}}) &&
+                         {"--king-attacks", &s->king_attacks, 0, 1},
+                         {"--threats", &s->threats, 0, 1},
+                         {"--passers", &s->passers, 0, 1}}) &&
            s->data && s->out;
 }
 
@@ -76,12 +85,15 @@ uint8_t codeof(const cell &c) {
     return uint8_t(1 + row + (c.color == BLACK ? PSQT_ROWS : 0));
 }
 
-// The mobility and king-attack indices of the position set up, White's first.
+// The mobility, king-attack, threat and passer indices of the position set up, White's first.
+// The passed pawns are those the evaluation of the position found.
 void readindices(resolved *x) {
     genreach();
     for (const int c : {WHITE, BLACK}) {
         const int to = c == WHITE ? 0 : 1;
         x->king_attack[to] = kingattackindexof(c);
+        x->threat_count[to] = threatindices(c, x->threat[to]);
+        x->passer_count[to] = passerindices(c, x->passer[to]);
         x->mobile_count[to] = evalbits::mobility_pieces[c];
         for (int i = 0; i < evalbits::mobility_pieces[c]; ++i)
             x->mobile[to][i] = evalbits::mobility_index[c][i];
@@ -142,6 +154,8 @@ void makesamples(const run &r, const std::vector<resolved> &quiet, double k,
             continue;
         psqtaddmobility(quiet[i].mobile, quiet[i].mobile_count, &x);
         psqtaddkingattacks(quiet[i].king_attack, &x);
+        psqtaddthreats(quiet[i].threat, quiet[i].threat_count, &x);
+        psqtaddpassers(quiet[i].passer, quiet[i].passer_count, &x);
         (++n % HOLDOUT_EVERY == 0 ? holdout : fit)->push_back(x);
     }
 }
@@ -164,7 +178,8 @@ int main(int argc, char **argv) {
     s.workers = workercount(s.workers);
     if (!toolengine(s.options, 1)) return 1;
     // The tables are fitted to what the rest of the evaluation leaves.
-    cfg::piece_square_tables = cfg::mobility_tables = cfg::king_attack_tables = 0;
+    cfg::piece_square_tables = cfg::mobility_tables = cfg::king_attack_tables = cfg::threat_tables =
+        cfg::passer_tables = 0;
     const double start = seconds();
     if (!readepdfile(s.data, &r.records, s.lambda < 100)) return 1;
 
@@ -186,6 +201,8 @@ int main(int argc, char **argv) {
     ps.symmetric = s.symmetric != 0;
     ps.mobility = s.mobility != 0;
     ps.king_attacks = s.king_attacks != 0;
+    ps.threats = s.threats != 0;
+    ps.passers = s.passers != 0;
     const psqt_table t = fitpsqt(fit, ps, zero, [&](int it, double e) {
         fprintf(stderr, "iteration %d: error %.7f (%.0f s)\n", it, e, seconds() - start);
     });

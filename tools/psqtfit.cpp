@@ -62,11 +62,25 @@ bool psqtsample(const uint8_t codes[64], int32_t base, double target, psqt_sampl
     return true;
 }
 
-void psqtaddmobility(const uint8_t index[2][MAX_MOBILE_PIECES], const int count[2],
-                     psqt_sample *s) {
+// Appends both colours' listed indices as terms of the rows from row on (White's first).
+template <size_t N>
+static void appendlisted(int row, const uint8_t (*index)[N], const int count[2], psqt_sample *s) {
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < count[c]; ++i)
-            s->term[s->terms++] = uint16_t(MOBILITY_ROW * 64 + index[c][i]) | (c ? PSQT_BLACK : 0);
+            s->term[s->terms++] = uint16_t(row * 64 + index[c][i]) | (c ? PSQT_BLACK : 0);
+}
+
+void psqtaddmobility(const uint8_t index[2][MAX_MOBILE_PIECES], const int count[2],
+                     psqt_sample *s) {
+    appendlisted(MOBILITY_ROW, index, count, s);
+}
+
+void psqtaddthreats(const uint8_t index[2][MAX_MOBILE_PIECES], const int count[2], psqt_sample *s) {
+    appendlisted(THREAT_ROW, index, count, s);
+}
+
+void psqtaddpassers(const uint8_t index[2][PASSER_MAX_TERMS], const int count[2], psqt_sample *s) {
+    appendlisted(PASSER_ROW, index, count, s);
 }
 
 void psqtaddkingattacks(const int index[2], psqt_sample *s) {
@@ -106,7 +120,9 @@ psqt_table fitpsqt(const std::vector<psqt_sample> &samples, const psqt_settings 
     bool fitted[PSQT_TABLE_ROWS];
     for (int r = 0; r < PSQT_TABLE_ROWS; ++r)
         fitted[r] = r < PSQT_ROWS || (r == MOBILITY_ROW && set.mobility) ||
-                    (r == KING_ATTACK_ROW && set.king_attacks);
+                    (r == KING_ATTACK_ROW && set.king_attacks) ||
+                    (r >= THREAT_ROW && r < PASSER_ROW && set.threats) ||
+                    (r >= PASSER_ROW && set.passers);
     for (int it = 1; it <= set.iterations; ++it) {
         psqt_table g{};
         for (const psqt_sample &s : samples) {
@@ -168,5 +184,16 @@ std::string psqtsource(const psqt_table &t) {
     out += "\n// King-attack values, [index][middlegame, endgame] by the king-attack index: attack "
            "units on\n// the enemy king's zone, without the queen, then with it.\n"
            "constexpr int16_t king_attack_values[64][2] = {";
-    return out + rowsource(t[KING_ATTACK_ROW], "    ") + "\n};\n";
+    out += rowsource(t[KING_ATTACK_ROW], "    ") + "\n};\n";
+    out += "\n// Threat values, [index][middlegame, endgame] by the threat index: each attacked "
+           "man by "
+           "its type,\n// its least valuable attacker and whether it is defended, its side not to "
+           "move, then to move.\nconstexpr int16_t threat_values[128][2] = {";
+    for (int r = THREAT_ROW; r < PASSER_ROW; ++r) out += rowsource(t[size_t(r)], "    ");
+    out +=
+        "\n};\n\n// Passer values, [index][middlegame, endgame] by the passer index: each passed "
+        "pawn by its advance\n// and path, then by its advance and each king's distance to its "
+        "stop square, own and enemy.\nconstexpr int16_t passer_values[128][2] = {";
+    for (int r = PASSER_ROW; r < PSQT_TABLE_ROWS; ++r) out += rowsource(t[size_t(r)], "    ");
+    return out + "\n};\n";
 }

@@ -1,5 +1,5 @@
-// Fitting piece-square tables, mobility and king-attack values: a middlegame and an endgame
-// value per piece and square and per mobility and king-attack index, added to a fixed
+// Fitting piece-square tables, mobility, king-attack, threat and passer values: a middlegame and
+// an endgame value per piece and square and per index of the other terms, added to a fixed
 // evaluation, by gradient steps (Adam) on the logistic error.
 #pragma once
 
@@ -15,17 +15,20 @@ constexpr int PSQT_ROWS = 6;    // pawn, knight, bishop, rook, queen, king
 constexpr int PSQT_PHASES = 24; // minor pieces 1, rooks 2, queens 4: 24 with every piece on
 constexpr int PSQT_MAX_MEN = 32;
 // The table's rows after the pieces': the mobility and king-attack values, each by its index
-// (eval.h).
-constexpr int MOBILITY_ROW = PSQT_ROWS, KING_ATTACK_ROW = PSQT_ROWS + 1,
-              PSQT_TABLE_ROWS = PSQT_ROWS + 2;
-// The men, each colour's pieces but its king, and each colour's king attack.
-constexpr int PSQT_MAX_TERMS = PSQT_MAX_MEN + 2 * MAX_MOBILE_PIECES + 2;
+// (eval.h), and the threat and passer values, whose indices each run on over two rows.
+constexpr int MOBILITY_ROW = PSQT_ROWS, KING_ATTACK_ROW = PSQT_ROWS + 1, THREAT_ROW = PSQT_ROWS + 2,
+              PASSER_ROW = THREAT_ROW + THREAT_VALUES / 64,
+              PSQT_TABLE_ROWS = PASSER_ROW + PASSER_VALUES / 64;
+// The men, each colour's pieces but its king, each colour's king attack, its attacked men and
+// its passed pawns' terms.
+constexpr int PSQT_MAX_TERMS =
+    PSQT_MAX_MEN + 2 * MAX_MOBILE_PIECES + 2 + 2 * MAX_MOBILE_PIECES + 2 * PASSER_MAX_TERMS;
 
-//   psqt_sample { base i32, target f32, phase u8, men u8, terms u8, term u16[64] }
+//   psqt_sample { base i32, target f32, phase u8, men u8, terms u8, term u16[142] }
 // base is the evaluation without the tables from White's view. The first men terms are the
 // men, each row * 64 + square (a8 = 0, as White sees it, a Black man's square mirrored); the
-// mobility and king-attack terms follow, their row * 64 + their index. PSQT_BLACK is set for
-// Black's.
+// mobility, king-attack, threat and passer terms follow, their row * 64 + their index.
+// PSQT_BLACK is set for Black's.
 constexpr uint16_t PSQT_BLACK = 0x8000;
 struct psqt_sample {
     int32_t base;
@@ -46,6 +49,10 @@ bool psqtsample(const uint8_t codes[64], int32_t base, double target, psqt_sampl
 void psqtaddmobility(const uint8_t index[2][MAX_MOBILE_PIECES], const int count[2], psqt_sample *s);
 // Appends both colours' king-attack terms (White's first).
 void psqtaddkingattacks(const int index[2], psqt_sample *s);
+// Appends both colours' threat terms: count[c] attacked men's indices (White's first).
+void psqtaddthreats(const uint8_t index[2][MAX_MOBILE_PIECES], const int count[2], psqt_sample *s);
+// Appends both colours' passer terms: count[c] indices (White's first).
+void psqtaddpassers(const uint8_t index[2][PASSER_MAX_TERMS], const int count[2], psqt_sample *s);
 // The evaluation of a sample with the table added.
 double psqtscore(const psqt_sample &s, const psqt_table &t);
 // Mean squared error of the samples against the logistic curve at k.
@@ -59,12 +66,14 @@ struct psqt_settings {
     bool symmetric = false;    // a square and its mirror across the d/e line share their values
     bool mobility = false;     // the mobility row is fitted too (else it stays as it starts)
     bool king_attacks = false; // the same for the king-attack row
+    bool threats = false;      // and for the threat rows
+    bool passers = false;      // and the passer rows
 };
 // Fits the table from t (usually zeros) and returns it; report(iteration, error) is called
 // every 20 iterations and after the last.
 psqt_table fitpsqt(const std::vector<psqt_sample> &samples, const psqt_settings &set, psqt_table t,
                    const std::function<void(int, double)> &report);
 
-// The table as the engine's source file of piece-square, mobility and king-attack
-// values, rounded to whole centipawns.
+// The table as the engine's source file of piece-square, mobility, king-attack, threat and
+// passer values, rounded to whole centipawns.
 std::string psqtsource(const psqt_table &t);
