@@ -258,6 +258,10 @@ void threats(int &white, int &black);
 // (threat_values in eval/psqtvalues.h). Attackers are pawns, knights or bishops, rooks, queens
 // and the king; the second half of the table is for the side to move.
 constexpr int THREAT_VICTIMS = 5, THREAT_ATTACKERS = 5, THREAT_VALUES = 128;
+// The victims and the attackers in index order.
+constexpr int VICTIM_PAWN = 0, VICTIM_KNIGHT = 1, VICTIM_BISHOP = 2, VICTIM_ROOK = 3,
+              VICTIM_QUEEN = 4;
+constexpr int BY_PAWN = 0, BY_MINOR = 1, BY_ROOK = 2, BY_QUEEN = 3, BY_KING = 4;
 constexpr int THREAT_TO_MOVE = THREAT_VALUES / 2;
 constexpr int threatindex(int victim, int attacker, bool defended, bool to_move) {
     return (to_move ? THREAT_TO_MOVE : 0) + (victim * THREAT_ATTACKERS + attacker) * 2 + defended;

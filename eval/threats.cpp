@@ -31,6 +31,8 @@ template <int C> EVAL_INLINE int threatsagainst() {
 template <int C, class Visit> EVAL_INLINE void eachthreatened(Visit visit) {
     constexpr int E = C ^ 1;
     const uint64_t *own = piece_sets[C];
+    static_assert(VICTIM_PAWN == 0 && VICTIM_KNIGHT == 1 && VICTIM_BISHOP == 2 &&
+                  VICTIM_ROOK == 3 && VICTIM_QUEEN == 4);
     const uint64_t victims[THREAT_VICTIMS] = {pawns[C], own[KNIGHT], own[BISHOP], own[ROOK],
                                               own[QUEEN]};
     const uint64_t by_pawn = pawnattacks<E>(pawns[E]);
@@ -42,11 +44,11 @@ template <int C, class Visit> EVAL_INLINE void eachthreatened(Visit visit) {
     for (int v = 0; v < THREAT_VICTIMS; ++v)
         for (uint64_t x = victims[v] & attacked_by[E]; x; x &= x - 1) {
             const uint64_t bit = x & -x;
-            const int attacker = bit & by_pawn    ? 0
-                                 : bit & by_minor ? 1
-                                 : bit & by_rook  ? 2
-                                 : bit & by_queen ? 3
-                                                  : 4;
+            const int attacker = bit & by_pawn    ? BY_PAWN
+                                 : bit & by_minor ? BY_MINOR
+                                 : bit & by_rook  ? BY_ROOK
+                                 : bit & by_queen ? BY_QUEEN
+                                                  : BY_KING;
             visit(threatindex(v, attacker, (attacked_by[C] & bit) != 0, to_move));
         }
 }

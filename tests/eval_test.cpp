@@ -738,30 +738,28 @@ TEST_F(Eval, ThreatsCountPiecesAttackedByPawnsUndefendedOrHeavyUnderMinors) {
 // (pawn, minor, rook, queen, king), whether its side defends it and whether its side is to
 // move; the term takes White's values less Black's.
 TEST_F(Eval, ThreatTablesIndexEachAttackedManByItsLeastValuableAttacker) {
-    constexpr int PAWN_MAN = 0, KNIGHT_MAN = 1, ROOK_MAN = 3, QUEEN_MAN = 4;
-    constexpr int BY_PAWN = 0, BY_MINOR = 1, BY_ROOK = 2, BY_QUEEN = 3, BY_KING = 4;
     struct threat_case {
         const char *fen;
         std::vector<int> white, black; // the indices listed for each colour's men
     } cases[] = {
         // The knight e4 under the pawn d5, undefended, White to move.
-        {"4k3/8/8/3p4/4N3/8/8/4K3 w - -", {threatindex(KNIGHT_MAN, BY_PAWN, false, true)}, {}},
+        {"4k3/8/8/3p4/4N3/8/8/4K3 w - -", {threatindex(VICTIM_KNIGHT, BY_PAWN, false, true)}, {}},
         // The queen d5 under the knight e3, Black to move.
-        {"4k3/8/8/3q4/8/4N3/8/4K3 b - -", {}, {threatindex(QUEEN_MAN, BY_MINOR, false, true)}},
+        {"4k3/8/8/3q4/8/4N3/8/4K3 b - -", {}, {threatindex(VICTIM_QUEEN, BY_MINOR, false, true)}},
         // Each rook under the other, each defended by its king.
         {"rk6/8/8/8/8/8/8/RK6 w - -",
-         {threatindex(ROOK_MAN, BY_ROOK, true, true)},
-         {threatindex(ROOK_MAN, BY_ROOK, true, false)}},
+         {threatindex(VICTIM_ROOK, BY_ROOK, true, true)},
+         {threatindex(VICTIM_ROOK, BY_ROOK, true, false)}},
         // The pawn e2 under the king alone; the knight a8 under the queen h1.
         {"n3k3/8/8/8/8/8/4p3/4K2Q w - -",
          {},
-         {threatindex(PAWN_MAN, BY_KING, false, false),
-          threatindex(KNIGHT_MAN, BY_QUEEN, false, false)}},
+         {threatindex(VICTIM_PAWN, BY_KING, false, false),
+          threatindex(VICTIM_KNIGHT, BY_QUEEN, false, false)}},
         // The rook d4 under the queen d8 and the pawn c5: the pawn is the least valuable. The
         // rook in turn attacks the queen, which its king defends.
         {"3qk3/8/8/2p5/3R4/8/8/4K3 w - -",
-         {threatindex(ROOK_MAN, BY_PAWN, false, true)},
-         {threatindex(QUEEN_MAN, BY_ROOK, true, false)}},
+         {threatindex(VICTIM_ROOK, BY_PAWN, false, true)},
+         {threatindex(VICTIM_QUEEN, BY_ROOK, true, false)}},
     };
     for (const threat_case &c : cases) {
         SCOPED_TRACE(c.fen);
@@ -775,8 +773,8 @@ TEST_F(Eval, ThreatTablesIndexEachAttackedManByItsLeastValuableAttacker) {
     }
     position("rk6/8/8/8/8/8/8/RK6 w - -");
     genreach();
-    const int white = threatindex(ROOK_MAN, BY_ROOK, true, true);
-    const int black = threatindex(ROOK_MAN, BY_ROOK, true, false);
+    const int white = threatindex(VICTIM_ROOK, BY_ROOK, true, true);
+    const int black = threatindex(VICTIM_ROOK, BY_ROOK, true, false);
     cfg::threat_tables = 100;
     EXPECT_EQ(threattables(0), threat_values[white][1] - threat_values[black][1]);
     EXPECT_EQ(threattables(FULL_MATERIAL_PHASE), threat_values[white][0] - threat_values[black][0]);
