@@ -26,23 +26,30 @@ inline int kingdistance(int a, int b) {
     return f > r ? f : r;
 }
 
+// Calls step(advance, stop, ahead) for each of colour C's passed pawns that can move, lowest
+// bit first: its ranks up from the first (1 to 6), the bit of its stop square and the squares
+// ahead of it on its file.
+template <int C, class Step> EVAL_INLINE void eachpassed(uint64_t passed, Step step) {
+    constexpr bool W = C == WHITE;
+    for (uint64_t x = passed; x; x &= x - 1) {
+        const int b = __builtin_ctzll(x);
+        const int advance = W ? b >> 3 : 7 - (b >> 3);
+        // A set-up position may hold pawns on the first or last rank: they have no way to go.
+        if (advance < 1 || advance > SEVENTH) continue;
+        const uint64_t ahead = (FILE_H << (b & 7)) & (W ? ~0ull << b << 1 : (1ull << b) - 1);
+        step(advance, W ? b + 8 : b - 8, ahead);
+    }
+}
+
 template <int C> int passersof(uint64_t passed) {
     constexpr int E = C ^ 1;
-    constexpr bool W = C == WHITE;
     const uint64_t occ = occupied[BLACK] | occupied[WHITE];
     // A king missing from a set-up position leaves the race out.
     const bool race = phase[C] <= cfg::ending_phase && (piece_slots[C] & piece_slots[E] & 1);
     const int own_king = race ? bitindex(piece_list[C][0].square) : 0;
     const int enemy_king = race ? bitindex(piece_list[E][0].square) : 0;
     int score = 0;
-    for (uint64_t x = passed; x; x &= x - 1) {
-        const int b = __builtin_ctzll(x);
-        const int advance = W ? b >> 3 : 7 - (b >> 3); // ranks up from the first
-        // A set-up position may hold pawns on the first or last rank: they have no way to go.
-        if (advance < 1 || advance > SEVENTH) continue;
-        const uint64_t file = FILE_H << (b & 7);
-        const uint64_t ahead = file & (W ? ~0ull << b << 1 : (1ull << b) - 1);
-        const int stop = W ? b + 8 : b - 8;
+    eachpassed<C>(passed, [&](int advance, int stop, uint64_t ahead) {
         const int square = advance * advance;
         score += cfg::passed_pawn_advance * square / (SEVENTH * SEVENTH);
         if (!(ahead & occ) && !(attacked_by[E] >> stop & 1))
@@ -51,7 +58,7 @@ template <int C> int passersof(uint64_t passed) {
             const int lead = kingdistance(enemy_king, stop) - kingdistance(own_king, stop);
             score += cfg::passed_pawn_king * lead * advance / SEVENTH;
         }
-    }
+    });
     return score;
 }
 
@@ -60,17 +67,11 @@ template <int C> int passersof(uint64_t passed) {
 // (each only while that king is on the board).
 template <int C, class Visit> EVAL_INLINE void eachpasserterm(Visit visit) {
     constexpr int E = C ^ 1;
-    constexpr bool W = C == WHITE;
     const uint64_t occ = occupied[BLACK] | occupied[WHITE];
     const bool own_king = piece_slots[C] & 1, enemy_king = piece_slots[E] & 1;
     const int own = own_king ? bitindex(piece_list[C][0].square) : 0;
     const int enemy = enemy_king ? bitindex(piece_list[E][0].square) : 0;
-    for (uint64_t x = passed_pawns[C]; x; x &= x - 1) {
-        const int b = __builtin_ctzll(x);
-        const int advance = W ? b >> 3 : 7 - (b >> 3);
-        if (advance < 1 || advance > SEVENTH) continue;
-        const int stop = W ? b + 8 : b - 8;
-        const uint64_t ahead = (FILE_H << (b & 7)) & (W ? ~0ull << b << 1 : (1ull << b) - 1);
+    eachpassed<C>(passed_pawns[C], [&](int advance, int stop, uint64_t ahead) {
         const int path = occ >> stop & 1              ? PATH_TAKEN
                          : attacked_by[E] >> stop & 1 ? PATH_ATTACKED
                          : ahead & occ                ? PATH_HELD
@@ -79,7 +80,7 @@ template <int C, class Visit> EVAL_INLINE void eachpasserterm(Visit visit) {
         if (own_king) visit(passerkingindex(PASSER_OWN_KING, advance, kingdistance(own, stop)));
         if (enemy_king)
             visit(passerkingindex(PASSER_ENEMY_KING, advance, kingdistance(enemy, stop)));
-    }
+    });
 }
 
 constexpr std::array<int32_t, PASSER_VALUES> packed_passers = packedtable(passer_values);
