@@ -5,6 +5,7 @@
 
 #include "eval/bitboards.h"
 #include "eval/eval.h"
+#include "eval/pawntables.h"
 #include "position/position.h"
 #include "shell/config.h"
 
@@ -268,6 +269,7 @@ int eval(int use_cache) {
     if (kingattacktableson()) score[WHITE] += kingattacktables(material_phase);
     if (threattableson()) score[WHITE] += threattables(material_phase);
     if (passertableson()) score[WHITE] += passertables(material_phase);
+    if (pawntableson()) score[WHITE] += pawntables(material_phase);
 
     // The side to move is a tempo ahead: it acts first on whatever the terms above see.
     score[side] += cfg::tempo;

@@ -110,18 +110,20 @@ constexpr int PASSER_MAX_TERMS = 3 * 8;
 // that reads them after an evaluation and genreach().
 int passerindices(int c, uint8_t *out);
 
-//   pawn_entry { pawns u64[2], passed u64[2], weak u64[2], rear_row i8[2][8],
+//   pawn_entry { pawns u64[2], passed u64[2], weak u64[2], pawn_tables i32, rear_row i8[2][8],
 //                table_sum, doubled, isolated, backward, far_wing i8[2], castled u8,
-//                shelter_file, shelter i8[2] }  80 bytes
+//                shelter_file, shelter i8[2] }  88 bytes
 // The terms of both colours that depend only on the two pawn sets and the castled wings; an
 // entry answers for the position whose pawns and castled wings it holds, so a hit is exact.
-// weak = doubled | isolated | backward; rear_row as rear_pawn_row; the counts are of pawns.
+// weak = doubled | isolated | backward; rear_row as rear_pawn_row; the counts are of pawns;
+// pawn_tables is pawntablevalues() when the pawn tables are on, else 0.
 // shelter is kingshelter() of each colour's king on shelter_file, the file it was last asked
 // for (NO_SHELTER_FILE when none): a king moves off its file far less often than it is valued.
 struct pawn_entry {
     uint64_t pawns[2];
     uint64_t passed[2];
     uint64_t weak[2];
+    int32_t pawn_tables;
     int8_t rear_row[2][8];
     int8_t table_sum[2];
     int8_t doubled[2];
@@ -132,7 +134,7 @@ struct pawn_entry {
     int8_t shelter_file[2];
     int8_t shelter[2];
 };
-static_assert(sizeof(pawn_entry) == 80, "the memory command counts the pawn cache's bytes");
+static_assert(sizeof(pawn_entry) == 88, "the memory command counts the pawn cache's bytes");
 constexpr int8_t NO_SHELTER_FILE = -128;
 // Direct-mapped, pawn_cache_mask + 1 entries (a power of two), allocated at start-up when
 // pawn_cache_size is above 0; null otherwise (the terms are then valued every time).

@@ -10,6 +10,7 @@
 
 #include "eval/bitboards.h"
 #include "eval/eval.h"
+#include "eval/pawntables.h"
 #include "position/position.h"
 #include "shell/config.h"
 
@@ -131,6 +132,7 @@ EVAL_INLINE pawn_entry &pawnstructure() {
     e.shelter_file[WHITE] = e.shelter_file[BLACK] = NO_SHELTER_FILE;
     structureof<WHITE>(e);
     structureof<BLACK>(e);
+    e.pawn_tables = pawntableson() ? pawntablevalues() : 0;
     return e;
 }
 
@@ -240,12 +242,14 @@ EVAL_HOT void evalbothpawns(int &white, int &black) {
     const bool b = first_pawn[BLACK] < 16 && pawns[BLACK] != 0;
     white = black = 0;
     passed_pawns[WHITE] = passed_pawns[BLACK] = 0;
+    pawn_table_values = 0;
     if (!w && !b) {
         for (int c : {BLACK, WHITE})
             king_shelter[c] = kingshelter(c, file_of(piece_list[c][0].square), rear_pawn_row);
         return;
     }
     pawn_entry &e = pawnstructure();
+    pawn_table_values = e.pawn_tables;
     if (w) {
         white = pawnterms<WHITE>(e);
         passed_pawns[WHITE] = e.passed[WHITE];

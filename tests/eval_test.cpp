@@ -12,6 +12,7 @@
 
 #include "eval/bitboards.h"
 #include "eval/eval.h"
+#include "eval/pawntables.h"
 #include "eval/psqtvalues.h"
 #include "position/position.h"
 #include "shell/config.h"
@@ -833,6 +834,57 @@ TEST_F(Eval, PasserTablesIndexEachPassedPawnByAdvancePathAndKings) {
     cfg::passer_tables = 0;
 }
 
+// Pawn tables: each pawn by its advance (1 on the second rank), a pawn beside it, the pawns
+// that defend it and an enemy pawn ahead on its file; each isolated, backward or doubled pawn
+// by its file folded to a-d. Lowest bit first: a rank from the h-file.
+TEST_F(Eval, PawnTablesIndexEachPawnByAdvanceShapeAndWeakness) {
+    constexpr int ISOLATED = PAWN_ISOLATED, BACKWARD = PAWN_BACKWARD;
+    struct pawn_case {
+        const char *fen;
+        std::vector<int> white, black;
+    } cases[] = {
+        // c3 alone; e4 beside d4 and facing e5; d4 beside e4, defended by c3. e5 is isolated.
+        {"4k3/8/8/4p3/3PP3/2P5/8/4K3 w - -",
+         {pawnshapeindex(2, false, 0, false), pawnshapeindex(3, true, 0, true),
+          pawnshapeindex(3, true, 1, false)},
+         {pawnshapeindex(3, false, 0, true), pawnweaknessindex(ISOLATED, 3, true)}},
+        // a2 and a3 isolated, a2 doubled behind a3; e3 backward, its stop square e4 attacked by
+        // f5 and no pawn on d or f at or behind it; d4 defended by e3.
+        {"4k3/8/8/5p2/3P4/P3P3/P7/4K3 w - -",
+         {pawnshapeindex(1, false, 0, false), pawnweaknessindex(ISOLATED, 0, false),
+          pawndoubledindex(0), pawnshapeindex(2, false, 0, false),
+          pawnweaknessindex(BACKWARD, 3, false), pawnshapeindex(2, false, 0, false),
+          pawnweaknessindex(ISOLATED, 0, false), pawnshapeindex(3, false, 1, false)},
+         {pawnshapeindex(3, false, 0, false), pawnweaknessindex(ISOLATED, 2, false)}},
+        // d4 defended by both c3 and e3; with no enemy pawn neither is backward.
+        {"4k3/8/8/8/3P4/2P1P3/8/4K3 w - -",
+         {pawnshapeindex(2, false, 0, false), pawnshapeindex(2, false, 0, false),
+          pawnshapeindex(3, false, 2, false)},
+         {}},
+    };
+    for (const pawn_case &c : cases) {
+        SCOPED_TRACE(c.fen);
+        position(c.fen);
+        for (const int colour : {WHITE, BLACK}) {
+            uint8_t listed[PAWN_MAX_TERMS];
+            const int n = pawnindices(colour, listed);
+            EXPECT_EQ(std::vector<int>(listed, listed + n), colour == WHITE ? c.white : c.black);
+        }
+    }
+    int sum[2] = {};
+    for (const int i : cases[0].white)
+        for (int ph = 0; ph < 2; ++ph) sum[ph] += pawn_values[i][ph];
+    for (const int i : cases[0].black)
+        for (int ph = 0; ph < 2; ++ph) sum[ph] -= pawn_values[i][ph];
+    // The evaluation leaves the values of the pawns it valued for the term to blend.
+    cfg::pawn_tables = 100;
+    position(cases[0].fen);
+    eval(0);
+    EXPECT_EQ(pawntables(0), sum[1]);
+    EXPECT_EQ(pawntables(FULL_MATERIAL_PHASE), sum[0]);
+    cfg::pawn_tables = 0;
+}
+
 // While the enemy has a queen, a king pays per square just in front of it without a pawn of
 // its own, and per file at or beside it without a pawn of its own, again without any pawn;
 // a diagonal step from an edge file never wraps to the far side.
@@ -1627,7 +1679,8 @@ TEST_F(Eval, MirroredPositionsEvaluateTheSame) {
 
 // The pawn cache answers exactly what valuing the pawns afresh gives: the score, the hanging
 // records and the file records, whether the entry was just filled, found again or evicted by
-// another structure at the same index (a one-entry table evicts at every change).
+// another structure at the same index (a one-entry table evicts at every change); with the
+// pawn tables on, their values too.
 TEST_F(Eval, PawnCacheGivesWhatValuingAfreshGives) {
     const bool small = getenv("ORVAN_SANITIZED") != nullptr;
     const auto fens = mixedpositions(small ? 10 : 40, small ? 100 : 1000);
@@ -1647,27 +1700,30 @@ TEST_F(Eval, PawnCacheGivesWhatValuingAfreshGives) {
         }
         return r;
     };
-    for (uint32_t entries : {1u, 64u}) {
-        std::vector<pawn_entry> table(entries);
-        for (int pass = 0; pass < 2; ++pass)
-            for (const std::string &fen : fens) {
-                position(fen.c_str());
-                pawn_cache = nullptr;
-                const result fresh = evaluate();
-                pawn_cache = table.data();
-                pawn_cache_mask = entries - 1;
-                const result cached = evaluate();
-                pawn_cache = nullptr;
-                ASSERT_EQ(cached.score, fresh.score) << fen;
-                for (int c : {BLACK, WHITE}) {
-                    ASSERT_EQ(cached.hanging[c].value, fresh.hanging[c].value) << fen;
-                    ASSERT_EQ(cached.hanging[c].square, fresh.hanging[c].square) << fen;
-                    ASSERT_EQ(cached.far_wing[c], fresh.far_wing[c]) << fen;
-                    for (int f = 0; f < 8; ++f)
-                        ASSERT_EQ(cached.rear[c][f], fresh.rear[c][f]) << fen;
+    for (const int32_t pawn_tables : {0, 100})
+        for (uint32_t entries : {1u, 64u}) {
+            cfg::pawn_tables = pawn_tables;
+            std::vector<pawn_entry> table(entries);
+            for (int pass = 0; pass < 2; ++pass)
+                for (const std::string &fen : fens) {
+                    position(fen.c_str());
+                    pawn_cache = nullptr;
+                    const result fresh = evaluate();
+                    pawn_cache = table.data();
+                    pawn_cache_mask = entries - 1;
+                    const result cached = evaluate();
+                    pawn_cache = nullptr;
+                    ASSERT_EQ(cached.score, fresh.score) << fen;
+                    for (int c : {BLACK, WHITE}) {
+                        ASSERT_EQ(cached.hanging[c].value, fresh.hanging[c].value) << fen;
+                        ASSERT_EQ(cached.hanging[c].square, fresh.hanging[c].square) << fen;
+                        ASSERT_EQ(cached.far_wing[c], fresh.far_wing[c]) << fen;
+                        for (int f = 0; f < 8; ++f)
+                            ASSERT_EQ(cached.rear[c][f], fresh.rear[c][f]) << fen;
+                    }
                 }
-            }
-    }
+        }
+    cfg::pawn_tables = 0;
 }
 
 // The shelter a pawn entry keeps for each king's file is the one its rear rows give, whether

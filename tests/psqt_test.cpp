@@ -47,7 +47,7 @@ TEST(PsqtSample, MirrorsBlackMenAndCountsThePhase) {
 }
 
 // The terms of the other tables follow the men, White's added and Black's taken off.
-TEST(PsqtSample, AppendsTheMobilityKingAttackThreatAndPasserTermsAfterTheMen) {
+TEST(PsqtSample, AppendsTheMobilityKingAttackThreatPasserAndPawnTermsAfterTheMen) {
     uint8_t codes[64] = {};
     codes[62] = 6;    // White king g1
     codes[0] = 6 + 6; // Black king a8
@@ -90,6 +90,13 @@ TEST(PsqtSample, AppendsTheMobilityKingAttackThreatAndPasserTermsAfterTheMen) {
     t[PASSER_ROW][3] = {0, 6};
     t[PASSER_ROW + 1][100 - 64] = {0, 5};
     EXPECT_DOUBLE_EQ(psqtscore(s, t), 2 + 50 - 20 + 9 - 4 + 6 + 5);
+
+    const uint8_t pawn[2][PAWN_MAX_TERMS] = {{}, {90}};
+    const int pawn_count[2] = {0, 1};
+    psqtaddpawns(pawn, pawn_count, &s);
+    EXPECT_EQ(s.term[s.terms - 1], (PAWN_ROW * 64 + 90) | PSQT_BLACK);
+    t[PAWN_ROW + 1][90 - 64] = {0, 7};
+    EXPECT_DOUBLE_EQ(psqtscore(s, t), 2 + 50 - 20 + 9 - 4 + 6 + 5 - 7);
 }
 
 TEST(PsqtSample, RefusesMoreMenThanABoardHoldsInPlay) {
@@ -175,7 +182,7 @@ TEST(PsqtFit, SymmetricFitGivesMirroredSquaresOneValue) {
 }
 
 // The source lists the rows pawn to king and the squares a8 to h1, each {middlegame, endgame},
-// then the mobility, king-attack, threat and passer values by index.
+// then the mobility, king-attack, threat, passer and pawn values by index.
 TEST(PsqtSource, ListsTheRoundedValuesInTableOrder) {
     psqt_table t{};
     for (int r = 0; r < PSQT_TABLE_ROWS; ++r)
@@ -187,6 +194,7 @@ TEST(PsqtSource, ListsTheRoundedValuesInTableOrder) {
     EXPECT_NE(text.find("constexpr int16_t king_attack_values[64][2] = {"), std::string::npos);
     EXPECT_NE(text.find("constexpr int16_t threat_values[128][2] = {"), std::string::npos);
     EXPECT_NE(text.find("constexpr int16_t passer_values[128][2] = {"), std::string::npos);
+    EXPECT_NE(text.find("constexpr int16_t pawn_values[128][2] = {"), std::string::npos);
     int i = 0;
     for (size_t at = text.find("{", text.find("= {") + 3); at != std::string::npos;
          at = text.find("{", at + 1)) {
@@ -236,9 +244,9 @@ TEST(PsqtBinary, WritesTheSameTablesOnAnyNumberOfWorkers) {
         epd += std::string("4k3/8/8/8/8/2n5/3P4/4K3 b - - 0 1 c9 \"") + result + "\";\n";
     write_file(dir + "/in.epd", epd);
     // Without a prior, since thirty positions would hold every value near 0.
-    const std::vector<std::string> fit_all = {"--iterations", "20", "--prior",        "0",
-                                              "--mobility",   "1",  "--king-attacks", "1",
-                                              "--threats",    "1",  "--passers",      "1"};
+    const std::vector<std::string> fit_all = {
+        "--iterations", "20", "--prior",   "0", "--mobility", "1", "--king-attacks", "1",
+        "--threats",    "1",  "--passers", "1", "--pawns",    "1"};
     const auto on = [&](const char *workers) {
         std::vector<std::string> args = {"--workers", workers};
         args.insert(args.end(), fit_all.begin(), fit_all.end());
@@ -253,8 +261,8 @@ TEST(PsqtBinary, WritesTheSameTablesOnAnyNumberOfWorkers) {
     EXPECT_NE(one.source, psqtsource(psqt_table{})) << "twenty steps moved no value";
     // The other tables' rows moved too, on the indices the workers sent back.
     const std::string zero = psqtsource(psqt_table{});
-    for (const char *name :
-         {"mobility_values", "king_attack_values", "threat_values", "passer_values"}) {
+    for (const char *name : {"mobility_values", "king_attack_values", "threat_values",
+                             "passer_values", "pawn_values"}) {
         const auto block = [&](const std::string &t) {
             const size_t at = t.find(name);
             return t.substr(at, t.find("};", at) - at);

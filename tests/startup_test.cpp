@@ -102,7 +102,7 @@ const startup_case STARTUP_CASES[] = {
     {"negative_pawn_cache_size", "[General]\npawn_cache_size=-5\n",
      "Pawn cache size must not be negative; running without the pawn cache.\n"},
     {"pawn_cache_rounds_down", "[General]\nverbose=1\npawn_cache_size=1000\n",
-     VERBOSE_STEPS + "Allocated 40960 bytes for pawn cache\n"},
+     VERBOSE_STEPS + "Allocated 45056 bytes for pawn cache\n"},
 };
 
 void PrintTo(const startup_case &c, std::ostream *os) {
@@ -153,7 +153,7 @@ TEST(Startup, TablesAboveTheLimitAreRefusedAndTheEnginePlays) {
         {"[General]\nuse_evaluation_cache=1\nevaluation_cache_size=2147483647\n",
          "Evaluation cache of 25769803776 bytes is more than the limit of "},
         {"[General]\npawn_cache_size=2147483647\n",
-         "Pawn cache of 85899345920 bytes is more than the limit of "},
+         "Pawn cache of 94489280512 bytes is more than the limit of "},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.ini);

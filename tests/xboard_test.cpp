@@ -918,7 +918,7 @@ TEST(XboardSession, MemoryResizesTheTableWithTheStartUpLines) {
     // 16 MiB less the 65536 cache entries of 12 bytes leave 15 million bytes for the table.
     EXPECT_EQ(session("memory 16\n", verbose),
               "\nRequested 15000000 bytes; allocated 208333 items of 72 bytes (14999976 bytes)\n");
-    // A pawn cache of 16384 entries of 80 bytes takes another 1.3 million bytes.
+    // A pawn cache of 16384 entries of 88 bytes takes another 1.4 million bytes.
     EXPECT_EQ(session("memory 16\n", options_adding(verbose, "General", "pawn_cache_size=16384")),
               "\nRequested 14000000 bytes; allocated 194444 items of 72 bytes (13999968 bytes)\n");
     EXPECT_EQ(session("memory 0\nmemory 5000\nmemory x\nmemory -1\n", verbose),

@@ -83,6 +83,10 @@ void psqtaddpassers(const uint8_t index[2][PASSER_MAX_TERMS], const int count[2]
     appendlisted(PASSER_ROW, index, count, s);
 }
 
+void psqtaddpawns(const uint8_t index[2][PAWN_MAX_TERMS], const int count[2], psqt_sample *s) {
+    appendlisted(PAWN_ROW, index, count, s);
+}
+
 void psqtaddkingattacks(const int index[2], psqt_sample *s) {
     for (int c = 0; c < 2; ++c)
         s->term[s->terms++] = uint16_t(KING_ATTACK_ROW * 64 + index[c]) | (c ? PSQT_BLACK : 0);
@@ -122,7 +126,8 @@ psqt_table fitpsqt(const std::vector<psqt_sample> &samples, const psqt_settings 
         fitted[r] = r < PSQT_ROWS || (r == MOBILITY_ROW && set.mobility) ||
                     (r == KING_ATTACK_ROW && set.king_attacks) ||
                     (r >= THREAT_ROW && r < PASSER_ROW && set.threats) ||
-                    (r >= PASSER_ROW && set.passers);
+                    (r >= PASSER_ROW && r < PAWN_ROW && set.passers) ||
+                    (r >= PAWN_ROW && set.pawns);
     for (int it = 1; it <= set.iterations; ++it) {
         psqt_table g{};
         for (const psqt_sample &s : samples) {
@@ -194,6 +199,11 @@ std::string psqtsource(const psqt_table &t) {
         "\n};\n\n// Passer values, [index][middlegame, endgame] by the passer index: each passed "
         "pawn by its advance\n// and path, then by its advance and each king's distance to its "
         "stop square, own and enemy.\nconstexpr int16_t passer_values[128][2] = {";
-    for (int r = PASSER_ROW; r < PSQT_TABLE_ROWS; ++r) out += rowsource(t[size_t(r)], "    ");
+    for (int r = PASSER_ROW; r < PAWN_ROW; ++r) out += rowsource(t[size_t(r)], "    ");
+    out +=
+        "\n};\n\n// Pawn values, [index][middlegame, endgame] by the pawn index: each pawn by its "
+        "advance and\n// shape, then each isolated, backward or doubled pawn by its file.\n"
+        "constexpr int16_t pawn_values[128][2] = {";
+    for (int r = PAWN_ROW; r < PSQT_TABLE_ROWS; ++r) out += rowsource(t[size_t(r)], "    ");
     return out + "\n};\n";
 }
