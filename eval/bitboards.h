@@ -173,6 +173,11 @@ using ::pawnattacks;
 using ::pawnsfilea;
 using ::pawnsfileh;
 
+// The squares beside those of x on their ranks.
+constexpr uint64_t sideways(uint64_t x) {
+    return ((x << 1) & ~FILE_H) | ((x >> 1) & ~FILE_A);
+}
+
 // The attacks counted on the squares of a set, summed over them. Eight attackers of one
 // square are rare enough that the upper planes are read only when they hold one of the squares.
 EVAL_INLINE int attackson(const attack_count &n, uint64_t squares) {

@@ -23,6 +23,7 @@ namespace {
 using evalbits::fillnorth;
 using evalbits::fillsouth;
 using evalbits::popcount;
+using evalbits::sideways;
 
 // Value of a pawn that is not passed, for White, rank 8 first; Black reads it mirrored.
 constexpr int32_t white_pawn_table[64] = {
@@ -54,10 +55,6 @@ constexpr evalbits::square_planes<3> table[2] = {evalbits::makeplanes<3>(black_p
                                                  evalbits::makeplanes<3>(white_pawn_table)};
 static_assert(table[BLACK].fits && table[WHITE].fits && table[WHITE].low == 0,
               "the pawn values take three planes");
-
-constexpr uint64_t sideways(uint64_t x) { // the squares beside x on its rank
-    return ((x << 1) & ~FILE_H) | ((x >> 1) & ~FILE_A);
-}
 
 // The far wing lies away from the castled king: files a-c after short, f-h after long. By
 // [colour][castled wings], one load where the tests of both wings would branch.

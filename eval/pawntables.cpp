@@ -12,17 +12,12 @@
 
 namespace {
 
-using evalbits::FILE_A;
-using evalbits::FILE_H;
 using evalbits::filesof;
 using evalbits::fillnorth;
 using evalbits::fillsouth;
+using evalbits::sideways;
 
 constexpr int SEVENTH = 6; // ranks up from the first
-
-constexpr uint64_t sideways(uint64_t x) { // the squares beside x on its rank
-    return ((x << 1) & ~FILE_H) | ((x >> 1) & ~FILE_A);
-}
 
 // The squares of set and those ahead of them for colour C, and those behind.
 template <int C> constexpr uint64_t fillahead(uint64_t set) {
