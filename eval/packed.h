@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "eval/eval.h"
 
@@ -46,4 +47,27 @@ template <class Each> int listindices(uint8_t *out, int cap, Each each) {
         if (n < cap) out[n++] = uint8_t(i);
     });
     return n;
+}
+
+// A fitted term's walk is each(colour, visit): it calls visit(index) for each of the colour's
+// indices, the colour given as a colour_constant so that the walk can be a template on it.
+template <int C> using colour_constant = std::integral_constant<int, C>;
+
+// The packed values of White's indices less those of Black's.
+template <size_t N, class Each>
+[[gnu::always_inline]] inline int32_t packedsum(const std::array<int32_t, N> &table, Each each) {
+    int32_t packed = 0;
+    each(colour_constant<WHITE>{}, [&packed, &table](int i) { packed += table[size_t(i)]; });
+    each(colour_constant<BLACK>{}, [&packed, &table](int i) { packed -= table[size_t(i)]; });
+    return packed;
+}
+
+// listindices() of colour c's indices.
+template <class Each> int listindicesof(int c, uint8_t *out, int cap, Each each) {
+    return listindices(out, cap, [c, each](auto visit) {
+        if (c == WHITE)
+            each(colour_constant<WHITE>{}, visit);
+        else
+            each(colour_constant<BLACK>{}, visit);
+    });
 }

@@ -84,23 +84,19 @@ template <int C, class Visit> EVAL_INLINE void eachpasserterm(Visit visit) {
 }
 
 constexpr std::array<int32_t, PASSER_VALUES> packed_passers = packedtable(passer_values);
+constexpr auto passerterms = [](auto colour, auto visit) {
+    eachpasserterm<decltype(colour)::value>(visit);
+};
 
 } // namespace
 
 int passertables(int material_phase) {
-    int32_t packed = 0;
-    eachpasserterm<WHITE>([&packed](int i) { packed += packed_passers[size_t(i)]; });
-    eachpasserterm<BLACK>([&packed](int i) { packed -= packed_passers[size_t(i)]; });
-    return percentof(blendpacked(packed, material_phase), cfg::passer_tables);
+    return percentof(blendpacked(packedsum(packed_passers, passerterms), material_phase),
+                     cfg::passer_tables);
 }
 
 int passerindices(int c, uint8_t *out) {
-    return listindices(out, PASSER_MAX_TERMS, [c](auto visit) {
-        if (c == WHITE)
-            eachpasserterm<WHITE>(visit);
-        else
-            eachpasserterm<BLACK>(visit);
-    });
+    return listindicesof(c, out, PASSER_MAX_TERMS, passerterms);
 }
 
 int passers(int c, uint64_t passed) {

@@ -60,16 +60,16 @@ template <int C, class Visit> EVAL_INLINE void eachpawnterm(Visit visit) {
 }
 
 constexpr std::array<int32_t, PAWN_VALUES> packed_pawns = packedtable(pawn_values);
+constexpr auto pawnterms = [](auto colour, auto visit) {
+    eachpawnterm<decltype(colour)::value>(visit);
+};
 
 } // namespace
 
 int32_t pawn_table_values;
 
 int32_t pawntablevalues() {
-    int32_t packed = 0;
-    eachpawnterm<WHITE>([&packed](int i) { packed += packed_pawns[size_t(i)]; });
-    eachpawnterm<BLACK>([&packed](int i) { packed -= packed_pawns[size_t(i)]; });
-    return packed;
+    return packedsum(packed_pawns, pawnterms);
 }
 
 int pawntables(int material_phase) {
@@ -77,10 +77,5 @@ int pawntables(int material_phase) {
 }
 
 int pawnindices(int c, uint8_t *out) {
-    return listindices(out, PAWN_MAX_TERMS, [c](auto visit) {
-        if (c == WHITE)
-            eachpawnterm<WHITE>(visit);
-        else
-            eachpawnterm<BLACK>(visit);
-    });
+    return listindicesof(c, out, PAWN_MAX_TERMS, pawnterms);
 }

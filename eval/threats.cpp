@@ -54,6 +54,9 @@ template <int C, class Visit> EVAL_INLINE void eachthreatened(Visit visit) {
 }
 
 constexpr std::array<int32_t, THREAT_VALUES> packed_threats = packedtable(threat_values);
+constexpr auto threatened = [](auto colour, auto visit) {
+    eachthreatened<decltype(colour)::value>(visit);
+};
 
 } // namespace
 
@@ -63,17 +66,10 @@ EVAL_HOT void threats(int &white, int &black) {
 }
 
 EVAL_HOT int threattables(int material_phase) {
-    int32_t packed = 0;
-    eachthreatened<WHITE>([&packed](int i) { packed += packed_threats[size_t(i)]; });
-    eachthreatened<BLACK>([&packed](int i) { packed -= packed_threats[size_t(i)]; });
-    return percentof(blendpacked(packed, material_phase), cfg::threat_tables);
+    return percentof(blendpacked(packedsum(packed_threats, threatened), material_phase),
+                     cfg::threat_tables);
 }
 
 int threatindices(int c, uint8_t *out) {
-    return listindices(out, MAX_MOBILE_PIECES, [c](auto visit) {
-        if (c == WHITE)
-            eachthreatened<WHITE>(visit);
-        else
-            eachthreatened<BLACK>(visit);
-    });
+    return listindicesof(c, out, MAX_MOBILE_PIECES, threatened);
 }
