@@ -34,6 +34,8 @@ namespace evalbits {
 uint64_t piece_sets[2][8];
 uint16_t odd_slots[2];
 uint64_t minor_attacks[2];
+uint64_t knight_attacks[2];
+uint64_t bishop_attacks[2];
 uint64_t rook_attacks[2];
 uint64_t queen_attacks[2];
 int32_t reach_counts[2][8];
@@ -99,7 +101,7 @@ constexpr int NO_REACH = 0, REACH = 1, REACH_LISTED = 2;
 // values (and when listed their indices), and their attacks on the enemy king's zone.
 struct reach_part {
     uint64_t safe = 0, zone = 0;
-    uint64_t rook = 0, queen = 0; // what the rooks and the queens attack
+    uint64_t knight = 0, bishop = 0, rook = 0, queen = 0; // what each type attacks
     int reach[8] = {};
     int units = 0, attackers = 0;
     int32_t mobility = 0;
@@ -113,8 +115,8 @@ struct gathered : std::conditional_t<Reach != NO_REACH, reach_part, no_reach_par
     uint64_t minor = 0; // what the knights and bishops attack
 };
 
-// Counts a piece's safe squares into its type, its hits on the king zone and a rook's or queen's
-// attacks into their set when reach counting is on; its attack set passes on.
+// Counts a piece's safe squares into its type, its hits on the king zone and its attacks into
+// its type's set when reach counting is on; its attack set passes on.
 template <int Reach> EVAL_INLINE uint64_t reached(gathered<Reach> &g, int code, uint64_t a) {
     if constexpr (Reach != NO_REACH) {
         const int count = popcount(a & g.safe);
@@ -127,6 +129,8 @@ template <int Reach> EVAL_INLINE uint64_t reached(gathered<Reach> &g, int code, 
         const int hits = popcount(a & g.zone);
         g.units += hits * zone_units[code];
         g.attackers += hits != 0;
+        if (code == KNIGHT) g.knight |= a;
+        if (code == BISHOP) g.bishop |= a;
         if (code == ROOK) g.rook |= a;
         if (code == QUEEN) g.queen |= a;
     }
@@ -252,6 +256,8 @@ template <int C, int Reach> EVAL_INLINE void colorattacks(uint64_t occ) {
         king_zone_units[C] = g.units;
         king_zone_attackers[C] = g.attackers;
         mobility_packed[C] = g.mobility;
+        knight_attacks[C] = g.knight;
+        bishop_attacks[C] = g.bishop;
         rook_attacks[C] = g.rook;
         queen_attacks[C] = g.queen;
     }

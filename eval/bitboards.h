@@ -90,9 +90,11 @@ inline int squareofbit(int b) {
 // and the slots from 1 up that hold a king or an unknown code.
 extern uint64_t piece_sets[2][8];
 extern uint16_t odd_slots[2];
-// Left by genattacks for the threat terms: the squares each colour's knights and bishops attack,
-// and with reach counting on also those its rooks and its queens attack.
+// Left by genattacks for the threat and check terms: the squares each colour's knights and
+// bishops attack, and with reach counting on also those of each of its piece types.
 extern uint64_t minor_attacks[2];
+extern uint64_t knight_attacks[2];
+extern uint64_t bishop_attacks[2];
 extern uint64_t rook_attacks[2];
 extern uint64_t queen_attacks[2];
 // With reach counting on, how many safe squares each colour's knights, bishops, rooks and queens

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "eval/bitboards.h"
+#include "eval/checktables.h"
 #include "eval/eval.h"
 #include "eval/pawntables.h"
+#include "eval/sheltertables.h"
 #include "position/position.h"
 #include "shell/config.h"
 
@@ -270,6 +272,8 @@ int eval(int use_cache) {
     if (threattableson()) score[WHITE] += threattables(material_phase);
     if (passertableson()) score[WHITE] += passertables(material_phase);
     if (pawntableson()) score[WHITE] += pawntables(material_phase);
+    if (sheltertableson()) score[WHITE] += sheltertables(material_phase);
+    if (checktableson()) score[WHITE] += checktables(material_phase);
 
     // The side to move is a tempo ahead: it acts first on whatever the terms above see.
     score[side] += cfg::tempo;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "eval/checktables.h"
 #include "position/position.h"
 #include "shell/config.h"
 
@@ -279,11 +280,11 @@ int threattables(int material_phase);
 // Lists in out the threat index of each of colour c's attacked men (at most MAX_MOBILE_PIECES)
 // and returns how many: for a tool that reads them after genreach().
 int threatindices(int c, uint8_t *out);
-// Whether genattacks counts what each piece reaches, for mobility, the king attack or the
-// threat tables (which read the rooks' and queens' attacks).
+// Whether genattacks counts what each piece reaches, for mobility, the king attack, or the
+// threat and check tables (which read each piece type's attacks).
 inline bool reachon() {
     return mobilityon() || kingattackon() || mobilitytableson() || kingattacktableson() ||
-           threattableson();
+           threattableson() || checktableson();
 }
 
 // The material on the board for blending middlegame and ending: minor pieces count 1, rooks 2

@@ -29,7 +29,7 @@ int32_t pawn, knight, bishop, rook, queen, opening_phase, ending_phase, castling
     mobility_queen, king_attack, passed_pawn_advance, passed_pawn_free, passed_pawn_king, tempo,
     threat_by_pawn, threat_hanging, threat_by_minor, king_shield, king_open_file,
     piece_square_tables, development_phase, mobility_tables, king_attack_tables, threat_tables,
-    passer_tables, pawn_tables;
+    passer_tables, pawn_tables, shelter_tables, check_tables;
 int32_t move_overhead;
 uint8_t time_manager;
 int32_t time_start_percent;
@@ -140,6 +140,8 @@ const option_key option_keys[OPTION_KEY_COUNT] = {
     NUMBER("Evaluation", threat_tables),
     NUMBER("Evaluation", passer_tables),
     NUMBER("Evaluation", pawn_tables),
+    NUMBER("Evaluation", shelter_tables),
+    NUMBER("Evaluation", check_tables),
 };
 
 #undef SWITCH

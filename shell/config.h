@@ -56,7 +56,7 @@ extern int32_t mobility_knight, mobility_bishop, mobility_rook, mobility_queen, 
 extern int32_t passed_pawn_advance, passed_pawn_free, passed_pawn_king, tempo;
 extern int32_t threat_by_pawn, threat_hanging, threat_by_minor, king_shield, king_open_file;
 extern int32_t piece_square_tables, development_phase, mobility_tables, king_attack_tables,
-    threat_tables, passer_tables, pawn_tables;
+    threat_tables, passer_tables, pawn_tables, shelter_tables, check_tables;
 } // namespace cfg
 
 // One option.ini key: its section, its name and the variable it sets, 8 bits (a switch) or
@@ -67,7 +67,7 @@ struct option_key {
     void *var;
     int width;
 };
-constexpr int OPTION_KEY_COUNT = 99;
+constexpr int OPTION_KEY_COUNT = 101;
 extern const option_key option_keys[OPTION_KEY_COUNT];
 
 // Rewinds f and looks for the header [section] (case-insensitive); 1 when found.

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "eval/bitboards.h"
+#include "eval/checktables.h"
 #include "eval/eval.h"
 #include "eval/pawntables.h"
 #include "eval/psqtvalues.h"
+#include "eval/sheltertables.h"
 #include "position/position.h"
 #include "shell/config.h"
 #include "support/support.h"
@@ -782,6 +784,47 @@ TEST_F(Eval, ThreatTablesIndexEachAttackedManByItsLeastValuableAttacker) {
     cfg::threat_tables = 0;
 }
 
+// Check tables: each piece type with a safe square from which it would check the enemy king, by
+// how many such squares (three and more share a value) and whether its side is to move. A
+// square the king's side attacks is not safe.
+TEST_F(Eval, CheckTablesIndexEachPieceTypesSafeChecks) {
+    constexpr int KNIGHT_CHECK = 0, BISHOP_CHECK = 1, ROOK_CHECK = 2, QUEEN_CHECK = 3;
+    struct check_case {
+        const char *fen;
+        std::vector<int> white, black;
+    } cases[] = {
+        // The queen d1 checks from a4 and e2; d7 and d8 touch the king. The knight f3 has none.
+        {"4k3/8/8/8/8/5N2/8/3QK3 w - -", {checkindex(QUEEN_CHECK, 2, true)}, {}},
+        // The knight e4 checks from d6 and f6, the bishop b3 from a4 (f7 touches the king).
+        {"4k3/8/8/8/4N3/1B6/8/4K3 b - -",
+         {checkindex(KNIGHT_CHECK, 2, false), checkindex(BISHOP_CHECK, 1, false)},
+         {}},
+        // The queen d5 has seven checks, counted as three; the rook a8 checks from a1.
+        {"r3k3/8/8/3Q4/8/8/8/4K3 w - -",
+         {checkindex(QUEEN_CHECK, 3, true)},
+         {checkindex(ROOK_CHECK, 1, false)}},
+    };
+    for (const check_case &c : cases) {
+        SCOPED_TRACE(c.fen);
+        position(c.fen);
+        genreach();
+        for (const int colour : {WHITE, BLACK}) {
+            uint8_t listed[CHECK_MAX_TERMS];
+            const int n = checkindices(colour, listed);
+            EXPECT_EQ(std::vector<int>(listed, listed + n), colour == WHITE ? c.white : c.black);
+        }
+    }
+    EXPECT_EQ(checkindex(QUEEN_CHECK, 7, true), checkindex(QUEEN_CHECK, 3, true));
+    // The evaluation counts the attacks the term reads once the term is on.
+    cfg::check_tables = 100;
+    position(cases[2].fen);
+    eval(0);
+    const int white = checkindex(QUEEN_CHECK, 3, true), black = checkindex(ROOK_CHECK, 1, false);
+    EXPECT_EQ(checktables(0), check_values[white][1] - check_values[black][1]);
+    EXPECT_EQ(checktables(FULL_MATERIAL_PHASE), check_values[white][0] - check_values[black][0]);
+    cfg::check_tables = 0;
+}
+
 // The passer tables index each passed pawn by its advance (1 on the second rank to 6 on the
 // seventh) and the state of its path, and by that advance with each king's distance to its stop
 // square, from 6 up one value.
@@ -883,6 +926,57 @@ TEST_F(Eval, PawnTablesIndexEachPawnByAdvanceShapeAndWeakness) {
     EXPECT_EQ(pawntables(0), sum[1]);
     EXPECT_EQ(pawntables(FULL_MATERIAL_PHASE), sum[0]);
     cfg::pawn_tables = 0;
+}
+
+// Shelter tables: each of the three files at and beside a king (the two inner ones beside an edge
+// file), h side first, by the rank of its own pawn nearest the king, then by that of the enemy
+// pawn nearest it and whether the own pawn blocks it; pawns behind the king's rank do not count.
+TEST_F(Eval, ShelterTablesIndexEachKingFileByItsShieldAndStormPawns) {
+    struct shelter_case {
+        const char *fen;
+        std::vector<int> white, black;
+    } cases[] = {
+        // Both kings castled short behind unmoved pawns, the enemy pawns far off.
+        {"6k1/5ppp/8/8/8/8/5PPP/6K1 w - -",
+         {shelterindex(0, 1), stormindex(0, 6, false), shelterindex(1, 1), stormindex(1, 6, false),
+          shelterindex(2, 1), stormindex(2, 6, false)},
+         {shelterindex(0, 1), stormindex(0, 6, false), shelterindex(1, 1), stormindex(1, 6, false),
+          shelterindex(2, 1), stormindex(2, 6, false)}},
+        // A king on a1 keeps the a to c files; b3 stands right in front of b2. The e8 king's
+        // files f, e and d fold to c-f, d-e, d-e.
+        {"4k3/8/8/8/8/1p6/PP6/K7 w - -",
+         {shelterindex(2, 0), stormindex(2, 0, false), shelterindex(1, 1), stormindex(1, 2, true),
+          shelterindex(0, 1), stormindex(0, 0, false)},
+         {shelterindex(2, 0), stormindex(2, 0, false), shelterindex(3, 0), stormindex(3, 0, false),
+          shelterindex(3, 0), stormindex(3, 0, false)}},
+        // A king on g3: g2 behind it does not count, f3 on its rank does; f3 storms Black's f-file
+        // from Black's sixth rank.
+        {"4k3/8/8/8/7P/5PK1/6P1/8 w - -",
+         {shelterindex(0, 3), stormindex(0, 0, false), shelterindex(1, 0), stormindex(1, 0, false),
+          shelterindex(2, 2), stormindex(2, 0, false)},
+         {shelterindex(2, 0), stormindex(2, 5, false), shelterindex(3, 0), stormindex(3, 0, false),
+          shelterindex(3, 0), stormindex(3, 0, false)}},
+    };
+    for (const shelter_case &c : cases) {
+        SCOPED_TRACE(c.fen);
+        position(c.fen);
+        for (const int colour : {WHITE, BLACK}) {
+            uint8_t listed[SHELTER_MAX_TERMS];
+            const int n = shelterindices(colour, listed);
+            EXPECT_EQ(std::vector<int>(listed, listed + n), colour == WHITE ? c.white : c.black);
+        }
+    }
+    const shelter_case &last = cases[2];
+    int sum[2] = {};
+    for (const int i : last.white)
+        for (int ph = 0; ph < 2; ++ph) sum[ph] += shelter_values[i][ph];
+    for (const int i : last.black)
+        for (int ph = 0; ph < 2; ++ph) sum[ph] -= shelter_values[i][ph];
+    cfg::shelter_tables = 100;
+    position(last.fen);
+    EXPECT_EQ(sheltertables(0), sum[1]);
+    EXPECT_EQ(sheltertables(FULL_MATERIAL_PHASE), sum[0]);
+    cfg::shelter_tables = 0;
 }
 
 // While the enemy has a queen, a king pays per square just in front of it without a pawn of

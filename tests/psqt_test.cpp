@@ -47,7 +47,7 @@ TEST(PsqtSample, MirrorsBlackMenAndCountsThePhase) {
 }
 
 // The terms of the other tables follow the men, White's added and Black's taken off.
-TEST(PsqtSample, AppendsTheMobilityKingAttackThreatPasserAndPawnTermsAfterTheMen) {
+TEST(PsqtSample, AppendsEveryFittedTableTermAfterTheMen) {
     uint8_t codes[64] = {};
     codes[62] = 6;    // White king g1
     codes[0] = 6 + 6; // Black king a8
@@ -97,6 +97,20 @@ TEST(PsqtSample, AppendsTheMobilityKingAttackThreatPasserAndPawnTermsAfterTheMen
     EXPECT_EQ(s.term[s.terms - 1], (PAWN_ROW * 64 + 90) | PSQT_BLACK);
     t[PAWN_ROW + 1][90 - 64] = {0, 7};
     EXPECT_DOUBLE_EQ(psqtscore(s, t), 2 + 50 - 20 + 9 - 4 + 6 + 5 - 7);
+
+    const uint8_t shelter[2][SHELTER_MAX_TERMS] = {{70}, {}};
+    const int shelter_count[2] = {1, 0};
+    psqtaddshelters(shelter, shelter_count, &s);
+    EXPECT_EQ(s.term[s.terms - 1], SHELTER_ROW * 64 + 70);
+    t[SHELTER_ROW + 1][70 - 64] = {0, 3};
+    EXPECT_DOUBLE_EQ(psqtscore(s, t), 2 + 50 - 20 + 9 - 4 + 6 + 5 - 7 + 3);
+
+    const uint8_t check[2][CHECK_MAX_TERMS] = {{}, {20}};
+    const int check_count[2] = {0, 1};
+    psqtaddchecks(check, check_count, &s);
+    EXPECT_EQ(s.term[s.terms - 1], (CHECK_ROW * 64 + 20) | PSQT_BLACK);
+    t[CHECK_ROW][20] = {0, 4};
+    EXPECT_DOUBLE_EQ(psqtscore(s, t), 2 + 50 - 20 + 9 - 4 + 6 + 5 - 7 + 3 - 4);
 }
 
 TEST(PsqtSample, RefusesMoreMenThanABoardHoldsInPlay) {
@@ -182,7 +196,7 @@ TEST(PsqtFit, SymmetricFitGivesMirroredSquaresOneValue) {
 }
 
 // The source lists the rows pawn to king and the squares a8 to h1, each {middlegame, endgame},
-// then the mobility, king-attack, threat, passer and pawn values by index.
+// then the mobility, king-attack, threat, passer, pawn, shelter and check values by index.
 TEST(PsqtSource, ListsTheRoundedValuesInTableOrder) {
     psqt_table t{};
     for (int r = 0; r < PSQT_TABLE_ROWS; ++r)
@@ -195,6 +209,8 @@ TEST(PsqtSource, ListsTheRoundedValuesInTableOrder) {
     EXPECT_NE(text.find("constexpr int16_t threat_values[128][2] = {"), std::string::npos);
     EXPECT_NE(text.find("constexpr int16_t passer_values[128][2] = {"), std::string::npos);
     EXPECT_NE(text.find("constexpr int16_t pawn_values[128][2] = {"), std::string::npos);
+    EXPECT_NE(text.find("constexpr int16_t shelter_values[128][2] = {"), std::string::npos);
+    EXPECT_NE(text.find("constexpr int16_t check_values[64][2] = {"), std::string::npos);
     int i = 0;
     for (size_t at = text.find("{", text.find("= {") + 3); at != std::string::npos;
          at = text.find("{", at + 1)) {
@@ -245,8 +261,9 @@ TEST(PsqtBinary, WritesTheSameTablesOnAnyNumberOfWorkers) {
     write_file(dir + "/in.epd", epd);
     // Without a prior, since thirty positions would hold every value near 0.
     const std::vector<std::string> fit_all = {
-        "--iterations", "20", "--prior",   "0", "--mobility", "1", "--king-attacks", "1",
-        "--threats",    "1",  "--passers", "1", "--pawns",    "1"};
+        "--iterations",   "20", "--prior",    "0", "--mobility", "1",
+        "--king-attacks", "1",  "--threats",  "1", "--passers",  "1",
+        "--pawns",        "1",  "--shelters", "1", "--checks",   "1"};
     const auto on = [&](const char *workers) {
         std::vector<std::string> args = {"--workers", workers};
         args.insert(args.end(), fit_all.begin(), fit_all.end());
@@ -262,7 +279,7 @@ TEST(PsqtBinary, WritesTheSameTablesOnAnyNumberOfWorkers) {
     // The other tables' rows moved too, on the indices the workers sent back.
     const std::string zero = psqtsource(psqt_table{});
     for (const char *name : {"mobility_values", "king_attack_values", "threat_values",
-                             "passer_values", "pawn_values"}) {
+                             "passer_values", "pawn_values", "shelter_values", "check_values"}) {
         const auto block = [&](const std::string &t) {
             const size_t at = t.find(name);
             return t.substr(at, t.find("};", at) - at);

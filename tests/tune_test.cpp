@@ -73,8 +73,8 @@ TEST(TunedWeights, AreEveryEvaluationWeightButTheUnusedAndTheHeld) {
     engine_setup();
     const std::vector<tune_param> all = tunedparams({});
     const std::vector<tune_param> held = tunedparams({"pawn", "tandem"});
-    EXPECT_EQ(all.size(), 51u);
-    EXPECT_EQ(held.size(), 49u);
+    EXPECT_EQ(all.size(), 53u);
+    EXPECT_EQ(held.size(), 51u);
     for (const tune_param &p : all) {
         for (const char *u : UNUSED_WEIGHTS) EXPECT_STRNE(p.key, u);
         EXPECT_LE(p.lo, *p.var);

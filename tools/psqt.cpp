@@ -33,11 +33,13 @@ struct settings {
     int threats = 0;
     int passers = 0;
     int pawns = 0;
+    int shelters = 0;
+    int checks = 0;
 };
 
 // A record resolved to its quiet position: the evaluation without the tables from White's view,
-// the board as sample codes, and the mobility, king-attack, threat, passer and pawn indices,
-// White's first; ok is 0 when the engine refused the position.
+// the board as sample codes, and the mobility, king-attack, threat, passer, pawn, shelter and
+// check indices, White's first; ok is 0 when the engine refused the position.
 struct resolved {
     int32_t score;
     uint8_t ok;
@@ -51,6 +53,10 @@ struct resolved {
     int passer_count[2];
     uint8_t pawn[2][PAWN_MAX_TERMS];
     int pawn_count[2];
+    uint8_t shelter[2][SHELTER_MAX_TERMS];
+    int shelter_count[2];
+    uint8_t check[2][CHECK_MAX_TERMS];
+    int check_count[2];
 };
 
 struct run {
@@ -62,7 +68,7 @@ int usage() {
     fprintf(stderr, "usage: orvan-psqt --data FILE --out FILE [--options FILE] [--workers N]\n"
                     "         [--iterations N] [--prior N] [--lambda PERCENT] [--symmetric 0|1]\n"
                     "         [--mobility 0|1] [--king-attacks 0|1] [--threats 0|1]\n"
-                    "         [--passers 0|1] [--pawns 0|1]\n");
+                    "         [--passers 0|1] [--pawns 0|1] [--shelters 0|1] [--checks 0|1]\n");
     return 2;
 }
 
@@ -78,7 +84,9 @@ bool parseargs(int argc, char **argv, settings *s) {
                          {"--king-attacks", &s->king_attacks, 0, 1},
                          {"--threats", &s->threats, 0, 1},
                          {"--passers", &s->passers, 0, 1},
-                         {"--pawns", &s->pawns, 0, 1}}) &&
+                         {"--pawns", &s->pawns, 0, 1},
+                         {"--shelters", &s->shelters, 0, 1},
+                         {"--checks", &s->checks, 0, 1}}) &&
            s->data && s->out;
 }
 
@@ -89,8 +97,8 @@ uint8_t codeof(const cell &c) {
     return uint8_t(1 + row + (c.color == BLACK ? PSQT_ROWS : 0));
 }
 
-// The mobility, king-attack, threat, passer and pawn indices of the position set up, White's first.
-// The passed pawns are those the evaluation of the position found.
+// The mobility, king-attack, threat, passer, pawn, shelter and check indices of the position set
+// up, White's first. The passed pawns are those the evaluation of the position found.
 void readindices(resolved *x) {
     genreach();
     for (const int c : {WHITE, BLACK}) {
@@ -99,6 +107,8 @@ void readindices(resolved *x) {
         x->threat_count[to] = threatindices(c, x->threat[to]);
         x->passer_count[to] = passerindices(c, x->passer[to]);
         x->pawn_count[to] = pawnindices(c, x->pawn[to]);
+        x->shelter_count[to] = shelterindices(c, x->shelter[to]);
+        x->check_count[to] = checkindices(c, x->check[to]);
         x->mobile_count[to] = evalbits::mobility_pieces[c];
         for (int i = 0; i < evalbits::mobility_pieces[c]; ++i)
             x->mobile[to][i] = evalbits::mobility_index[c][i];
@@ -162,6 +172,8 @@ void makesamples(const run &r, const std::vector<resolved> &quiet, double k,
         psqtaddthreats(quiet[i].threat, quiet[i].threat_count, &x);
         psqtaddpassers(quiet[i].passer, quiet[i].passer_count, &x);
         psqtaddpawns(quiet[i].pawn, quiet[i].pawn_count, &x);
+        psqtaddshelters(quiet[i].shelter, quiet[i].shelter_count, &x);
+        psqtaddchecks(quiet[i].check, quiet[i].check_count, &x);
         (++n % HOLDOUT_EVERY == 0 ? holdout : fit)->push_back(x);
     }
 }
@@ -185,7 +197,7 @@ int main(int argc, char **argv) {
     if (!toolengine(s.options, 1)) return 1;
     // The tables are fitted to what the rest of the evaluation leaves.
     cfg::piece_square_tables = cfg::mobility_tables = cfg::king_attack_tables = cfg::threat_tables =
-        cfg::passer_tables = cfg::pawn_tables = 0;
+        cfg::passer_tables = cfg::pawn_tables = cfg::shelter_tables = cfg::check_tables = 0;
     const double start = seconds();
     if (!readepdfile(s.data, &r.records, s.lambda < 100)) return 1;
 
@@ -210,6 +222,8 @@ int main(int argc, char **argv) {
     ps.threats = s.threats != 0;
     ps.passers = s.passers != 0;
     ps.pawns = s.pawns != 0;
+    ps.shelters = s.shelters != 0;
+    ps.checks = s.checks != 0;
     const psqt_table t = fitpsqt(fit, ps, zero, [&](int it, double e) {
         fprintf(stderr, "iteration %d: error %.7f (%.0f s)\n", it, e, seconds() - start);
     });

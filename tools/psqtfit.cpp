@@ -87,6 +87,15 @@ void psqtaddpawns(const uint8_t index[2][PAWN_MAX_TERMS], const int count[2], ps
     appendlisted(PAWN_ROW, index, count, s);
 }
 
+void psqtaddshelters(const uint8_t index[2][SHELTER_MAX_TERMS], const int count[2],
+                     psqt_sample *s) {
+    appendlisted(SHELTER_ROW, index, count, s);
+}
+
+void psqtaddchecks(const uint8_t index[2][CHECK_MAX_TERMS], const int count[2], psqt_sample *s) {
+    appendlisted(CHECK_ROW, index, count, s);
+}
+
 void psqtaddkingattacks(const int index[2], psqt_sample *s) {
     for (int c = 0; c < 2; ++c)
         s->term[s->terms++] = uint16_t(KING_ATTACK_ROW * 64 + index[c]) | (c ? PSQT_BLACK : 0);
@@ -127,7 +136,9 @@ psqt_table fitpsqt(const std::vector<psqt_sample> &samples, const psqt_settings 
                     (r == KING_ATTACK_ROW && set.king_attacks) ||
                     (r >= THREAT_ROW && r < PASSER_ROW && set.threats) ||
                     (r >= PASSER_ROW && r < PAWN_ROW && set.passers) ||
-                    (r >= PAWN_ROW && set.pawns);
+                    (r >= PAWN_ROW && r < SHELTER_ROW && set.pawns) ||
+                    (r >= SHELTER_ROW && r < CHECK_ROW && set.shelters) ||
+                    (r == CHECK_ROW && set.checks);
     for (int it = 1; it <= set.iterations; ++it) {
         psqt_table g{};
         for (const psqt_sample &s : samples) {
@@ -204,6 +215,15 @@ std::string psqtsource(const psqt_table &t) {
         "\n};\n\n// Pawn values, [index][middlegame, endgame] by the pawn index: each pawn by its "
         "advance and\n// shape, then each isolated, backward or doubled pawn by its file.\n"
         "constexpr int16_t pawn_values[128][2] = {";
-    for (int r = PAWN_ROW; r < PSQT_TABLE_ROWS; ++r) out += rowsource(t[size_t(r)], "    ");
+    for (int r = PAWN_ROW; r < SHELTER_ROW; ++r) out += rowsource(t[size_t(r)], "    ");
+    out +=
+        "\n};\n\n// Shelter values, [index][middlegame, endgame] by the shelter index: each file "
+        "at and beside a\n// king by the rank of its own pawn, then by the rank of the enemy "
+        "pawn and whether it is blocked.\nconstexpr int16_t shelter_values[128][2] = {";
+    for (int r = SHELTER_ROW; r < CHECK_ROW; ++r) out += rowsource(t[size_t(r)], "    ");
+    out += "\n};\n\n// Check values, [index][middlegame, endgame] by the check index: each piece "
+           "type's safe checks\n// by their number of squares, the checking side not to move, "
+           "then to move.\nconstexpr int16_t check_values[64][2] = {";
+    out += rowsource(t[CHECK_ROW], "    ");
     return out + "\n};\n";
 }

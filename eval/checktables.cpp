@@ -1,0 +1,48 @@
+// Check tables: the fitted value of the safe checks each colour's pieces have against the enemy
+// king, by type and number of squares.
+#include "eval/checktables.h"
+
+#include <array>
+#include <cstdint>
+
+#include "eval/bitboards.h"
+#include "eval/packed.h"
+#include "eval/psqtvalues.h"
+#include "position/position.h"
+
+namespace {
+
+using namespace evalbits;
+
+// Calls visit(index) for each type of colour C's pieces, knight first, that reaches a safe
+// square from which it would check the enemy king.
+template <int C, class Visit> EVAL_INLINE void eachcheck(Visit visit) {
+    constexpr int E = C ^ 1;
+    if (!(piece_slots[E] & 1)) return;
+    const int k = bitindex(piece_list[E][0].square);
+    const uint64_t occ = occupied[WHITE] | occupied[BLACK];
+    const uint64_t safe = ~(occupied[C] | attacked_by[E]);
+    const uint64_t diagonal = bishopattack(k, occ) & safe, straight = rookattack(k, occ) & safe;
+    const uint64_t checks[CHECKERS] = {tables.knight[k] & safe & knight_attacks[C],
+                                       diagonal & bishop_attacks[C], straight & rook_attacks[C],
+                                       (diagonal | straight) & queen_attacks[C]};
+    const bool to_move = side == C;
+    for (int t = 0; t < CHECKERS; ++t)
+        if (checks[t]) visit(checkindex(t, popcount(checks[t]), to_move));
+}
+
+constexpr std::array<int32_t, CHECK_VALUES> packed_checks = packedtable(check_values);
+constexpr auto checkterms = [](auto colour, auto visit) {
+    eachcheck<decltype(colour)::value>(visit);
+};
+
+} // namespace
+
+EVAL_HOT int checktables(int material_phase) {
+    return percentof(blendpacked(packedsum(packed_checks, checkterms), material_phase),
+                     cfg::check_tables);
+}
+
+int checkindices(int c, uint8_t *out) {
+    return listindicesof(c, out, CHECK_MAX_TERMS, checkterms);
+}
