@@ -1725,13 +1725,15 @@ bool asymmetric() {
 }
 
 TEST_F(Eval, MirroredPositionsEvaluateTheSame) {
-    // The mobility, king-attack, passed-pawn, threat, king-exposure and piece-square terms too,
-    // which the designed weights leave out.
+    // The mobility, king-attack, passed-pawn, threat, king-exposure terms and the fitted tables
+    // too, which the designed weights leave out.
     cfg::mobility_knight = 4, cfg::mobility_bishop = 5, cfg::mobility_rook = 3;
     cfg::mobility_queen = 2, cfg::king_attack = 15;
     cfg::passed_pawn_advance = 60, cfg::passed_pawn_free = 40, cfg::passed_pawn_king = 5;
     cfg::threat_by_pawn = 30, cfg::threat_hanging = 20, cfg::threat_by_minor = 10;
     cfg::king_shield = 7, cfg::king_open_file = 11, cfg::piece_square_tables = 100;
+    cfg::mobility_tables = cfg::king_attack_tables = cfg::threat_tables = cfg::passer_tables = 100;
+    cfg::pawn_tables = cfg::shelter_tables = cfg::check_tables = 100;
     std::vector<std::string> fens(ORDER_SUITE, ORDER_SUITE + 24);
     fens.push_back(START);
     // Random legal walks from the suite, with a fixed seed.
