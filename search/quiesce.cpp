@@ -76,10 +76,8 @@ static int evasions(int alpha, int beta) {
     return any ? s : ply - MATE;
 }
 
-int quiesce(int alpha, int beta) {
-    if (stoptest()) return 0;
-    pv_length[ply] = ply;
-    if (ply > MAX_PLY - 2) return eval(1);
+// The node below the table: stand pat or the captures.
+static int standorcapture(int alpha, int beta) {
     if (sel.quiesce_evasions) {
         checkcondition();
         if (in_check[side][ply]) return evasions(alpha, beta);
@@ -100,4 +98,26 @@ int quiesce(int alpha, int beta) {
     gencaptures();
     bool any = false;
     return searchgenerated(alpha, beta, sel.quiesce_see, any);
+}
+
+// A capture line met again, by transposition or by the next iteration, is taken from the table;
+// its entries have depth 0, so they never decide a node of the main search.
+static int quiescethroughtable(int alpha, int beta) {
+    const uint32_t bucket = fetchbucket();
+    const tt_entry *hit = nullptr;
+    int score;
+    if (probe(bucket, 0, alpha, beta, hit, score)) return score;
+    const int s = standorcapture(alpha, beta);
+    if (stop_search) return s;
+    const uint8_t bound = s >= beta ? TT_LOWER : s > alpha ? TT_EXACT : TT_UPPER;
+    ttstore(bucket, scoretotable(s), 0, bound, 0);
+    return s;
+}
+
+int quiesce(int alpha, int beta) {
+    if (stoptest()) return 0;
+    pv_length[ply] = ply;
+    if (ply > MAX_PLY - 2) return eval(1);
+    return sel.quiesce_table && tt_on ? quiescethroughtable(alpha, beta)
+                                      : standorcapture(alpha, beta);
 }

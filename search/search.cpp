@@ -7,6 +7,36 @@
 #include "search/search.h"
 #include "shell/config.h"
 
+bool probe(uint32_t bucket, int depth, int &alpha, int &beta, const tt_entry *&hit, int &score) {
+    const int slot = ttlookup(bucket);
+    if (slot < 0) return false;
+    hit = &transposition_table[bucket].slot[slot];
+    if (hit->depth < depth || beta - 1 != alpha) return false;
+    const int s = scorefromtable(hit->score);
+    switch (hit->bound) {
+    case TT_LOWER:
+        if (s >= beta) break;
+        if (s > alpha) alpha = s;
+        return false;
+    case TT_UPPER:
+        if (s <= alpha) break;
+        if (s < beta) beta = s;
+        return false;
+    case TT_EXACT:
+        if (hit->move && validmove(hit->move)) {
+            pv[ply][ply] = hit->move;
+            if (pv_length[ply + 1] != 0) {
+                for (int k = ply + 1; k < pv_length[ply + 1]; ++k) pv[ply][k] = pv[ply + 1][k];
+                pv_length[ply] = pv_length[ply + 1];
+            }
+        }
+        break;
+    default: printf("Bad flag in transposition table\n"); return false;
+    }
+    score = s;
+    return true;
+}
+
 namespace {
 
 constexpr int NULL_MIN_DEPTH = 2, RFP_MAX_DEPTH = 3, LMP_MAX_DEPTH = 3, LMR_MIN_DEPTH = 3,
@@ -53,16 +83,6 @@ inline bool drawn() {
     return fifty > 99 || repetition();
 }
 
-// Starts fetching the position's table bucket, which the draw tests and prunings then hide.
-inline uint32_t fetchbucket() {
-    if (!tt_on) return 0;
-    const uint32_t bucket = ttindex();
-    const char *line = reinterpret_cast<const char *>(&transposition_table[bucket]);
-    __builtin_prefetch(line);
-    __builtin_prefetch(line + sizeof(tt_bucket) - 1); // a bucket may straddle two lines
-    return bucket;
-}
-
 // Beta pruning's safety test: the eval e at or above beta stands unless the queen is at stake
 // and losing two thirds of it would bring e below beta.
 inline int betaprune(int e, int beta) {
@@ -96,38 +116,6 @@ bool materialprune(int alpha, int beta, int depth, int &score) {
         }
     }
     return false;
-}
-
-// The table lookup: hit is the slot found (null for none); true with the score when its entry
-// decides the null-window node. Principal-variation nodes never take a cutoff from the table.
-bool probe(uint32_t bucket, int depth, int &alpha, int &beta, const tt_entry *&hit, int &score) {
-    const int slot = ttlookup(bucket);
-    if (slot < 0) return false;
-    hit = &transposition_table[bucket].slot[slot];
-    if (hit->depth < depth || beta - 1 != alpha) return false;
-    const int s = scorefromtable(hit->score);
-    switch (hit->bound) {
-    case TT_LOWER:
-        if (s >= beta) break;
-        if (s > alpha) alpha = s;
-        return false;
-    case TT_UPPER:
-        if (s <= alpha) break;
-        if (s < beta) beta = s;
-        return false;
-    case TT_EXACT:
-        if (hit->move && validmove(hit->move)) {
-            pv[ply][ply] = hit->move;
-            if (pv_length[ply + 1] != 0) {
-                for (int k = ply + 1; k < pv_length[ply + 1]; ++k) pv[ply][k] = pv[ply + 1][k];
-                pv_length[ply] = pv_length[ply + 1];
-            }
-        }
-        break;
-    default: printf("Bad flag in transposition table\n"); return false;
-    }
-    score = s;
-    return true;
 }
 
 // How many pieces besides pawns and king the side to move has: the fewer, the nearer zugzwang.

@@ -179,7 +179,7 @@ struct selective_params {
     int futility_move_margin; // centipawns per ply of depth, 0 (off)..2000
     int razoring_margin;      // centipawns per ply of depth, 0 (off)..2000
     bool history_malus, lmr_pv_less, quiesce_evasions, history_gravity, pvs_after_first;
-    bool continuation_history, improving, tt_one_slot;
+    bool continuation_history, improving, tt_one_slot, quiesce_table;
     int lmr_history;       // quiet-stage score per ply of reduction less; 0 (off), 256..1000000
     int null_eval_divisor; // centipawns above beta per further null-move ply; 0 (off), 10..10000
     int history_pruning;   // quiet-stage score below -this per ply prunes; 0 (off), 1..1000000
@@ -209,6 +209,19 @@ inline int scorefromtable(int s) {
     if (!sel.mate_relative) return s;
     return s > MATE_BOUND ? s - ply : s < -MATE_BOUND ? s + ply : s;
 }
+
+// Starts fetching the position's table bucket, which the draw tests and prunings then hide.
+inline uint32_t fetchbucket() {
+    if (!tt_on) return 0;
+    const uint32_t bucket = ttindex();
+    const char *line = reinterpret_cast<const char *>(&transposition_table[bucket]);
+    __builtin_prefetch(line);
+    __builtin_prefetch(line + sizeof(tt_bucket) - 1); // a bucket may straddle two lines
+    return bucket;
+}
+// The table lookup: hit is the slot found (null for none); true with the score when its entry
+// decides the null-window node. Principal-variation nodes never take a cutoff from the table.
+bool probe(uint32_t bucket, int depth, int &alpha, int &beta, const tt_entry *&hit, int &score);
 
 // ---- searches -----------------------------------------------------------------------------------
 // Capture search below the horizon.

@@ -59,6 +59,7 @@ void selectiveready() {
     sel.lmr_history = clampedoff(cfg::lmr_history, 256, 1000000);
     sel.improving = cfg::improving;
     sel.tt_one_slot = cfg::tt_one_slot;
+    sel.quiesce_table = cfg::quiesce_table;
     sel.null_eval_divisor = clampedoff(cfg::null_move_eval_divisor, 10, 10000);
     sel.history_pruning = clampedoff(cfg::history_pruning, 1, 1000000);
     sel.singular_margin = clampedoff(cfg::singular_extension, 1, 100);

@@ -18,7 +18,7 @@ int32_t null_move_reduction, null_move_depth_divisor, null_move_verify_depth, nu
     lmr_base, lmr_divisor, reverse_futility_margin, late_move_pruning, aspiration_widening,
     futility_move_margin, razoring_margin;
 uint8_t history_malus, lmr_pv_less, quiesce_evasions, history_gravity, pvs_after_first,
-    continuation_history, improving, tt_one_slot;
+    continuation_history, improving, tt_one_slot, quiesce_table;
 int32_t lmr_history, null_move_eval_divisor, history_pruning, singular_extension;
 int32_t pawn, knight, bishop, rook, queen, opening_phase, ending_phase, castling, castle_impossible,
     doubled_pawn, isolated_pawn, backward_pawn, passed_pawn, weakness_degree, double_bishop,
@@ -87,6 +87,7 @@ const option_key option_keys[OPTION_KEY_COUNT] = {
     NUMBER("Search", null_move_eval_divisor),
     NUMBER("Search", history_pruning),
     NUMBER("Search", singular_extension),
+    SWITCH("Search", quiesce_table),
     NUMBER("Evaluation", pawn),
     NUMBER("Evaluation", knight),
     NUMBER("Evaluation", bishop),

@@ -38,7 +38,7 @@ extern uint8_t internal_iterative_reduction;
 extern int32_t aspiration_widening;
 extern int32_t futility_move_margin, razoring_margin;
 extern uint8_t history_malus, lmr_pv_less, quiesce_evasions, history_gravity, pvs_after_first;
-extern uint8_t continuation_history, improving, tt_one_slot;
+extern uint8_t continuation_history, improving, tt_one_slot, quiesce_table;
 extern int32_t lmr_history, null_move_eval_divisor, history_pruning, singular_extension;
 // Evaluation
 extern int32_t pawn, knight, bishop, rook, queen;
@@ -67,7 +67,7 @@ struct option_key {
     void *var;
     int width;
 };
-constexpr int OPTION_KEY_COUNT = 101;
+constexpr int OPTION_KEY_COUNT = 102;
 extern const option_key option_keys[OPTION_KEY_COUNT];
 
 // Rewinds f and looks for the header [section] (case-insensitive); 1 when found.

@@ -193,8 +193,9 @@ TEST(Reader, KeyTableHasEveryKeyOnceWithTheRightWidth) {
     // use_evaluation_cache, do_futility_pruning, do_beta_pruning, time_manager,
     // mate_distance_in_table, null_move, late_move_reduction, see_ordering, quiesce_see_pruning,
     // internal_iterative_reduction, history_malus, lmr_pv_less, quiesce_evasions,
-    // history_gravity, pvs_after_first, continuation_history, improving, tt_one_slot
-    EXPECT_EQ(switches, 22);
+    // history_gravity, pvs_after_first, continuation_history, improving, tt_one_slot,
+    // quiesce_table
+    EXPECT_EQ(switches, 23);
 }
 
 TEST(Reader, NextOptionHandsBackKeysHeadersAndEnd) {

@@ -20,6 +20,7 @@
 #include "shell/config.h"
 #include "shell/shell.h"
 #include "support/support.h"
+#include "testmode/testmode.h"
 
 namespace {
 
@@ -791,6 +792,45 @@ TEST_F(Quiescence, InCheckEvasionsReplaceTheStandPat) {
     }
 }
 
+// With quiesce_table, a quiescence node stores its result at depth 0, bounded by its window:
+// a full window gives the result it gives without the table, and a null window cut from the
+// table falls on the same side as a fresh search. A main-search node never takes that entry.
+TEST_F(Quiescence, TableKeepsResultsThatAgreeWithAFreshSearch) {
+    const auto configured = [&](const char *on) {
+        std::string ini = TEST_OPTIONS;
+        ini.insert(ini.find("[Evaluation]"), std::string("quiesce_table=") + on + "\n");
+        configure(ini);
+        selectiveready();
+    };
+    bool generated;
+    for (const char *fen : ORDER_SUITE) {
+        SCOPED_TRACE(fen);
+        configured("0");
+        position(fen);
+        const int fresh = run(-MATE, MATE, &generated);
+        EXPECT_LT(ttlookup(ttindex()), 0) << "stored without the key";
+        configured("1");
+        position(fen);
+        EXPECT_EQ(run(-MATE, MATE, &generated), fresh);
+        const int slot = ttlookup(ttindex());
+        ASSERT_GE(slot, 0);
+        const tt_entry &e = transposition_table[ttindex()].slot[slot];
+        EXPECT_EQ(e.depth, 0);
+        EXPECT_EQ(e.bound, TT_EXACT);
+        EXPECT_EQ(e.score, fresh);
+        // The exact entry answers a null window at once, on either side of it.
+        for (const int beta : {fresh, fresh + 1}) {
+            const int s = run(beta - 1, beta, &generated);
+            EXPECT_EQ(nodes, 1u);
+            EXPECT_EQ(s >= beta, fresh >= beta) << beta;
+        }
+        atply(1);
+        search(fresh - 1, fresh, 1);
+        EXPECT_GT(nodes, 1u) << "a depth-1 node took the depth-0 entry";
+    }
+    configured("0");
+}
+
 TEST_F(Quiescence, LastPlyReturnsTheEvaluation) {
     position("4k3/8/8/3q4/2P5/8/8/4K3 w - - 0 1");
     const int e = stand();
@@ -1260,7 +1300,7 @@ TEST_F(Search, SelectiveKeysAtZeroLeaveTheDesignedTree) {
                 "razoring_margin=0\nhistory_malus=0\nlmr_pv_less=0\nquiesce_evasions=0\n"
                 "history_gravity=0\npvs_after_first=0\ncontinuation_history=0\nlmr_history=0\n"
                 "improving=0\ntt_one_slot=0\nnull_move_eval_divisor=0\nhistory_pruning=0\n"
-                "singular_extension=0\n");
+                "singular_extension=0\nquiesce_table=0\n");
         configure(ini);
         max_depth = sanitized() ? 4 : 5;
         position("r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1");
