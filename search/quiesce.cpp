@@ -110,7 +110,9 @@ static int quiescethroughtable(int alpha, int beta) {
     const int s = standorcapture(alpha, beta);
     if (stop_search) return s;
     const uint8_t bound = s >= beta ? TT_LOWER : s > alpha ? TT_EXACT : TT_UPPER;
-    ttstore(bucket, scoretotable(s), 0, bound, 0);
+    // A node that fails low may return its stand pat when no capture can reach alpha, though a
+    // capture may still gain: only alpha bounds its value from above.
+    ttstore(bucket, scoretotable(bound == TT_UPPER ? alpha : s), 0, bound, 0);
     return s;
 }
 

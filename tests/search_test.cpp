@@ -828,6 +828,15 @@ TEST_F(Quiescence, TableKeepsResultsThatAgreeWithAFreshSearch) {
         search(fresh - 1, fresh, 1);
         EXPECT_GT(nodes, 1u) << "a depth-1 node took the depth-0 entry";
     }
+    // Far below alpha the node returns its stand pat without searching the knight's capture,
+    // which wins more than the stand pat: the entry bounds the node by alpha, not by the stand
+    // pat, so a lower window still finds the capture.
+    configured("1");
+    position("4k3/8/8/3n4/8/8/8/3RK3 w - - 0 1");
+    const int e = stand();
+    EXPECT_EQ(run(e + 999, e + 1000, &generated), e);
+    EXPECT_FALSE(generated);
+    EXPECT_GE(run(e + 99, e + 100, &generated), e + 100);
     configured("0");
 }
 
