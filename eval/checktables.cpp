@@ -18,7 +18,7 @@ using namespace evalbits;
 // square from which it would check the enemy king.
 template <int C, class Visit> EVAL_INLINE void eachcheck(Visit visit) {
     constexpr int E = C ^ 1;
-    if (!(piece_slots[E] & 1)) return;
+    if (!(piece_slots[E] & 1)) return; // a set-up position without that king
     const int k = bitindex(piece_list[E][0].square);
     const uint64_t occ = occupied[WHITE] | occupied[BLACK];
     const uint64_t safe = ~(occupied[C] | attacked_by[E]);

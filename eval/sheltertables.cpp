@@ -30,7 +30,7 @@ template <int C> constexpr int nearestrank(uint64_t set) {
 // shelter, then its storm.
 template <int C, class Visit> EVAL_INLINE void eachshelterterm(Visit visit) {
     constexpr int E = C ^ 1;
-    if (!(piece_slots[C] & 1)) return;
+    if (!(piece_slots[C] & 1)) return; // a set-up position without that king
     const int b = bitindex(piece_list[C][0].square);
     const int king_rank = C == WHITE ? b >> 3 : 7 - (b >> 3);
     const uint64_t ahead =
