@@ -184,6 +184,39 @@ static std::string rowsource(const std::array<std::array<double, 2>, 64> &row, c
     return out;
 }
 
+// One of the indexed tables after the piece-square values: its comment, its name and its rows.
+struct indexed_table {
+    const char *comment;
+    const char *name;
+    int first_row, end_row;
+};
+constexpr indexed_table INDEXED_TABLES[] = {
+    {"// Mobility values, [index][middlegame, endgame] by the mobility index: knights by their "
+     "count\n// of safe squares, then bishops, rooks and queens.\n",
+     "mobility_values", MOBILITY_ROW, MOBILITY_ROW + 1},
+    {"// King-attack values, [index][middlegame, endgame] by the king-attack index: attack units "
+     "on\n// the enemy king's zone, without the queen, then with it.\n",
+     "king_attack_values", KING_ATTACK_ROW, KING_ATTACK_ROW + 1},
+    {"// Threat values, [index][middlegame, endgame] by the threat index: each attacked man by its "
+     "type,\n// its least valuable attacker and whether it is defended, its side not to move, "
+     "then to move.\n",
+     "threat_values", THREAT_ROW, PASSER_ROW},
+    {"// Passer values, [index][middlegame, endgame] by the passer index: each passed pawn by its "
+     "advance\n// and path, then by its advance and each king's distance to its stop square, own "
+     "and enemy.\n",
+     "passer_values", PASSER_ROW, PAWN_ROW},
+    {"// Pawn values, [index][middlegame, endgame] by the pawn index: each pawn by its advance "
+     "and\n// shape, then each isolated, backward or doubled pawn by its file.\n",
+     "pawn_values", PAWN_ROW, SHELTER_ROW},
+    {"// Shelter values, [index][middlegame, endgame] by the shelter index: each file at and "
+     "beside a\n// king by the rank of its own pawn, then by the rank of the enemy pawn and "
+     "whether it is blocked.\n",
+     "shelter_values", SHELTER_ROW, CHECK_ROW},
+    {"// Check values, [index][middlegame, endgame] by the check index: each piece type's safe "
+     "checks\n// by their number of squares, the checking side not to move, then to move.\n",
+     "check_values", CHECK_ROW, PSQT_TABLE_ROWS},
+};
+
 std::string psqtsource(const psqt_table &t) {
     std::string out = "// Piece-square values written by orvan-psqt: [piece][square][middlegame, "
                       "endgame] in\n// centipawns, pieces pawn to king, squares from a8 to h1 as "
@@ -192,38 +225,12 @@ std::string psqtsource(const psqt_table &t) {
                       "constexpr int16_t psqt_values[PSQT_PIECES][64][2] = {\n";
     for (int r = 0; r < PSQT_ROWS; ++r)
         out += "    {" + rowsource(t[size_t(r)], "        ") + "\n    },\n";
-    out +=
-        "};\n\n// Mobility values, [index][middlegame, endgame] by the mobility index: knights by "
-        "their count\n// of safe squares, then bishops, rooks and queens.\n"
-        "constexpr int16_t mobility_values[64][2] = {";
-    out += rowsource(t[MOBILITY_ROW], "    ") + "\n};\n";
-    out += "\n// King-attack values, [index][middlegame, endgame] by the king-attack index: attack "
-           "units on\n// the enemy king's zone, without the queen, then with it.\n"
-           "constexpr int16_t king_attack_values[64][2] = {";
-    out += rowsource(t[KING_ATTACK_ROW], "    ") + "\n};\n";
-    out += "\n// Threat values, [index][middlegame, endgame] by the threat index: each attacked "
-           "man by "
-           "its type,\n// its least valuable attacker and whether it is defended, its side not to "
-           "move, then to move.\nconstexpr int16_t threat_values[128][2] = {";
-    for (int r = THREAT_ROW; r < PASSER_ROW; ++r) out += rowsource(t[size_t(r)], "    ");
-    out +=
-        "\n};\n\n// Passer values, [index][middlegame, endgame] by the passer index: each passed "
-        "pawn by its advance\n// and path, then by its advance and each king's distance to its "
-        "stop square, own and enemy.\nconstexpr int16_t passer_values[128][2] = {";
-    for (int r = PASSER_ROW; r < PAWN_ROW; ++r) out += rowsource(t[size_t(r)], "    ");
-    out +=
-        "\n};\n\n// Pawn values, [index][middlegame, endgame] by the pawn index: each pawn by its "
-        "advance and\n// shape, then each isolated, backward or doubled pawn by its file.\n"
-        "constexpr int16_t pawn_values[128][2] = {";
-    for (int r = PAWN_ROW; r < SHELTER_ROW; ++r) out += rowsource(t[size_t(r)], "    ");
-    out +=
-        "\n};\n\n// Shelter values, [index][middlegame, endgame] by the shelter index: each file "
-        "at and beside a\n// king by the rank of its own pawn, then by the rank of the enemy "
-        "pawn and whether it is blocked.\nconstexpr int16_t shelter_values[128][2] = {";
-    for (int r = SHELTER_ROW; r < CHECK_ROW; ++r) out += rowsource(t[size_t(r)], "    ");
-    out += "\n};\n\n// Check values, [index][middlegame, endgame] by the check index: each piece "
-           "type's safe checks\n// by their number of squares, the checking side not to move, "
-           "then to move.\nconstexpr int16_t check_values[64][2] = {";
-    out += rowsource(t[CHECK_ROW], "    ");
-    return out + "\n};\n";
+    out += "};\n";
+    for (const indexed_table &x : INDEXED_TABLES) {
+        out += std::string("\n") + x.comment + "constexpr int16_t " + x.name + "[" +
+               std::to_string((x.end_row - x.first_row) * 64) + "][2] = {";
+        for (int r = x.first_row; r < x.end_row; ++r) out += rowsource(t[size_t(r)], "    ");
+        out += "\n};\n";
+    }
+    return out;
 }
