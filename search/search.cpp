@@ -41,7 +41,7 @@ namespace {
 
 constexpr int NULL_MIN_DEPTH = 2, RFP_MAX_DEPTH = 3, LMP_MAX_DEPTH = 3, LMR_MIN_DEPTH = 3,
               IIR_MIN_DEPTH = 4, FUTILE_MAX_DEPTH = 3, RAZOR_MAX_DEPTH = 2,
-              HISTORY_PRUNE_MAX_DEPTH = 3;
+              HISTORY_PRUNE_MAX_DEPTH = 3, SEE_PRUNE_MAX_DEPTH = 5;
 // The evaluation's lead over beta adds at most this many plies to the null move's reduction.
 constexpr int NULL_EVAL_MAX_PLIES = 3;
 // Singular extensions: from this depth on, for a table move whose entry is at most this many
@@ -255,17 +255,21 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
     // Check extension: a node in check does not lose depth.
     const int nd = evading ? depth : depth - 1;
     const bool reducing = !Root && sel.late_move_reduction && !evading && depth >= LMR_MIN_DEPTH;
-    const int keep = !Root && sel.lmp_base && beta - 1 == alpha && !evading &&
-                             depth <= LMP_MAX_DEPTH && alpha > -MATE_BOUND
-                         ? sel.lmp_base + depth * depth
-                         : INT_MAX;
+    // The move-pruning tests below touch only null-window nodes not in check and not yet lost.
+    const bool prunable = !Root && beta - 1 == alpha && !evading && alpha > -MATE_BOUND;
+    const int keep =
+        prunable && sel.lmp_base && depth <= LMP_MAX_DEPTH ? sel.lmp_base + depth * depth : INT_MAX;
     const bool futile = !Root && quietsfutile(alpha, beta, depth, evading);
     // History pruning: near the leaves a late quiet move whose score says it has failed here
     // again and again is not tried.
-    const int prune_below = !Root && sel.history_pruning && beta - 1 == alpha && !evading &&
-                                    depth <= HISTORY_PRUNE_MAX_DEPTH && alpha > -MATE_BOUND
+    const int prune_below = prunable && sel.history_pruning && depth <= HISTORY_PRUNE_MAX_DEPTH
                                 ? -sel.history_pruning * depth
                                 : INT_MIN;
+    // SEE pruning: near the leaves a late quiet move or a losing capture that gives away more
+    // than the margin per ply on its square is not tried.
+    const int see_floor = prunable && sel.see_margin && depth <= SEE_PRUNE_MAX_DEPTH
+                              ? -sel.see_margin * depth
+                              : INT_MIN;
     move tried_quiets[MAX_TRIED_QUIETS];
     int quiet_count = 0;
     move best = 0;
@@ -285,6 +289,9 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
         if (late && legal >= keep) continue;
         const int score = late ? pickedscore() : 0;
         if (late && legal > 0 && score < prune_below) continue;
+        if (see_floor != INT_MIN && legal > 0 && (late || tree_status[ply] == TS_BAD_CAPTURES) &&
+            see(m) < see_floor)
+            continue;
         if (!makemove(m)) continue;
         ++legal;
         // Futility and reductions spare only a late quiet move that gives no check.

@@ -184,6 +184,7 @@ struct selective_params {
     int null_eval_divisor; // centipawns above beta per further null-move ply; 0 (off), 10..10000
     int history_pruning;   // quiet-stage score below -this per ply prunes; 0 (off), 1..1000000
     int singular_margin;   // centipawns per ply below the table score; 0 (off), 1..100
+    int see_margin;        // centipawns per ply a pruned move loses by SEE; 0 (off), 1..2000
 };
 extern selective_params sel;
 // Late-move reductions in plies by [depth][legal move number], both capped at 63.

@@ -63,4 +63,5 @@ void selectiveready() {
     sel.null_eval_divisor = clampedoff(cfg::null_move_eval_divisor, 10, 10000);
     sel.history_pruning = clampedoff(cfg::history_pruning, 1, 1000000);
     sel.singular_margin = clampedoff(cfg::singular_extension, 1, 100);
+    sel.see_margin = clampedoff(cfg::see_pruning, 1, 2000);
 }

@@ -19,7 +19,7 @@ int32_t null_move_reduction, null_move_depth_divisor, null_move_verify_depth, nu
     futility_move_margin, razoring_margin;
 uint8_t history_malus, lmr_pv_less, quiesce_evasions, history_gravity, pvs_after_first,
     continuation_history, improving, tt_one_slot, quiesce_table;
-int32_t lmr_history, null_move_eval_divisor, history_pruning, singular_extension;
+int32_t lmr_history, null_move_eval_divisor, history_pruning, singular_extension, see_pruning;
 int32_t pawn, knight, bishop, rook, queen, opening_phase, ending_phase, castling, castle_impossible,
     doubled_pawn, isolated_pawn, backward_pawn, passed_pawn, weakness_degree, double_bishop,
     blocked_passed_pawn, tandem, outpost, knight_bad_mobility, bishop_bad_mobility, superprotection,
@@ -88,6 +88,7 @@ const option_key option_keys[OPTION_KEY_COUNT] = {
     NUMBER("Search", history_pruning),
     NUMBER("Search", singular_extension),
     SWITCH("Search", quiesce_table),
+    NUMBER("Search", see_pruning),
     NUMBER("Evaluation", pawn),
     NUMBER("Evaluation", knight),
     NUMBER("Evaluation", bishop),

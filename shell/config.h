@@ -39,7 +39,8 @@ extern int32_t aspiration_widening;
 extern int32_t futility_move_margin, razoring_margin;
 extern uint8_t history_malus, lmr_pv_less, quiesce_evasions, history_gravity, pvs_after_first;
 extern uint8_t continuation_history, improving, tt_one_slot, quiesce_table;
-extern int32_t lmr_history, null_move_eval_divisor, history_pruning, singular_extension;
+extern int32_t lmr_history, null_move_eval_divisor, history_pruning, singular_extension,
+    see_pruning;
 // Evaluation
 extern int32_t pawn, knight, bishop, rook, queen;
 extern int32_t opening_phase, ending_phase;
@@ -67,7 +68,7 @@ struct option_key {
     void *var;
     int width;
 };
-constexpr int OPTION_KEY_COUNT = 102;
+constexpr int OPTION_KEY_COUNT = 103;
 extern const option_key option_keys[OPTION_KEY_COUNT];
 
 // Rewinds f and looks for the header [section] (case-insensitive); 1 when found.

@@ -960,6 +960,29 @@ TEST_F(Search, BetaPruningGuardsAnAttackedQueen) {
     EXPECT_EQ(nodes, 1u);
 }
 
+// Every White move here loses material on its square: the pawn steps, the bishop's moves and
+// its capture of the guarded pawn. SEE pruning cuts the tree yet still tries the node's first
+// legal move; pruning them all would score the lost position as a stalemate.
+TEST_F(Search, SeePruningTriesTheFirstMoveOfANodeWhereEveryMoveLoses) {
+    const char *fen = "r6k/7p/8/1p1p4/1ppn4/8/PP6/KB6 w - - 0 1";
+    uint32_t counted[2];
+    for (int margin = 0; margin <= 1; ++margin) {
+        std::string ini = options({{"do_futility_pruning", "0"}, {"do_beta_pruning", "0"}});
+        ini.insert(ini.find("[Evaluation]"),
+                   "see_ordering=1\nsee_pruning=" + std::to_string(margin) + "\n");
+        configure(ini);
+        selectiveready();
+        position(fen);
+        for (const std::string &m : legalmoves()) EXPECT_LE(see(find(m.c_str())), -100) << m;
+        position(fen);
+        atply(1);
+        constexpr int DEPTH = 4;
+        EXPECT_LT(search(-1, 0, DEPTH), 0) << margin;
+        counted[margin] = nodes;
+    }
+    EXPECT_LT(counted[1], counted[0]) << "nothing was pruned";
+}
+
 TEST_F(Search, CheckExtensionKeepsTheDepthOfEvasions) {
     configure(options({{"do_futility_pruning", "0"}, {"do_beta_pruning", "0"}}));
     // In check: the replies to the evasions are searched, so the evasions' nodes are stored.
@@ -1309,7 +1332,7 @@ TEST_F(Search, SelectiveKeysAtZeroLeaveTheDesignedTree) {
                 "razoring_margin=0\nhistory_malus=0\nlmr_pv_less=0\nquiesce_evasions=0\n"
                 "history_gravity=0\npvs_after_first=0\ncontinuation_history=0\nlmr_history=0\n"
                 "improving=0\ntt_one_slot=0\nnull_move_eval_divisor=0\nhistory_pruning=0\n"
-                "singular_extension=0\nquiesce_table=0\n");
+                "singular_extension=0\nquiesce_table=0\nsee_pruning=0\n");
         configure(ini);
         max_depth = sanitized() ? 4 : 5;
         position("r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1");
@@ -1324,15 +1347,16 @@ TEST_F(Search, BadSelectiveKeysAreClampedAndSearchOn) {
     // The clamped values, in the order of got[] below.
     struct bad_case {
         const char *keys;
-        int want[15];
+        int want[16];
     } cases[] = {
         {"null_move=1\nnull_move_reduction=-5\nnull_move_depth_divisor=-1\n"
          "null_move_verify_depth=-9\nnull_move_min_pieces=-4\nlate_move_reduction=1\n"
          "lmr_base=-100\nlmr_divisor=0\n"
          "reverse_futility_margin=-50\nlate_move_pruning=-3\naspiration_widening=-1\n"
          "futility_move_margin=-1\nrazoring_margin=-7\nlmr_history=-8000\n"
-         "null_move_eval_divisor=-5\nhistory_pruning=-1\nsingular_extension=-2\n",
-         {0, 0, 0, 1, 0, 50, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+         "null_move_eval_divisor=-5\nhistory_pruning=-1\nsingular_extension=-2\n"
+         "see_pruning=-3\n",
+         {0, 0, 0, 1, 0, 50, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"null_move=1\nnull_move_reduction=2000000000\nnull_move_depth_divisor=2000000000\n"
          "null_move_verify_depth=2000000000\nnull_move_min_pieces=2000000000\n"
          "late_move_reduction=1\nlmr_base=2000000000\n"
@@ -1340,13 +1364,14 @@ TEST_F(Search, BadSelectiveKeysAreClampedAndSearchOn) {
          "late_move_pruning=2000000000\naspiration_widening=2000000000\n"
          "futility_move_margin=2000000000\nrazoring_margin=2000000000\n"
          "lmr_history=2000000000\nnull_move_eval_divisor=2000000000\n"
-         "history_pruning=2000000000\nsingular_extension=2000000000\n",
-         {6, 64, MAX_PLY, 8, 300, 1000, 2000, 64, 1000, 2000, 2000, 1000000, 10000, 1000000, 100}},
+         "history_pruning=2000000000\nsingular_extension=2000000000\nsee_pruning=2000000000\n",
+         {6, 64, MAX_PLY, 8, 300, 1000, 2000, 64, 1000, 2000, 2000, 1000000, 10000, 1000000, 100,
+          2000}},
         {"null_move=1\nnull_move_verify_depth=1\nlate_move_reduction=1\nlmr_divisor=1\n"
          "reverse_futility_margin=1\nlate_move_pruning=1\naspiration_widening=1\n"
          "futility_move_margin=1\nrazoring_margin=1\nlmr_history=1\n"
-         "null_move_eval_divisor=1\nhistory_pruning=1\nsingular_extension=1\n",
-         {0, 0, 2, 1, 0, 50, 1, 1, 10, 1, 1, 256, 10, 1, 1}},
+         "null_move_eval_divisor=1\nhistory_pruning=1\nsingular_extension=1\nsee_pruning=1\n",
+         {0, 0, 2, 1, 0, 50, 1, 1, 10, 1, 1, 256, 10, 1, 1, 1}},
     };
     for (const bad_case &c : cases) {
         SCOPED_TRACE(c.keys);
@@ -1360,11 +1385,14 @@ TEST_F(Search, BadSelectiveKeysAreClampedAndSearchOn) {
         EXPECT_EQ(last_depth, max_depth);
         EXPECT_TRUE(sel.null_move);
         EXPECT_TRUE(sel.late_move_reduction);
-        const int got[] = {sel.null_reduction,       sel.null_divisor,    sel.null_verify_depth,
-                           sel.null_min_pieces,      sel.lmr_base,        sel.lmr_divisor,
-                           sel.rfp_margin,           sel.lmp_base,        sel.aspiration_growth,
-                           sel.futility_move_margin, sel.razoring_margin, sel.lmr_history,
-                           sel.null_eval_divisor,    sel.history_pruning, sel.singular_margin};
+        const int got[] = {sel.null_reduction,    sel.null_divisor,
+                           sel.null_verify_depth, sel.null_min_pieces,
+                           sel.lmr_base,          sel.lmr_divisor,
+                           sel.rfp_margin,        sel.lmp_base,
+                           sel.aspiration_growth, sel.futility_move_margin,
+                           sel.razoring_margin,   sel.lmr_history,
+                           sel.null_eval_divisor, sel.history_pruning,
+                           sel.singular_margin,   sel.see_margin};
         static_assert(std::size(got) == std::size(bad_case{}.want));
         for (size_t k = 0; k < std::size(got); ++k) EXPECT_EQ(got[k], c.want[k]) << "field " << k;
         for (int d = 0; d < 64; ++d)
