@@ -255,7 +255,7 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
     // Check extension: a node in check does not lose depth.
     const int nd = evading ? depth : depth - 1;
     const bool reducing = !Root && sel.late_move_reduction && !evading && depth >= LMR_MIN_DEPTH;
-    // The move-pruning tests below touch only null-window nodes not in check and not yet lost.
+    // Late-move, history and SEE pruning act only at null-window nodes not in check, not yet lost.
     const bool prunable = !Root && beta - 1 == alpha && !evading && alpha > -MATE_BOUND;
     const int keep =
         prunable && sel.lmp_base && depth <= LMP_MAX_DEPTH ? sel.lmp_base + depth * depth : INT_MAX;
