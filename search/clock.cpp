@@ -7,13 +7,13 @@
 #include "search/timeman.h"
 #include "shell/config.h"
 
-uint32_t nodes;
+uint64_t nodes;
 int time_budget;
 int time_mode;
 int stop_search;
 int pondering;
 uint32_t search_start;
-uint32_t node_limit;
+uint64_t node_limit;
 int sel_depth;
 
 uint32_t clock_ms() {

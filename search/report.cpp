@@ -9,14 +9,16 @@
 
 constexpr int XBOARD_LINES = 1, CONSOLE_LINES = 2;
 
-void printthinking(int mode, int d, int s, uint32_t elapsed_ms, uint32_t n) {
+void printthinking(int mode, int d, int s, uint32_t elapsed_ms, uint64_t n) {
     // Composed first so that the line reaches the unbuffered stream in one write.
     char line[2048];
     int len;
     if (mode == XBOARD_LINES)
-        len = snprintf(line, sizeof line, "%d %d %u %u", d, s, elapsed_ms / 10, n);
+        len = snprintf(line, sizeof line, "%d %d %u %llu", d, s, elapsed_ms / 10,
+                       (unsigned long long)n);
     else
-        len = snprintf(line, sizeof line, "%3d  %5d  %8u  %9u", d, s, elapsed_ms / 100, n);
+        len = snprintf(line, sizeof line, "%3d  %5d  %8u  %9llu", d, s, elapsed_ms / 100,
+                       (unsigned long long)n);
     if (!cfg::show_only_pv)
         len += snprintf(line + len, sizeof line - len, " Phs:%d Phx:%d", phase[side], phase[xside]);
     for (int k = 0; k < pv_length[0] && len < int(sizeof line) - 16; ++k)

@@ -16,7 +16,7 @@ struct iteration_report {
     int seldepth;
     int score; // side to move's view, mates as in search.h
     uint32_t elapsed_ms;
-    uint32_t nodes;
+    uint64_t nodes;
     const move *pv;
     int pv_length;
 };
@@ -31,4 +31,4 @@ extern const thinking_output SILENT_OUTPUT, XBOARD_OUTPUT, CONSOLE_OUTPUT;
 
 // Writes one thinking line (mode 1 xboard, 2 console) for depth d, score s, elapsed_ms and
 // nodes n, with the line of the last iteration.
-void printthinking(int mode, int d, int s, uint32_t elapsed_ms, uint32_t n);
+void printthinking(int mode, int d, int s, uint32_t elapsed_ms, uint64_t n);

@@ -249,7 +249,7 @@ int searchmove(int alpha, int beta, int nd, int r, bool pvs) {
 // and a table store; at the root the root list in its order, counting the nodes under each
 // move from before on.
 template <bool Root>
-int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucket, uint32_t before,
+int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucket, uint64_t before,
              bool improving, move extended) {
     const bool evading = in_check[side][ply];
     // Check extension: a node in check does not lose depth.
@@ -382,7 +382,7 @@ int search(int alpha, int beta, int depth) {
 }
 
 int searchroot(int alpha, int beta, int depth) {
-    const uint32_t before = nodes;
+    const uint64_t before = nodes;
     if (stoptest()) return 0;
     pv_length[0] = 0;
     root_depth = depth;

@@ -135,7 +135,7 @@ inline void updatepv(move m) {
 void clearorder();
 
 // ---- clock --------------------------------------------------------------------------------------
-extern uint32_t nodes;
+extern uint64_t nodes;
 extern int time_budget; // milliseconds
 // How the designed budget was set: a share of a period ("level" with moves), a share of each
 // reported clock ("level 0" then "time"), or a fixed time per move ("st"), the only one in
@@ -145,7 +145,7 @@ extern int time_mode;
 extern int stop_search;
 extern int pondering;
 extern uint32_t search_start; // clock_ms when the thinking began (timestart() sets it)
-extern uint32_t node_limit;   // the thinking stops once it has counted this many nodes; 0: none
+extern uint64_t node_limit;   // the thinking stops once it has counted this many nodes; 0: none
 extern int sel_depth;         // the deepest ply a node of the thinking was visited at
 // Wall clock in milliseconds, wrapping modulo 2^32.
 uint32_t clock_ms();
@@ -234,7 +234,7 @@ int search(int alpha, int beta, int depth);
 struct root_entry {
     uint32_t move;
     int score;
-    uint32_t subtree_nodes;
+    uint64_t subtree_nodes;
 };
 extern root_entry root_moves[MOVES_PER_PLY];
 extern int root_count;

@@ -328,7 +328,7 @@ static void setlimits(const go_limits &g) {
     const long depth = g.mate > 0 ? std::max(g.depth, 2 * g.mate) : g.depth;
     game_clock.depth = int32_t(std::clamp<long>(depth, 0, MAX_PLY));
     max_depth = game_clock.depth > 0 ? game_clock.depth : MAX_PLY;
-    node_limit = uint32_t(std::clamp<long>(g.nodes, 0, UINT32_MAX));
+    node_limit = uint64_t(std::max<long>(g.nodes, 0));
     const bool timed = own >= 0 || g.movetime >= 0;
     go_state.timed = timed;
     go_state.until_stopped = g.infinite || (!timed && game_clock.depth == 0 && node_limit == 0);
@@ -462,10 +462,11 @@ const char *uciscore(int score) {
 static void infoline(const iteration_report &r) {
     // Composed first so that the line reaches the unbuffered stream in one write.
     char line[2048];
-    const uint64_t nps = uint64_t(r.nodes) * 1000 / std::max<uint32_t>(r.elapsed_ms, 1);
+    const uint64_t nps = r.nodes * 1000 / std::max<uint32_t>(r.elapsed_ms, 1);
     int len = snprintf(line, sizeof line,
-                       "info depth %d seldepth %d score %s nodes %u nps %llu time %u hashfull %d",
-                       r.depth, r.seldepth, uciscore(r.score), r.nodes, (unsigned long long)nps,
+                       "info depth %d seldepth %d score %s nodes %llu nps %llu time %u hashfull %d",
+                       r.depth, r.seldepth, uciscore(r.score), (unsigned long long)r.nodes,
+                       (unsigned long long)nps,
                        r.elapsed_ms, tthashfull());
     if (r.pv_length > 0) len += snprintf(line + len, sizeof line - len, " pv");
     for (int k = 0; k < r.pv_length && len < int(sizeof line) - 16; ++k)

@@ -606,12 +606,12 @@ TEST_F(Search, StopTestCountsAndStopsOnTheClock) {
     EXPECT_EQ(stoptest(), 1);
     EXPECT_EQ(stop_search, 1);
 
-    // Past 2^32 nodes the rhythm goes on.
+    // Past 2^32 nodes the count goes on without wrapping, and so does the rhythm.
     time_mode = 0;
     stop_search = 0;
     nodes = 0xFFFFFFFFu;
     EXPECT_EQ(stoptest(), 1);
-    EXPECT_EQ(nodes, 0u);
+    EXPECT_EQ(nodes, uint64_t(1) << 32);
 
     search_limit = 1 << 30;
     stop_search = 0;
