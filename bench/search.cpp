@@ -21,6 +21,7 @@
 #include "search/timeman.h"
 #include "shell/config.h"
 #include "shell/shell.h"
+#include "testmode/bench.h"
 #include "testmode/testmode.h"
 
 namespace {
@@ -74,24 +75,6 @@ bool startengine() {
     return ok;
 }
 
-// The testing mode's position reset on one suite position, for a fixed-depth thinking.
-void setposition(const char *fen, int depth) {
-    setboard(fen);
-    ply = hply = fifty = 0;
-    first_move[0] = 0;
-    nodes = 0;
-    if (cfg::use_transposition) ttclear();
-    memset(last_pv, 0, sizeof last_pv);
-    evalcacheclear();
-    max_depth = depth;
-    time_budget = 5400000;
-    // A depth and no clock: the time manager, on in the shipped options, sets no limit then.
-    timereset();
-    game_clock.depth = depth;
-    time_mode = TIME_PER_PERIOD;
-    pondering = 0;
-}
-
 // The depth of the bench: ORVAN_BENCH_DEPTH overrides it.
 int suitedepth() {
     const char *env = getenv("ORVAN_BENCH_DEPTH");
@@ -136,7 +119,7 @@ void BM_OrderSuite(benchmark::State &state) {
         seconds = 0;
         // Only the thinkings are timed, as the testing mode's bench does.
         for (const char *fen : ORDER_SUITE) {
-            setposition(fen, depth);
+            setfixeddepth(fen, depth);
             const auto t0 = std::chrono::steady_clock::now();
             think(SILENT_OUTPUT, 0);
             seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -167,7 +150,7 @@ struct depth_run {
 
 // A timed thinking on fen: the depth completed when the time ran out.
 int depthintime(const char *fen, int ms) {
-    setposition(fen, MAX_PLY - 1);
+    setfixeddepth(fen, MAX_PLY - 1);
     time_budget = ms;
     time_mode = TIME_PER_MOVE;
     game_clock.move_time = ms;
@@ -177,7 +160,7 @@ int depthintime(const char *fen, int ms) {
 
 // The seconds a fixed-depth thinking on fen takes.
 double timetodepth(const char *fen, int depth) {
-    setposition(fen, depth);
+    setfixeddepth(fen, depth);
     const auto t0 = std::chrono::steady_clock::now();
     think(SILENT_OUTPUT, 0);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

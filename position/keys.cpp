@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,47 @@ static int buildkeys(FILE *out) {
         }
     }
     return 1;
+}
+
+// The shipped zobrist.dat was made by rand() after srand(BUILTIN_KEY_SEED). That generator is
+// written out here (an additive generator, x[i] = x[i-31] + x[i-3], seeded by a multiplicative
+// one and run 310 steps before its first output), so the built-in keys equal that file on
+// every machine and with every C library.
+constexpr uint32_t BUILTIN_KEY_SEED = 1797916986;
+constexpr int ADDITIVE_LAG = 31, ADDITIVE_TAP = 3, ADDITIVE_WARMUP = 310;
+constexpr int KEY_COUNT = 1024, RANDS_PER_KEY = 5;
+
+constexpr std::array<uint64_t, KEY_COUNT> makebuiltinkeys() {
+    constexpr int64_t MODULUS = 2147483647, MULTIPLIER = 16807;
+    constexpr int RING = ADDITIVE_LAG + ADDITIVE_TAP;
+    std::array<uint32_t, RING> x{};
+    x[0] = BUILTIN_KEY_SEED;
+    for (int i = 1; i < ADDITIVE_LAG; ++i) {
+        const int64_t v = MULTIPLIER * int32_t(x[i - 1]) % MODULUS;
+        x[i] = uint32_t(v < 0 ? v + MODULUS : v);
+    }
+    for (int i = ADDITIVE_LAG; i < RING; ++i) x[i] = x[i - ADDITIVE_LAG];
+    int next = 0; // x[next] is the oldest value, x[i-34]
+    auto step = [&] {
+        const uint32_t v = x[(next + RING - ADDITIVE_LAG) % RING] + x[(next + RING - ADDITIVE_TAP) % RING];
+        x[next] = v;
+        next = (next + 1) % RING;
+        return uint64_t(v >> 1);
+    };
+    for (int i = 0; i < ADDITIVE_WARMUP; ++i) step();
+    std::array<uint64_t, KEY_COUNT> keys{};
+    for (uint64_t &k : keys) {
+        uint64_t r[RANDS_PER_KEY];
+        for (uint64_t &v : r) v = step();
+        k = r[0] ^ (r[1] << 15) ^ (r[2] << 30) ^ (r[3] << 45) ^ (r[4] << 60);
+    }
+    return keys;
+}
+
+void builtinkeys() {
+    static constexpr std::array<uint64_t, KEY_COUNT> keys = makebuiltinkeys();
+    for (int n = 0; n < KEY_COUNT; ++n) *keyat(n) = keys[n];
+    copykeys();
 }
 
 void seededkeys(unsigned seed) {

@@ -173,6 +173,8 @@ int notregularfile(const char *path);
 uint64_t makekey();
 // Copies the en-passant, castling and side keys out of zobrist[][][].
 void copykeys();
+// The keys of the shipped zobrist.dat, built in: the same on every machine, with no file.
+void builtinkeys();
 // Keys made in memory from srand(seed), with no file: for tools and tests whose counts do not
 // depend on the keys.
 void seededkeys(unsigned seed);

@@ -11,6 +11,7 @@
 #include "search/report.h"
 #include "search/search.h"
 #include "shell/shell.h"
+#include "testmode/bench.h"
 
 static const char PERF_FEN[] =
     "r2qk2r/ppp2ppp/2np1n2/2b1p1B1/2B1P1b1/2NP1N2/PPP2PPP/R2QK2R w KQkq - 0 1";
@@ -154,7 +155,7 @@ static int perftcommand() {
             unmakemove();
         }
         uint32_t t1 = clock_ms();
-        printf("\nmoves %d in %.3f sec.\n", int(nodes), float(t1 - t0) / 1000.0f);
+        printf("\nmoves %llu in %.3f sec.\n", (unsigned long long)nodes, float(t1 - t0) / 1000.0f);
     }
     return 1;
 }
@@ -163,10 +164,8 @@ static void benchcommand() {
     double node_total = 0;
     uint32_t time_total = 0;
     for (int run = 0; run < 5; ++run) {
-        loadposition(BENCH_FEN);
+        setfixeddepth(BENCH_FEN, 8);
         printboard();
-        max_depth = 8;
-        time_budget = 600000;
         uint32_t t0 = clock_ms();
         think(CONSOLE_OUTPUT, 0);
         uint32_t t1 = clock_ms();
@@ -180,10 +179,8 @@ static void benchcommand() {
 static void ordercommand() {
     unsigned long long sum = 0;
     for (const char *fen : ORDER_SUITE) {
-        loadposition(fen);
+        setfixeddepth(fen, 9);
         printboard();
-        max_depth = 9;
-        time_budget = 5400000;
         think(CONSOLE_OUTPUT, 0);
         sum += nodes;
     }

@@ -212,6 +212,18 @@ TEST(TestModeSlow, BenchPrintsFiveTablesAndASpeed) {
     RecordProperty("nodes_per_second", speed);
 }
 
+// The shipped file turns the time manager on; a fixed depth still searches every position to
+// the ninth ply instead of stopping at the first.
+TEST(TestModeSlow, OrderOnTheShippedOptionsSearchesEveryPositionToDepthNine) {
+    if (sanitized()) GTEST_SKIP() << "too slow under the sanitizers";
+    std::string out = session("order\nquit\nquit\n", nullptr, 600);
+    EXPECT_EQ(count(out, "ply  score      time      nodes pv\n"), 24) << out;
+    int ninth = 0;
+    for (const std::string &line : lines_of(out)) ninth += line.compare(0, 4, "  9 ") == 0;
+    EXPECT_EQ(ninth, 24) << out;
+    EXPECT_EQ(valueafter(out, "Nodes : "), "1169205");
+}
+
 // The option.ini of the designed search and evaluation, kept as it was shipped before any key
 // beyond the design existed: the order total on it is the design's signature.
 const char DESIGNED_OPTIONS[] = "/tests/data/designed_option.ini";
@@ -271,9 +283,7 @@ TEST(TestModeSlow, OrderOnTheDesignedOptionsCountsTheDesignedTotal) {
         EXPECT_EQ(count(out, "Nodes : "), 1);
     }
     EXPECT_EQ(totals[0], DESIGNED_ORDER_TOTAL);
-    if (runs == 2) {
-        EXPECT_EQ(totals[0], totals[1]);
-    }
+    if (runs == 2) { EXPECT_EQ(totals[0], totals[1]); }
     printf("order with the designed option.ini and zobrist.dat: Nodes : %s\n", totals[0].c_str());
     RecordProperty("order_nodes", totals[0]);
 }

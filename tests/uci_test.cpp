@@ -543,6 +543,26 @@ INSTANTIATE_TEST_SUITE_P(Positions, BothDrivers,
                                            "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/"
                                            "R3K2R w KQkq - 0 1"));
 
+// The nodes of the last iteration and the best move of the session's last search.
+std::string lastsearch(const std::string &out) {
+    const std::vector<std::string> info = infolines(out);
+    const size_t last = out.rfind("bestmove ");
+    return (info.empty() ? std::string("no info") : field(info.back(), "nodes")) + " " +
+           (last == std::string::npos ? "no bestmove" : field(out.substr(last), "bestmove"));
+}
+
+// Nothing a search leaves behind (table, histories, caches, counters) changes the next one:
+// a search after another, with or without ucinewgame, is the search of a fresh process.
+TEST(UciGo, ASearchAfterAnotherCountsWhatAFreshProcessCounts) {
+    const std::string shipped = read_file(std::string(ORVAN_SOURCE_DIR) + "/option.ini");
+    const std::string first = "position fen " + std::string(MIDDLE_GAME) + "\ngo depth 9\n";
+    const std::string second = "position fen r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/"
+                               "1PP1QPPP/R4RK1 w - - 0 10\ngo depth 9\n";
+    const std::string fresh = lastsearch(session(second, shipped));
+    EXPECT_EQ(lastsearch(session(first + second, shipped)), fresh);
+    EXPECT_EQ(lastsearch(session(first + "ucinewgame\n" + second, shipped)), fresh);
+}
+
 // ---- random sessions ------------------------------------------------------------------------
 
 // One line a GUI, or a broken one, might send: every command with good and bad arguments.

@@ -1,0 +1,24 @@
+// The node signature: fixed-depth thinkings on a fixed list of positions, run from the command
+// line as "orvan bench [DEPTH [OPTIONFILE]]".
+#pragma once
+
+#include <cstdint>
+
+// The depth of "orvan bench" when none is given: the signature every commit quotes.
+constexpr int BENCH_DEPTH = 12;
+constexpr int BENCH_POSITIONS = 50;
+
+// Position i of the bench list: the 24 of the order suite, then endings, special cases and
+// openings.
+const char *benchposition(int i);
+
+// Sets fen up from a clean slate (counters, table, evaluation cache, line) for a thinking to
+// exactly depth plies: a depth and no clock, so that neither the designed budget nor the
+// time manager ends it. The order count, the bench and the benchmarks measure this way.
+void setfixeddepth(const char *fen, int depth);
+
+// The text of the shipped option.ini, built into the binary.
+extern const char SHIPPED_OPTIONS[];
+
+// Runs "orvan bench" with the arguments after the word bench; returns the exit status.
+int benchmain(int argc, const char *const *argv);
