@@ -115,8 +115,10 @@ extern int32_t mobility_pieces[2];
 // Counting bits is one instruction on x86-64 processors made since about 2008, but not in the
 // baseline instruction set the engine is built for. The procedures that count most are built
 // twice and the loader picks the version the processor can run (GCC only: clang 14 miscompiles
-// calls to such procedures from other files).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__POPCNT__)
+// calls to such procedures from other files). Not under ThreadSanitizer, which is not yet running
+// when the loader calls the version pickers.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__POPCNT__) &&    \
+    !defined(__SANITIZE_THREAD__)
 #define EVAL_HOT __attribute__((target_clones("popcnt", "default")))
 #else
 #define EVAL_HOT

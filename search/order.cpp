@@ -121,7 +121,7 @@ move pickmove(const tt_entry *tt_hit) {
         tree_status[ply] = TS_CAPTURES;
         if (tt_hit && tt_on) {
             // Read now: deeper nodes may have rewritten the slot since the lookup.
-            const move h = tt_hit->move;
+            const move h = ttmove(*tt_hit);
             if (h && h != pv_tried[ply] && (i = finduntried(h, end)) >= 0) return tofront(i);
         }
         [[fallthrough]];

@@ -8,12 +8,13 @@
 #include "shell/config.h"
 
 bool probe(uint32_t bucket, int depth, int &alpha, int &beta, const tt_entry *&hit, int &score) {
-    const int slot = ttlookup(bucket);
+    tt_record e;
+    const int slot = ttlookup(bucket, &e);
     if (slot < 0) return false;
     hit = &transposition_table[bucket].slot[slot];
-    if (hit->depth < depth || beta - 1 != alpha) return false;
-    const int s = scorefromtable(hit->score);
-    switch (hit->bound) {
+    if (e.depth < depth || beta - 1 != alpha) return false;
+    const int s = scorefromtable(e.score);
+    switch (e.bound) {
     case TT_LOWER:
         if (s >= beta) break;
         if (s > alpha) alpha = s;
@@ -23,8 +24,8 @@ bool probe(uint32_t bucket, int depth, int &alpha, int &beta, const tt_entry *&h
         if (s < beta) beta = s;
         return false;
     case TT_EXACT:
-        if (hit->move && validmove(hit->move)) {
-            pv[ply][ply] = hit->move;
+        if (e.move && validmove(e.move)) {
+            pv[ply][ply] = e.move;
             if (pv_length[ply + 1] != 0) {
                 for (int k = ply + 1; k < pv_length[ply + 1]; ++k) pv[ply][k] = pv[ply + 1][k];
                 pv_length[ply] = pv_length[ply + 1];
@@ -341,15 +342,17 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
 // entry's score less a margin per ply, is the only good move here and is searched a ply deeper.
 // The move to extend, 0 for none (or on stop).
 move singularmove(const tt_entry *hit, int depth, uint32_t bucket) {
-    if (!sel.singular_margin || depth < SINGULAR_MIN_DEPTH || !hit || !hit->move ||
-        hit->bound == TT_UPPER || hit->depth < depth - SINGULAR_ENTRY_SLACK ||
-        ply >= SINGULAR_PLY_FACTOR * root_depth || !validmove(hit->move))
+    if (!sel.singular_margin || depth < SINGULAR_MIN_DEPTH || !hit) return 0;
+    // Read now: the prunings since the lookup may have stored into the slot.
+    const tt_record e = ttread(*hit);
+    if (e.key != hash_key || !e.move || e.bound == TT_UPPER ||
+        e.depth < depth - SINGULAR_ENTRY_SLACK || ply >= SINGULAR_PLY_FACTOR * root_depth ||
+        !validmove(e.move))
         return 0;
-    const int tt_score = scorefromtable(hit->score);
+    const int tt_score = scorefromtable(e.score);
     if (!nomatescore(tt_score)) return 0;
     const int singular_beta = tt_score - sel.singular_margin * depth;
-    // The search below may store into the entry's slot.
-    const move candidate = hit->move;
+    const move candidate = e.move;
     excluded[ply] = candidate;
     const int s = moveloop<false>(singular_beta - 1, singular_beta, (depth - 1) / 2, nullptr,
                                   bucket, 0, false, 0);
@@ -375,7 +378,7 @@ int search(int alpha, int beta, int depth) {
     if (staticprune(alpha, beta, depth, improving, score)) return score;
     if (razor(alpha, beta, depth, score)) return score;
     // Internal iterative reduction: without a table move the ordering is poor, so go shallower.
-    if (sel.iir && depth >= IIR_MIN_DEPTH && !(hit && hit->move)) --depth;
+    if (sel.iir && depth >= IIR_MIN_DEPTH && !(hit && ttmove(*hit))) --depth;
     const move extended = singularmove(hit, depth, bucket);
     if (stop_search) return 0;
     return moveloop<false>(alpha, beta, depth, hit, bucket, 0, improving, extended);

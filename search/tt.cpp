@@ -40,7 +40,11 @@ static void ttrestamp() {
     constexpr uint32_t by_state[3] = {0, 2, 1}; // [TT_FREE, TT_CURRENT, TT_OLD]
     static_assert(TT_FREE == 0 && TT_CURRENT == 1 && TT_OLD == 2);
     for (uint32_t b = 0; b < tt_buckets; ++b)
-        for (tt_entry &e : transposition_table[b].slot) e.stamp = by_state[ttstate(e)];
+        for (tt_entry &e : transposition_table[b].slot) {
+            tt_record r = ttread(e);
+            r.stamp = by_state[ttstate(r)];
+            ttwrite(e, r);
+        }
     tt_epoch = 1;
     tt_stamp = 2;
 }
@@ -51,32 +55,29 @@ void ttclear() {
     tt_epoch = ++tt_stamp;
 }
 
-int ttlookup(uint32_t b) {
+int ttlookup(uint32_t b, tt_record *found) {
     tt_bucket &bucket = transposition_table[b];
-    int found = -1;
+    int slot = -1;
     // No early exit: when several slots hold the key, the highest one answers.
     for (int i = 0; i < TT_SLOTS; ++i) {
-        tt_entry &e = bucket.slot[i];
-        if (e.stamp >= tt_epoch && e.key == hash_key) {
-            e.stamp = tt_stamp;
-            found = i;
+        tt_record r = ttread(bucket.slot[i]);
+        if (r.stamp >= tt_epoch && r.key == hash_key) {
+            r.stamp = tt_stamp;
+            ttwrite(bucket.slot[i], r);
+            slot = i;
+            if (found) *found = r;
         }
     }
-    return found;
+    return slot;
 }
 
-static inline void ttwrite(tt_entry &e, int score, int depth, int bound, move m) {
-    e.key = hash_key;
-    e.move = m;
-    e.score = score;
-    e.depth = uint8_t(depth);
-    e.bound = uint8_t(bound);
-    e.stamp = tt_stamp;
+static inline void ttput(tt_entry &e, int score, int depth, int bound, move m) {
+    ttwrite(e, {hash_key, m, score, uint8_t(depth), uint8_t(bound), tt_stamp});
 }
 
 // The slot a one-slot store takes: the one holding the position, else the shallowest free or
 // old one, else the shallowest current one, so entries of earlier thinkings survive a store.
-static int ttvictim(const tt_entry *e) {
+static int ttvictim(const tt_record *e) {
     // A current slot ranks after every free or old one, whose depth is a byte.
     constexpr int CURRENT_RANK = 256;
     int victim = 0, victim_rank = INT_MAX;
@@ -92,42 +93,41 @@ static int ttvictim(const tt_entry *e) {
 
 // One slot per store: a shallower result does not replace a deeper current one of the same
 // position, and a result without a move keeps the move the slot had for it.
-static void ttstoreone(tt_entry *e, int score, int depth, int bound, move m) {
-    tt_entry &slot = e[ttvictim(e)];
+static void ttstoreone(tt_entry *slots, const tt_record *e, int score, int depth, int bound,
+                       move m) {
+    const int victim = ttvictim(e);
+    const tt_record &slot = e[victim];
     const uint8_t state = ttstate(slot);
     const bool same = state != TT_FREE && slot.key == hash_key;
     if (same && state == TT_CURRENT && depth < slot.depth) return;
     if (same && !m) m = slot.move;
-    ttwrite(slot, score, depth, bound, m);
+    ttput(slots[victim], score, depth, bound, m);
 }
 
 void ttstore(uint32_t b, int score, int depth, int bound, move m) {
-    tt_entry *e = transposition_table[b].slot;
+    tt_entry *slots = transposition_table[b].slot;
+    tt_record e[TT_SLOTS];
+    for (int i = 0; i < TT_SLOTS; ++i) e[i] = ttread(slots[i]);
     if (sel.tt_one_slot) {
-        ttstoreone(e, score, depth, bound, m);
+        ttstoreone(slots, e, score, depth, bound, m);
         return;
     }
     bool stored = false;
     // Every slot not in current use takes the entry, so an empty bucket gets three copies.
     for (int i = 0; i < TT_SLOTS; ++i) {
         if (e[i].stamp != tt_stamp) {
-            ttwrite(e[i], score, depth, bound, m);
+            ttput(slots[i], score, depth, bound, m);
             stored = true;
         } else if (e[i].key == hash_key) {
             stored = true;
-            if (depth >= e[i].depth) {
-                e[i].move = m;
-                e[i].score = score;
-                e[i].depth = uint8_t(depth);
-                e[i].bound = uint8_t(bound);
-            }
+            if (depth >= e[i].depth) ttput(slots[i], score, depth, bound, m);
         }
     }
     if (stored) return;
     int victim = 0;
     if (e[1].depth < e[0].depth) victim = 1;
     if (e[2].depth < (e[0].depth < e[1].depth ? e[0].depth : e[1].depth)) victim = 2;
-    ttwrite(e[victim], score, depth, bound, m);
+    ttput(slots[victim], score, depth, bound, m);
 }
 
 void ttage() {
@@ -142,6 +142,7 @@ int tthashfull() {
     const uint32_t n = tt_buckets < SAMPLE_BUCKETS ? tt_buckets : SAMPLE_BUCKETS;
     uint32_t current = 0;
     for (uint32_t b = 0; b < n; ++b)
-        for (const tt_entry &e : transposition_table[b].slot) current += e.stamp == tt_stamp;
+        for (const tt_entry &e : transposition_table[b].slot)
+            current += ttread(e).stamp == tt_stamp;
     return int(current * 1000 / (n * TT_SLOTS));
 }

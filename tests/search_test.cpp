@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -166,7 +167,8 @@ class Table : public Search {
     }
     // Another position of the same bucket.
     uint64_t other(int k) const { return p_key + uint64_t(k) * tt_buckets; }
-    tt_entry &slot(int i) { return transposition_table[b].slot[i]; }
+    tt_record slot(int i) const { return ttread(transposition_table[b].slot[i]); }
+    void setslot(int i, const tt_record &r) { ttwrite(transposition_table[b].slot[i], r); }
 };
 
 TEST_F(Table, StoreIntoEmptyBucketFillsEverySlotAndTheLastAnswers) {
@@ -208,7 +210,7 @@ TEST_F(Table, FullBucketLosesItsShallowestSlotTiesToTheLowest) {
     } cases[] = {{{4, 2, 2}, 1}, {{3, 3, 3}, 0}, {{5, 4, 1}, 2}, {{1, 4, 1}, 0}, {{6, 6, 2}, 2}};
     for (const auto &c : cases) {
         for (int i = 0; i < TT_SLOTS; ++i)
-            slot(i) = {other(i + 1), 0x100u + i, i, uint8_t(c.depth[i]), TT_EXACT, tt_stamp};
+            setslot(i, {other(i + 1), 0x100u + i, i, uint8_t(c.depth[i]), TT_EXACT, tt_stamp});
         hash_key = p_key;
         ttstore(b, 99, 7, TT_LOWER, 0x4444);
         for (int i = 0; i < TT_SLOTS; ++i) {
@@ -227,8 +229,8 @@ TEST_F(Table, FullBucketLosesItsShallowestSlotTiesToTheLowest) {
 }
 
 TEST_F(Table, SameKeyInACurrentSlotIsRefreshedAndFreeSlotsFilled) {
-    slot(0) = {other(1), 1, 1, 9, TT_EXACT, tt_stamp};
-    slot(1) = {p_key, 2, 2, 3, TT_UPPER, tt_stamp};
+    setslot(0, {other(1), 1, 1, 9, TT_EXACT, tt_stamp});
+    setslot(1, {p_key, 2, 2, 3, TT_UPPER, tt_stamp});
     ttstore(b, 50, 4, TT_LOWER, 0x5555);
     EXPECT_EQ(slot(0).key, other(1));
     EXPECT_EQ(slot(0).depth, 9);
@@ -281,12 +283,8 @@ TEST_F(Table, OneSlotStoreTakesOwnThenFreeOrOldThenShallowestSlot) {
     for (const slot_case &c : cases) {
         SCOPED_TRACE(testing::Message() << "victim " << c.victim);
         for (int i = 0; i < TT_SLOTS; ++i)
-            slot(i) = {c.own[i] ? p_key : other(i + 1),
-                       0x100u + i,
-                       i,
-                       uint8_t(c.depth[i]),
-                       TT_EXACT,
-                       c.stamp[i]};
+            setslot(i, {c.own[i] ? p_key : other(i + 1), 0x100u + i, i, uint8_t(c.depth[i]),
+                        TT_EXACT, c.stamp[i]});
         ttstore(b, 99, 7, TT_LOWER, 0x4444);
         for (int i = 0; i < TT_SLOTS; ++i) {
             if (i == c.victim) {
@@ -302,13 +300,57 @@ TEST_F(Table, OneSlotStoreTakesOwnThenFreeOrOldThenShallowestSlot) {
     }
     // The position's own current slot: a shallower result leaves it, one without a move keeps
     // the slot's move.
-    slot(0) = {p_key, 0x100u, 5, 6, TT_EXACT, CUR};
+    setslot(0, {p_key, 0x100u, 5, 6, TT_EXACT, CUR});
     ttstore(b, 1, 3, TT_UPPER, 0x4444);
     EXPECT_EQ(slot(0).score, 5);
     ttstore(b, 2, 6, TT_UPPER, 0);
     EXPECT_EQ(slot(0).score, 2);
     EXPECT_EQ(slot(0).move, 0x100u);
     sel.tt_one_slot = false;
+}
+
+// A slot read while another searcher writes it holds words of two entries; whichever word is
+// the newer one, the slot is not taken for the position's.
+TEST_F(Table, ASlotWithAWordOfAnotherEntryIsNeverTakenForThePosition) {
+    ttstore(b, 40, 6, TT_EXACT, 0x1234);
+    ASSERT_EQ(ttlookup(b), 2);
+    tt_entry other_entry{};
+    ttwrite(other_entry, {other(1), 0x5678, -7, 2, TT_LOWER, tt_stamp});
+    tt_entry same_key{};
+    ttwrite(same_key, {p_key, 0x9abc, 90, 8, TT_UPPER, tt_stamp});
+    uint64_t tt_entry::*const words[] = {&tt_entry::check, &tt_entry::data, &tt_entry::meta};
+    for (const tt_entry *newer : {&other_entry, &same_key})
+        for (uint64_t tt_entry::*word : words) {
+            for (tt_entry &e : transposition_table[b].slot) e.*word = newer->*word;
+            EXPECT_EQ(ttlookup(b), -1);
+            EXPECT_EQ(ttmove(transposition_table[b].slot[0]), 0u);
+            transposition_table[b] = tt_bucket{}; // whole again for the next case
+            ttstore(b, 40, 6, TT_EXACT, 0x1234);
+            ASSERT_EQ(ttlookup(b), 2);
+        }
+}
+
+// Two searchers storing into the same bucket at once: every entry found is one that was stored,
+// never a mixture (ThreadSanitizer also checks that the words are accessed as atomics).
+TEST_F(Table, EntriesStoredByTwoThreadsAtOnceAreReadWholeOrNotAtAll) {
+    constexpr int STORES = 20000;
+    tt_bucket &bucket = transposition_table[b];
+    auto writer = [&](uint64_t key, int score) {
+        for (int n = 0; n < STORES; ++n)
+            for (tt_entry &e : bucket.slot)
+                ttwrite(e, {key, uint32_t(key), score, uint8_t(n), TT_EXACT, tt_stamp});
+    };
+    std::thread first(writer, other(1), 111), second(writer, other(2), 222);
+    int mixed = 0;
+    for (int n = 0; n < STORES; ++n)
+        for (const tt_entry &e : bucket.slot) {
+            const tt_record r = ttread(e);
+            if (r.key != other(1) && r.key != other(2)) continue; // torn: seen as no position's
+            mixed += r.move != uint32_t(r.key) || r.score != (r.key == other(1) ? 111 : 222);
+        }
+    first.join();
+    second.join();
+    EXPECT_EQ(mixed, 0);
 }
 
 // Ageing and clearing keep every entry's state when the stamps run out and start again.
@@ -322,7 +364,7 @@ TEST_F(Table, StatesOutlastTheLastStamp) {
         tt_epoch = UINT32_MAX - 1;
         tt_stamp = UINT32_MAX;
         for (int i = 0; i < TT_SLOTS; ++i)
-            slot(i) = {other(i + 1), 1, 1, 1, TT_EXACT, tt_epoch - 1 + uint32_t(i)};
+            setslot(i, {other(i + 1), 1, 1, 1, TT_EXACT, tt_epoch - 1 + uint32_t(i)});
         const uint8_t before[TT_SLOTS] = {TT_FREE, TT_OLD, TT_CURRENT};
         for (int i = 0; i < TT_SLOTS; ++i) ASSERT_EQ(ttstate(slot(i)), before[i]);
         if (c.clear)
@@ -436,7 +478,8 @@ TEST_F(Picker, PrincipalVariationMoveFirstAndHashMoveNotRepeated) {
     const move pvmove = find("g1h1");
     last_pv[ply] = pvmove;
     follow_pv = 1;
-    tt_entry hit{hash_key, pvmove, 0, 1, TT_EXACT, tt_stamp};
+    tt_entry hit{};
+    ttwrite(hit, {hash_key, pvmove, 0, 1, TT_EXACT, tt_stamp});
     std::vector<std::string> order = pickall(&hit);
     ASSERT_GE(order.size(), 3u);
     EXPECT_EQ(order[0], "g1h1");
@@ -447,7 +490,7 @@ TEST_F(Picker, PrincipalVariationMoveFirstAndHashMoveNotRepeated) {
 
     // A different hash move comes right after it.
     tree_status[ply] = TS_GENERATE;
-    hit.move = find("d1e2");
+    ttwrite(hit, {hash_key, find("d1e2"), 0, 1, TT_EXACT, tt_stamp});
     order = pickall(&hit);
     ASSERT_GE(order.size(), 3u);
     EXPECT_EQ(order[0], "g1h1");
@@ -814,7 +857,7 @@ TEST_F(Quiescence, TableKeepsResultsThatAgreeWithAFreshSearch) {
         EXPECT_EQ(run(-MATE, MATE, &generated), fresh);
         const int slot = ttlookup(ttindex());
         ASSERT_GE(slot, 0);
-        const tt_entry &e = transposition_table[ttindex()].slot[slot];
+        const tt_record e = ttread(transposition_table[ttindex()].slot[slot]);
         EXPECT_EQ(e.depth, 0);
         EXPECT_EQ(e.bound, TT_EXACT);
         EXPECT_EQ(e.score, fresh);
@@ -995,7 +1038,9 @@ TEST_F(Search, CheckExtensionKeepsTheDepthOfEvasions) {
         play(e.c_str());
         const int found = ttlookup(ttindex());
         EXPECT_GE(found, 0) << e;
-        if (found >= 0) { EXPECT_EQ(transposition_table[ttindex()].slot[found].depth, 1) << e; }
+        if (found >= 0) {
+            EXPECT_EQ(ttread(transposition_table[ttindex()].slot[found]).depth, 1) << e;
+        }
         unmakemove();
     }
     // Not in check: the children are quiescence nodes, which never store.
