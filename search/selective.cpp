@@ -1,8 +1,8 @@
 // The selective techniques' parameters: the keys clamped to sane ranges, the reduction table.
 #include <cmath>
 
+#include "core/options.h"
 #include "search/search.h"
-#include "shell/config.h"
 
 selective_params sel;
 uint8_t lmr_table[64][64];

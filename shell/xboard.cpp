@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/options.h"
 #include "eval/eval.h"
 #include "search/input.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/timeman.h"
-#include "shell/config.h"
 #include "shell/shell.h"
 
 int engine_side = -1;

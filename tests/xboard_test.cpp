@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/options.h"
 #include "search/search.h"
 #include "search/timeman.h"
-#include "shell/config.h"
 #include "shell/shell.h"
 #include "shell/xboard.h"
 #include "support/relay.h"
