@@ -34,8 +34,8 @@ int32_t move_overhead;
 uint8_t time_manager;
 int32_t time_start_percent;
 } // namespace cfg
-// Evaluation weights without bounds of their own are held to this, wide enough for every value
-// the shipped file, the test files and orvan-tune's output have held.
+// Evaluation weights without bounds of their own are held to this: wide enough for every value
+// the shipped and the test files hold, and orvan-tune keeps its fits inside it.
 constexpr int32_t WEIGHT_LIMIT = 1000;
 constexpr int32_t INT32_LIMIT = 2147483647;
 
