@@ -5,9 +5,9 @@
 #include <chrono>
 #include <vector>
 
+#include "core/options.h"
 #include "eval/eval.h"
 #include "position/position.h"
-#include "shell/config.h"
 #include "testmode/testmode.h"
 
 namespace {

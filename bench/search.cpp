@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "core/options.h"
 #include "eval/eval.h"
 #include "position/position.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/timeman.h"
-#include "shell/config.h"
 #include "shell/shell.h"
 #include "testmode/bench.h"
 #include "testmode/testmode.h"

@@ -1,8 +1,8 @@
 // The evaluation cache: a direct-mapped table of {key check word, score}, allocated at start-up.
 #include <cstring>
 
+#include "core/options.h"
 #include "eval/eval.h"
-#include "shell/config.h"
 
 eval_cache_entry *eval_cache;
 uint32_t eval_cache_mask;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "shell/config.h"
+#include "core/options.h"
 
 constexpr int CHECK_VALUES = 64;
 constexpr int CHECKERS = 4;     // knight, bishop, rook, queen

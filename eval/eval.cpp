@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/options.h"
 #include "eval/bitboards.h"
 #include "eval/checktables.h"
 #include "eval/eval.h"
 #include "eval/pawntables.h"
 #include "eval/sheltertables.h"
 #include "position/position.h"
-#include "shell/config.h"
 
 hanging_rec hanging[2];
 hanging_rec first_attacked[2];

@@ -2,14 +2,14 @@
 // the driver and its cache.
 //
 // Every term is a function of the one position (position/position.h), the Evaluation
-// parameters (cfg::, shell/config.h) and phase[]; scores are in the units of the piece values.
+// parameters (cfg::, core/options.h) and phase[]; scores are in the units of the piece values.
 #pragma once
 
 #include <cstdint>
 
+#include "core/options.h"
 #include "eval/checktables.h"
 #include "position/position.h"
-#include "shell/config.h"
 
 constexpr int DARK = 0, LIGHT = 1;
 

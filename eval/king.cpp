@@ -1,8 +1,8 @@
 // King danger: king placement, pawn shelter once castled, and the attacked squares around it.
+#include "core/options.h"
 #include "eval/bitboards.h"
 #include "eval/eval.h"
 #include "position/position.h"
-#include "shell/config.h"
 
 namespace {
 

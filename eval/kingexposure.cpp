@@ -2,10 +2,10 @@
 // no pawn of its own, and the files at and beside it without a pawn of its own (counted again
 // when no pawn stands on them at all). The shelter term counts only after castling; a king
 // driven out of its corner or stuck in the centre needs this to be seen as unsafe.
+#include "core/options.h"
 #include "eval/bitboards.h"
 #include "eval/eval.h"
 #include "position/position.h"
-#include "shell/config.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Mobility: the squares each knight, bishop, rook and queen reaches that hold no piece of its
 // own and no enemy pawn attacks, weighted per piece type, and valued by their count in the
 // fitted mobility tables. genattacks counts them as it builds the attack sets.
+#include "core/options.h"
 #include "eval/bitboards.h"
 #include "eval/eval.h"
 #include "eval/packed.h"
 #include "position/position.h"
-#include "shell/config.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Derived evaluation parameter and the knight and bishop bad-mobility thresholds.
 #include <cmath>
 
+#include "core/options.h"
 #include "eval/eval.h"
-#include "shell/config.h"
 
 int32_t queen_knight_tandem;
 int32_t knight_mobility[64];

@@ -4,12 +4,12 @@
 #include <array>
 #include <cstdint>
 
+#include "core/options.h"
 #include "eval/bitboards.h"
 #include "eval/eval.h"
 #include "eval/packed.h"
 #include "eval/psqtvalues.h"
 #include "position/position.h"
-#include "shell/config.h"
 
 namespace {
 

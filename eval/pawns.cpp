@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/options.h"
 #include "eval/bitboards.h"
 #include "eval/eval.h"
 #include "eval/pawntables.h"
 #include "position/position.h"
-#include "shell/config.h"
 
 // Start at the "no pawn" rows so that kingdanger never indexes its table with a stale zero.
 int8_t rear_pawn_row[2][8] = {{11, 11, 11, 11, 11, 11, 11, 11}, {4, 4, 4, 4, 4, 4, 4, 4}};

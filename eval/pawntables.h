@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "shell/config.h"
+#include "core/options.h"
 
 constexpr int PAWN_VALUES = 128;
 constexpr int PAWN_ADVANCES = 6, PAWN_SHAPES = 12,

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/options.h"
 #include "eval/bitboards.h"
 #include "eval/eval.h"
 #include "position/position.h"
-#include "shell/config.h"
 
 namespace {
 

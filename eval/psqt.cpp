@@ -1,11 +1,11 @@
 // Piece-square tables: what each piece is worth on its square in the middlegame and in the
 // ending, blended by the material left on the board and scaled by piece_square_tables.
+#include "core/options.h"
 #include "eval/bitboards.h"
 #include "eval/eval.h"
 #include "eval/packed.h"
 #include "eval/psqtvalues.h"
 #include "position/position.h"
-#include "shell/config.h"
 
 namespace {
 

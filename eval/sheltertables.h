@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "shell/config.h"
+#include "core/options.h"
 
 constexpr int SHELTER_VALUES = 128;
 constexpr int SHELTER_RANKS = 7; // no pawn, then ranks 2 to 7 from the king's side

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/options.h"
 #include "position/position.h"
-#include "shell/config.h"
 
 uint64_t zobrist[2][8][64];
 uint64_t zobrist_ep[64];

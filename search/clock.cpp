@@ -2,10 +2,10 @@
 #include <sys/select.h>
 #include <time.h>
 
+#include "core/options.h"
 #include "search/input.h"
 #include "search/search.h"
 #include "search/timeman.h"
-#include "shell/config.h"
 
 uint64_t nodes;
 int time_budget;

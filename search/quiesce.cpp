@@ -1,7 +1,7 @@
 // Quiescence search: stand pat, the delta filter on the piece at stake, then the captures.
+#include "core/options.h"
 #include "eval/eval.h"
 #include "search/search.h"
-#include "shell/config.h"
 
 // Whether winning the opponent's piece at stake (plus half a pawn) could lift stand to alpha.
 // After a cached evaluation the piece is the first attacked one in list order.

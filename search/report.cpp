@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
+#include "core/options.h"
 #include "search/search.h"
-#include "shell/config.h"
 #include "shell/shell.h"
 
 constexpr int XBOARD_LINES = 1, CONSOLE_LINES = 2;

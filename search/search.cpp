@@ -3,9 +3,9 @@
 #include <climits>
 #include <cstdio>
 
+#include "core/options.h"
 #include "eval/eval.h"
 #include "search/search.h"
-#include "shell/config.h"
 
 bool probe(uint32_t bucket, int depth, int &alpha, int &beta, const tt_entry *&hit, int &score) {
     tt_record e;

@@ -1,11 +1,11 @@
 // Thinking: the root list, the root search, iterative deepening with aspiration.
 #include <cstring>
 
+#include "core/options.h"
 #include "search/input.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/timeman.h"
-#include "shell/config.h"
 
 root_entry root_moves[MOVES_PER_PLY];
 int root_count;

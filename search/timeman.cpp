@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "core/options.h"
 #include "search/search.h"
-#include "shell/config.h"
 
 // Moves a clock with no period end must still last for; a thirtieth, as the design budgets.
 constexpr int64_t SUDDEN_DEATH_MOVES = 30;

@@ -3,8 +3,8 @@
 
 #include <climits>
 
+#include "core/options.h"
 #include "search/search.h"
-#include "shell/config.h"
 
 static_assert(sizeof(tt_bucket) == TT_BUCKET_BYTES, "the sizing counts 72 bytes per bucket");
 

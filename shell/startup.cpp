@@ -4,13 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "core/inifile.h"
+#include "core/options.h"
 #include "eval/eval.h"
 #include "position/position.h"
 #include "search/search.h"
-#include "shell/config.h"
 #include "shell/shell.h"
 #include "testmode/testmode.h"
 
@@ -28,10 +30,13 @@ int loadoptionfile(const char *path) {
         printf("cannot open option file.\n");
         return 0;
     }
-    int has_evaluation = readoptions(f);
+    std::string notes;
+    int has_evaluation = readoptions(f, &notes, path);
     fclose(f);
     if (has_evaluation) deriveevaluation();
     printf("done\n");
+    // After "done", so that the loading line stays whole.
+    fputs(notes.c_str(), stdout);
     return 1;
 }
 

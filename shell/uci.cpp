@@ -7,13 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
+#include "core/inifile.h"
+#include "core/options.h"
 #include "eval/eval.h"
 #include "search/input.h"
 #include "search/search.h"
 #include "search/timeman.h"
-#include "shell/config.h"
 #include "shell/shell.h"
 
 constexpr int UCI_LINE_BYTES = INPUT_LINE_BYTES;
@@ -70,56 +72,25 @@ static bool readnumber(const char *text, long *v) {
     return end != text && *end == '\0' && errno == 0 && *v >= INT_MIN && *v <= INT_MAX;
 }
 
-// ---- options -----------------------------------------------------------------------------------
-// Bounds of the spin options by key; the rest are switches (0 or 1) or weights (WEIGHT_*).
-struct spin_range {
-    const char *key;
-    int32_t min, max;
-};
-constexpr spin_range SPIN_RANGES[] = {
-    {"aspiration_window", 1, 1000},
-    {"pessimistic_depth", 0, 32},
-    {"futility_margin", 0, 5000},
-    {"ext_futility_margin", 0, 5000},
-    {"pawn", 1, 5000},
-    {"knight", 1, 5000},
-    {"bishop", 1, 5000},
-    {"rook", 1, 5000},
-    {"queen", 1, 5000},
-    {"opening_phase", 0, 7},
-    {"ending_phase", 0, 7},
-    {"knight_bad_mobility", 0, 400},
-    {"bishop_bad_mobility", 0, 400},
-    {"move_overhead", 0, 5000},
-    {"time_start_percent", 0, 100},
-};
-constexpr int32_t WEIGHT_MIN = -1000, WEIGHT_MAX = 1000;
+// A whole decimal number and nothing else into *v, a huge one saturated (bounds then hold it);
+// false when text is anything else.
+static bool readwhole(const char *text, long long *v) {
+    char *end;
+    *v = strtoll(text, &end, 10);
+    return end != text && *end == '\0';
+}
 
-// The values option.ini gave, the defaults the "uci" reply announces.
-static int32_t key_defaults[OPTION_KEY_COUNT];
+// ---- options -----------------------------------------------------------------------------------
+// The values option.ini gave, held to their bounds: the defaults the "uci" reply announces.
+static int32_t option_defaults[OPTION_COUNT];
 static int32_t hash_default;
 static bool ponder_default;
 
-// The keys a GUI may set: the search and evaluation parameters and the clock's reserve.
-static bool exposed(const option_key &k) {
-    return !strcmp(k.section, "Search") || !strcmp(k.section, "Evaluation") ||
-           !strcmp(k.key, "move_overhead");
-}
-
-static int32_t keyvalue(const option_key &k) {
-    return k.width == 8 ? *static_cast<uint8_t *>(k.var) : *static_cast<int32_t *>(k.var);
-}
-
-// The key's bounds, widened to hold its default.
-static spin_range keyrange(int index) {
-    const option_key &k = option_keys[index];
-    spin_range r = {k.key, WEIGHT_MIN, WEIGHT_MAX};
-    if (k.width == 8) r = {k.key, 0, 1};
-    for (const spin_range &s : SPIN_RANGES)
-        if (!strcmp(s.key, k.key)) r = s;
-    r.min = std::min(r.min, key_defaults[index]);
-    r.max = std::max(r.max, key_defaults[index]);
-    return r;
+static void optionline(const option_entry &o, int32_t def) {
+    if (o.type == option_type::switch_)
+        printf("option name %s type check default %s\n", o.name, def ? "true" : "false");
+    else
+        printf("option name %s type spin default %d min %d max %d\n", o.name, def, o.min, o.max);
 }
 
 static void optionlines() {
@@ -127,12 +98,8 @@ static void optionlines() {
            HASH_MAX_MB);
     printf("option name Ponder type check default %s\n", ponder_default ? "true" : "false");
     printf("option name Clear Hash type button\n");
-    for (int i = 0; i < OPTION_KEY_COUNT; ++i) {
-        if (!exposed(option_keys[i])) continue;
-        const spin_range r = keyrange(i);
-        printf("option name %s type spin default %d min %d max %d\n", r.key, key_defaults[i], r.min,
-               r.max);
-    }
+    for (int i = 0; i < OPTION_COUNT; ++i)
+        if (guioption(option_registry[i])) optionline(option_registry[i], option_defaults[i]);
 }
 
 static void positioncommand(const char *args);
@@ -173,20 +140,25 @@ static void setponder(const char *value) {
     cfg::thinking_on_opponent_time = !strcasecmp(value, "true");
 }
 
-static void setkey(int index, const char *value) {
-    const option_key &k = option_keys[index];
-    const spin_range r = keyrange(index);
-    long v;
-    if (!readnumber(value, &v) || v < r.min || v > r.max) {
-        printf("info string %s must be a whole number from %d to %d: %s\n", k.key, r.min, r.max,
+// A check option takes true or false, a spin a whole number, held to its bounds with a line
+// saying so.
+static void setregistered(const option_entry &o, const char *value) {
+    long long v;
+    if (o.type == option_type::switch_) {
+        if (strcasecmp(value, "true") && strcasecmp(value, "false")) {
+            printf("info string %s must be true or false: %s\n", o.name, value);
+            return;
+        }
+        v = !strcasecmp(value, "true");
+    } else if (!readwhole(value, &v)) {
+        printf("info string %s must be a whole number from %d to %d: %s\n", o.name, o.min, o.max,
                value);
         return;
     }
-    if (k.width == 8)
-        *static_cast<uint8_t *>(k.var) = uint8_t(v);
-    else
-        *static_cast<int32_t *>(k.var) = int32_t(v);
-    if (!strcmp(k.section, "Evaluation")) evaluationchanged();
+    std::string note;
+    setoptionvalue(o, holdtobounds(o, v, &note));
+    if (!note.empty()) printf("info string %s\n", note.c_str());
+    if (!strcmp(o.section, "Evaluation")) evaluationchanged();
 }
 
 // "setoption name N [value V]": N may hold blanks, names are compared without regard to case.
@@ -216,9 +188,8 @@ static void setoptioncommand(const char *args) {
         evalcacheclear();
         return;
     }
-    for (int i = 0; i < OPTION_KEY_COUNT; ++i)
-        if (exposed(option_keys[i]) && !strcasecmp(name, option_keys[i].key))
-            return setkey(i, text);
+    const option_entry *o = findoption(name);
+    if (o && guioption(*o)) return setregistered(*o, text);
     printf("info string unknown option: %s\n", name);
 }
 
@@ -486,7 +457,10 @@ static void ucireply() {
 }
 
 void ucistart() {
-    for (int i = 0; i < OPTION_KEY_COUNT; ++i) key_defaults[i] = keyvalue(option_keys[i]);
+    for (int i = 0; i < OPTION_COUNT; ++i) {
+        const option_entry &o = option_registry[i];
+        option_defaults[i] = holdtobounds(o, optionvalue(o));
+    }
     hash_default = std::clamp(cfg::transposition_tables_size, HASH_MIN_MB, HASH_MAX_MB);
     ponder_default = cfg::thinking_on_opponent_time != 0;
     setboard(STARTING_FEN);

@@ -7,13 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "core/inifile.h"
+#include "core/options.h"
 #include "eval/eval.h"
 #include "search/input.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/timeman.h"
-#include "shell/config.h"
 #include "shell/shell.h"
 
 int engine_side = -1;
@@ -30,6 +32,8 @@ static int analysis_due = 0;
 static int lines_before_thinking = 0;
 
 constexpr int LINE_SIZE = 256;
+// The position the game started from, for playing the game again when the piece values change.
+static char root_fen[LINE_SIZE];
 
 void positionreset() {
     ply = 0;
@@ -168,6 +172,7 @@ void xboardstart() {
     printf("\n");
     signal(SIGINT, SIG_IGN);
     setboard(STARTING_FEN);
+    snprintf(root_fen, sizeof root_fen, "%s", STARTING_FEN);
     positionreset();
     post_mode = 1;
     engine_side = -1;
@@ -325,7 +330,7 @@ static void newposition() {
 // "white" and "black" may hand the move to the other side; the key follows the side to move.
 // An en-passant square then belongs to the side now moving, whose pawns would "capture" an
 // empty square behind their own line, so it goes, and its key term with it.
-static void setsides(int to_move) {
+static void handover(int to_move) {
     if (side != to_move) {
         hash_key ^= zobrist_side;
         if (ep) {
@@ -335,7 +340,77 @@ static void setsides(int to_move) {
     }
     side = to_move;
     xside = to_move ^ 1;
+}
+
+static void setsides(int to_move) {
+    handover(to_move);
     engine_side = to_move ^ 1;
+}
+
+// ---- options ------------------------------------------------------------------------------------
+// One "feature option" line per option a GUI may set, with its current value and its bounds.
+static void optionfeatures() {
+    for (const option_entry &o : option_registry) {
+        if (!guioption(o)) continue;
+        const int32_t v = holdtobounds(o, optionvalue(o));
+        if (o.type == option_type::switch_)
+            printf("feature option=\"%s -check %d\"\n", o.name, v);
+        else
+            printf("feature option=\"%s -spin %d %d %d\"\n", o.name, v, o.min, o.max);
+    }
+}
+
+// Material and the piece lists' order come from the piece values: the game is played again from
+// its first position, and the side to move stays the one "white" or "black" may have set.
+static void replaygame() {
+    static move moves[MAX_GAME_PLY];
+    const int played = hply, to_move = side;
+    for (int k = 0; k < played; ++k) moves[k] = game_history[k].move;
+    if (!setboard(root_fen)) return;
+    ply = hply = fifty = 0;
+    for (int k = 0; k < played; ++k) {
+        ply = 0;
+        checkcondition();
+        if (!makemove(moves[k])) break;
+    }
+    ply = 0;
+    handover(to_move);
+}
+
+// Everything computed from the evaluation parameters follows them; what the cache and the table
+// hold was scored by the old ones.
+static void evaluationchanged() {
+    deriveevaluation();
+    scalemobility();
+    evalcacheclear();
+    if (cfg::use_transposition && transposition_table) ttclear();
+    replaygame();
+}
+
+// "option NAME=VALUE": a value outside the bounds is held to them and the user told so; a name
+// the engine does not offer, or a value that is no whole number, is an error.
+static void optioncommand(const char *line, const char *args) {
+    char name[LINE_SIZE];
+    while (*args == ' ' || *args == '\t') ++args;
+    const char *eq = strchr(args, '=');
+    const size_t n = eq ? size_t(eq - args) : strlen(args);
+    snprintf(name, sizeof name, "%.*s", int(n), args);
+    rtrim(name);
+    const option_entry *o = findoption(name);
+    if (!o || !guioption(*o)) {
+        printf("Error (unknown option): %s\n", line);
+        return;
+    }
+    char *end;
+    const long long v = eq ? strtoll(eq + 1, &end, 10) : 0;
+    if (!eq || end == eq + 1 || !blankonly(end)) {
+        printf("Error (bad value): %s\n", line);
+        return;
+    }
+    std::string note;
+    setoptionvalue(*o, holdtobounds(*o, v, &note));
+    if (!note.empty()) printf("telluser %s\n", note.c_str());
+    if (!strcmp(o->section, "Evaluation")) evaluationchanged();
 }
 
 int xboardcommand(const char *line) {
@@ -350,9 +425,13 @@ int xboardcommand(const char *line) {
         printf("feature ping=1 setboard=1 san=0 usermove=0\n");
         printf("feature playother=0 time=1 draw=0 analyze=1\n");
         printf("feature sigint=0 sigterm=0 colors=1 pause=0 memory=1\n");
+        optionfeatures();
         printf("feature myname=\"Orvan %s\" done=1\n", ORVAN_VERSION);
+    } else if (!strcmp(word, "option")) {
+        optioncommand(line, args);
     } else if (!strcmp(word, "new")) {
         setboard(STARTING_FEN);
+        snprintf(root_fen, sizeof root_fen, "%s", STARTING_FEN);
         newposition();
         engine_side = BLACK;
     } else if (!strcmp(word, "quit")) {
@@ -393,7 +472,10 @@ int xboardcommand(const char *line) {
     } else if (!strcmp(word, "setboard")) {
         while (*args == ' ' || *args == '\t') ++args;
         // A refused record has printed its error; the game so far stays on the board.
-        if (setboard(args)) newposition();
+        if (setboard(args)) {
+            newposition();
+            snprintf(root_fen, sizeof root_fen, "%s", args);
+        }
         engine_side = -1;
     } else if (!strcmp(word, "ping")) {
         // Commands are handled in order, so every earlier one is done when this answers.

@@ -1,4 +1,5 @@
 // The option.ini reader: sections, key lines, comments, tabs, line ends, widths, bad input.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -9,24 +10,20 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/config.h"
+#include "core/inifile.h"
+#include "core/options.h"
 #include "support/support.h"
 
 namespace {
 
-// The current value of a configuration variable, read through the key table.
-long optionvalue(const option_key &k) {
-    return k.width == 8 ? long(*static_cast<uint8_t *>(k.var))
-                        : long(*static_cast<int32_t *>(k.var));
-}
-
-// Resets every option and reads text as an option file; returns readoptions' answer.
-int readtext(const std::string &text) {
+// Resets every option and reads text as an option file; returns readoptions' answer and leaves
+// the notes on values held to their bounds in *notes.
+int readtext(const std::string &text, std::string *notes = nullptr) {
     resetoptions();
     FILE *f = tmpfile();
     fwrite(text.data(), 1, text.size(), f);
     rewind(f);
-    int has_evaluation = readoptions(f);
+    int has_evaluation = readoptions(f, notes);
     fclose(f);
     return has_evaluation;
 }
@@ -105,19 +102,39 @@ const reader_case READER_CASES[] = {
     {"lf_line_ends", FULL_FILE, FULL_VALUES, 1},
     {"no_final_newline", "[General]\nverbose=1", {{"verbose", 1}}, 0},
     {"verbose_256_is_off", "[General]\nverbose=256\n", {}, 0},
-    {"verbose_minus_1_is_on", "[General]\nverbose=-1\n", {{"verbose", 255}}, 0},
+    {"verbose_minus_1_is_on", "[General]\nverbose=-1\n", {{"verbose", 1}}, 0},
     {"switch_keeps_low_byte", "[Search]\ndo_beta_pruning=257\n", {{"do_beta_pruning", 1}}, 0},
     {"number_keeps_low_32_bits",
-     "[Evaluation]\npawn=4294967396\nrook=-5\n",
-     {{"pawn", 100}, {"rook", -5}},
+     "[Evaluation]\npawn=4294967396\nrook=-5\ncastling=-5\n",
+     {{"pawn", 100}, {"rook", 1}, {"castling", -5}},
      1},
     {"number_out_of_strtol_range",
-     "[Evaluation]\npawn=999999999999999999999999\n",
-     {{"pawn", -1}},
+     "[Evaluation]\npawn=999999999999999999999999\ncastling=999999999999999999999999\n",
+     {{"pawn", 1}, {"castling", -1}},
      1},
     {"strtol_prefixes_and_garbage",
+     "[Evaluation]\ncastling=+8\ncastle_impossible=  -12abc\ndoubled_pawn=abc\n"
+     "isolated_pawn=\nbackward_pawn=0x10\n",
+     {{"castling", 8}, {"castle_impossible", -12}},
+     1},
+    {"garbage_material_is_held_to_its_minimum",
      "[Evaluation]\npawn=+8\nknight=  -12abc\nbishop=abc\nrook=\nqueen=0x10\n",
-     {{"pawn", 8}, {"knight", -12}, {"queen", 0}},
+     {{"pawn", 8}, {"knight", 1}, {"bishop", 1}, {"rook", 1}, {"queen", 1}},
+     1},
+    {"values_beyond_the_bounds_are_held_to_them",
+     "[Search]\nlmr_divisor=5000\nlmr_base=-3\ndo_beta_pruning=2\n[Evaluation]\ntempo=1001\n"
+     "king_attack=-1001\nopening_phase=8\n",
+     {{"lmr_divisor", 1000},
+      {"lmr_base", 0},
+      {"do_beta_pruning", 1},
+      {"tempo", 1000},
+      {"king_attack", -1000},
+      {"opening_phase", 7}},
+     1},
+    {"the_bounds_themselves_are_kept",
+     "[Search]\nlmr_divisor=50\nnull_move_min_pieces=8\n[Evaluation]\ntempo=-1000\n"
+     "queen=5000\n",
+     {{"lmr_divisor", 50}, {"null_move_min_pieces", 8}, {"tempo", -1000}, {"queen", 5000}},
      1},
     {"unknown_and_malformed_lines",
      "[General]\nnonsense\nverbos=1\n=1\nverbose 1\nuse_transposition=1\n",
@@ -149,15 +166,12 @@ class Reader : public testing::TestWithParam<reader_case> {};
 TEST_P(Reader, StoresExactlyTheExpectedValues) {
     const reader_case &c = GetParam();
     EXPECT_EQ(readtext(c.text), c.has_evaluation);
-    for (const option_key &k : option_keys) {
-        auto it = c.expect.find(k.key);
-        EXPECT_EQ(optionvalue(k), it == c.expect.end() ? 0 : it->second) << k.key;
+    for (const option_entry &o : option_registry) {
+        auto it = c.expect.find(o.name);
+        EXPECT_EQ(optionvalue(o), it == c.expect.end() ? 0 : it->second) << o.name;
     }
-    for (auto &[key, value] : c.expect) {
-        bool known = false;
-        for (const option_key &k : option_keys) known |= key == k.key;
-        EXPECT_TRUE(known) << "case names an unknown key " << key;
-    }
+    for (auto &[key, value] : c.expect)
+        EXPECT_NE(findoption(key.c_str()), nullptr) << "case names an unknown key " << key;
 }
 
 INSTANTIATE_TEST_SUITE_P(EdgeCases, Reader, testing::ValuesIn(READER_CASES),
@@ -168,26 +182,39 @@ TEST(Reader, EveryKeyIsReadInItsOwnSectionAtItsWidth) {
     const char *sections[] = {"General", "Search", "Evaluation"};
     for (const char *section : sections) {
         text += std::string("[") + section + "]\n";
-        for (int i = 0; i < OPTION_KEY_COUNT; ++i)
-            if (strcmp(option_keys[i].section, section) == 0)
-                text += std::string(option_keys[i].key) + "=" + std::to_string(1000 + i) + "\n";
+        for (int i = 0; i < OPTION_COUNT; ++i)
+            if (strcmp(option_registry[i].section, section) == 0)
+                text +=
+                    std::string(option_registry[i].name) + "=" + std::to_string(1000 + i) + "\n";
     }
     readtext(text);
-    for (int i = 0; i < OPTION_KEY_COUNT; ++i) {
-        long want = option_keys[i].width == 8 ? (1000 + i) & 0xFF : 1000 + i;
-        EXPECT_EQ(optionvalue(option_keys[i]), want) << option_keys[i].key;
+    for (int i = 0; i < OPTION_COUNT; ++i) {
+        const option_entry &o = option_registry[i];
+        const long read = o.flag ? (1000 + i) & 0xFF : 1000 + i;
+        EXPECT_EQ(optionvalue(o), std::clamp<long>(read, o.min, o.max)) << o.name;
     }
     resetoptions();
-    for (const option_key &k : option_keys) EXPECT_EQ(optionvalue(k), 0) << k.key;
+    for (const option_entry &o : option_registry) EXPECT_EQ(optionvalue(o), 0) << o.name;
+}
+
+// Each key alone, at a value inside its bounds other than 0, sets its own variable and no other.
+TEST(Reader, EachKeySetsOnlyItsOwnVariable) {
+    for (const option_entry &o : option_registry) {
+        const int32_t v = o.max != 0 ? o.max : o.min;
+        readtext(std::string("[") + o.section + "]\n" + o.name + "=" + std::to_string(v) + "\n");
+        for (const option_entry &other : option_registry)
+            EXPECT_EQ(optionvalue(other), &other == &o ? v : 0) << o.name << " set " << other.name;
+    }
 }
 
 TEST(Reader, KeyTableHasEveryKeyOnceWithTheRightWidth) {
     std::set<std::string> names;
     int switches = 0;
-    for (const option_key &k : option_keys) {
-        EXPECT_TRUE(names.insert(k.key).second) << k.key;
-        EXPECT_TRUE(k.width == 8 || k.width == 32) << k.key;
-        switches += k.width == 8;
+    for (const option_entry &o : option_registry) {
+        EXPECT_TRUE(names.insert(o.name).second) << o.name;
+        const bool is_switch = o.type == option_type::switch_;
+        EXPECT_TRUE(is_switch ? o.flag && !o.number : o.number && !o.flag) << o.name;
+        switches += is_switch;
     }
     // verbose, use_transposition, show_only_pv, thinking_on_opponent_time,
     // use_evaluation_cache, do_futility_pruning, do_beta_pruning, time_manager,
@@ -238,21 +265,22 @@ TEST(Reader, SurvivesGarbage) {
             junk += r < 6 ? special[rng() % 9] : char(rng() % 256);
         }
         readtext(junk);
-        readtext(junk + "\n[General]\nverbose=7\n[Evaluation]\npawn=123");
+        readtext(junk + "\n[General]\nmove_overhead=7\n[Evaluation]\npawn=123");
         // The junk may hold a header of its own; the key only counts when ours was found first.
         std::string lower = junk;
         for (char &ch : lower) ch = char(tolower((unsigned char)ch));
         if (lower.find("[general") == std::string::npos) {
-            EXPECT_EQ(cfg::verbose, 7) << "round " << round;
+            EXPECT_EQ(cfg::move_overhead, 7) << "round " << round;
         }
     }
     std::string huge = "[General]\n" + std::string(5000, 'v') + "=1\n" + std::string(5000, '=') +
-                       "\n" + std::string(5000, '\t') + "verbose=3\n" + std::string(5000, '[');
+                       "\n" + std::string(5000, '\t') + "move_overhead=3\n" +
+                       std::string(5000, '[');
     readtext(huge);
-    EXPECT_EQ(cfg::verbose, 3);
-    std::string nul_line = std::string("[General]\nverbose=5\0garbage\n", 28);
+    EXPECT_EQ(cfg::move_overhead, 3);
+    std::string nul_line = std::string("[General]\nmove_overhead=5\0garbage\n", 34);
     readtext(nul_line);
-    EXPECT_EQ(cfg::verbose, 5);
+    EXPECT_EQ(cfg::move_overhead, 5);
 }
 
 // The shipped file sets every key in its own section, each after a comment line.
@@ -265,15 +293,14 @@ TEST(ShippedOptions, HasEveryKeyInItsSectionWithAComment) {
         ASSERT_EQ(findsection(f, section), 1) << section;
         char *key, *value;
         while (nextoption(f, &key, &value)) {
-            bool here = false;
-            for (const option_key &k : option_keys)
-                here |= strcmp(k.key, key) == 0 && strcmp(k.section, section) == 0;
+            const option_entry *o = findoption(key);
+            const bool here = o && strcmp(o->name, key) == 0 && strcmp(o->section, section) == 0;
             EXPECT_TRUE(here) << key << " is not a key of " << section;
             EXPECT_TRUE(seen.insert(key).second) << key << " is set twice";
         }
     }
     fclose(f);
-    EXPECT_EQ(int(seen.size()), OPTION_KEY_COUNT);
+    EXPECT_EQ(int(seen.size()), OPTION_COUNT);
 
     std::string text = read_file(path), previous;
     size_t start = 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/options.h"
 #include "eval/bitboards.h"
 #include "eval/checktables.h"
 #include "eval/eval.h"
@@ -17,7 +18,6 @@
 #include "eval/psqtvalues.h"
 #include "eval/sheltertables.h"
 #include "position/position.h"
-#include "shell/config.h"
 #include "support/support.h"
 #include "testmode/testmode.h"
 

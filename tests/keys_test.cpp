@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/options.h"
 #include "position/position.h"
-#include "shell/config.h"
 #include "support/support.h"
 
 namespace {

@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/options.h"
 #include "eval/eval.h"
 #include "position/position.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/timeman.h"
-#include "shell/config.h"
 #include "shell/shell.h"
 #include "support/support.h"
 #include "testmode/testmode.h"

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/options.h"
 #include "eval/eval.h"
 #include "position/position.h"
-#include "shell/config.h"
 #include "shell/shell.h"
 #include "support/support.h"
 
@@ -92,15 +92,22 @@ const startup_case STARTUP_CASES[] = {
     {"zero_table_size", "[General]\nuse_transposition=1\ntransposition_tables_size=0\n",
      "Transposition table size must be 1 to 4294; running without the table.\n"},
     {"table_size_over_32_bits", "[General]\nuse_transposition=1\ntransposition_tables_size=4295\n",
-     "Transposition table size must be 1 to 4294; running without the table.\n"},
+     "option.ini: transposition_tables_size=4295 is above its maximum 4294; using 4294.\n"},
     {"negative_table_size", "[General]\nuse_transposition=1\ntransposition_tables_size=-1\n",
+     "option.ini: transposition_tables_size=-1 is below its minimum 0; using 0.\n"
      "Transposition table size must be 1 to 4294; running without the table.\n"},
     {"zero_cache_size", "[General]\nuse_evaluation_cache=1\nevaluation_cache_size=0\n",
      "Evaluation cache size must be at least 1; running without the cache.\n"},
     {"negative_cache_size", "[General]\nuse_evaluation_cache=1\nevaluation_cache_size=-1\n",
-     "Evaluation cache size must not be negative; running without the cache.\n"},
+     "option.ini: evaluation_cache_size=-1 is below its minimum 0; using 0.\n"
+     "Evaluation cache size must be at least 1; running without the cache.\n"},
     {"negative_pawn_cache_size", "[General]\npawn_cache_size=-5\n",
-     "Pawn cache size must not be negative; running without the pawn cache.\n"},
+     "option.ini: pawn_cache_size=-5 is below its minimum 0; using 0.\n"},
+    {"values_held_to_their_bounds_are_told_in_file_order",
+     "[General]\nmove_overhead=9000\n[Search]\nlmr_divisor=5000\n[Evaluation]\ntempo=-2000\n",
+     "option.ini: move_overhead=9000 is above its maximum 5000; using 5000.\n"
+     "option.ini: lmr_divisor=5000 is above its maximum 1000; using 1000.\n"
+     "option.ini: tempo=-2000 is below its minimum -1000; using -1000.\n"},
     {"pawn_cache_rounds_down", "[General]\nverbose=1\npawn_cache_size=1000\n",
      VERBOSE_STEPS + "Allocated 45056 bytes for pawn cache\n"},
 };

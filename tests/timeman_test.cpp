@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "core/options.h"
 #include "search/search.h"
 #include "search/timeman.h"
-#include "shell/config.h"
 #include "support/support.h"
 
 namespace {

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/config.h"
+#include "core/inifile.h"
+#include "core/options.h"
 #include "support/support.h"
 #include "testmode/testmode.h"
 #include "tools/engine.h"

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/options.h"
 #include "search/search.h"
-#include "shell/config.h"
 #include "shell/uci.h"
 #include "support/relay.h"
 #include "support/support.h"
@@ -110,22 +110,31 @@ TEST(UciReply, NamesTheEngineAndOffersHashPonderAndClearHashFirst) {
 
 TEST(UciReply, OffersEverySearchAndEvaluationKeyWithItsValueAsDefault) {
     const std::string text = reply(options_with("pawn", "111"));
-    for (const option_key &k : option_keys) {
-        const bool offered = !strcmp(k.section, "Search") || !strcmp(k.section, "Evaluation");
+    for (const option_entry &o : option_registry) {
+        const bool offered = !strcmp(o.section, "Search") || !strcmp(o.section, "Evaluation");
         if (!offered) continue;
-        EXPECT_EQ(count(text, "option name " + std::string(k.key) + " type spin default "), 1)
-            << k.key;
+        const char *type =
+            o.type == option_type::switch_ ? " type check default " : " type spin default ";
+        EXPECT_EQ(count(text, "option name " + std::string(o.name) + type), 1) << o.name;
     }
     EXPECT_EQ(count(text, "option name pawn type spin default 111 min 1 max 5000\n"), 1);
-    EXPECT_EQ(count(text, "option name do_futility_pruning type spin default 1 min 0 max 1\n"), 1);
+    EXPECT_EQ(count(text, "option name do_futility_pruning type check default true\n"), 1);
+    EXPECT_EQ(count(text, "option name quiesce_table type check default false\n"), 1);
     EXPECT_EQ(count(text, "option name castling type spin default 20 min -1000 max 1000\n"), 1);
     EXPECT_EQ(count(text, "option name verbose"), 0);
 }
 
-TEST(UciReply, ARangeHoldsTheDefaultOptionIniGave) {
+TEST(UciReply, AValueOptionIniGaveBeyondTheBoundsIsOfferedAtTheBound) {
     EXPECT_EQ(count(reply(options_with("castling", "4000")),
-                    "option name castling type spin default 4000 min -1000 max 4000\n"),
+                    "option name castling type spin default 1000 min -1000 max 1000\n"),
               1);
+}
+
+// A key the option file leaves out reads 0; the offer holds it to the bounds, as the search does.
+TEST(UciReply, AMissingKeyIsOfferedAtTheBoundNearestZero) {
+    const std::string text = reply();
+    EXPECT_EQ(count(text, "option name lmr_divisor type spin default 50 min 50 max 1000\n"), 1);
+    EXPECT_EQ(count(text, "option name null_move_min_pieces type spin default 1 min 1 max 8\n"), 1);
 }
 
 TEST(UciReply, AnswersUciAgainAndIsreadyBetweenSearches) {
@@ -156,11 +165,16 @@ INSTANTIATE_TEST_SUITE_P(
         refusal{"setoption name pawn value x",
                 "info string pawn must be a whole number from 1 to 5000: x\n"},
         refusal{"setoption name pawn value 5001",
-                "info string pawn must be a whole number from 1 to 5000: 5001\n"},
+                "info string pawn=5001 is above its maximum 5000; using 5000.\n"},
+        refusal{"setoption name castling value -99999999999999999999",
+                "info string castling=-9223372036854775808 is below its minimum -1000; using "
+                "-1000.\n"},
+        refusal{"setoption name lmr_divisor value 49",
+                "info string lmr_divisor=49 is below its minimum 50; using 50.\n"},
         refusal{"setoption name pawn",
                 "info string pawn must be a whole number from 1 to 5000: \n"},
         refusal{"setoption name do_beta_pruning value 2",
-                "info string do_beta_pruning must be a whole number from 0 to 1: 2\n"},
+                "info string do_beta_pruning must be true or false: 2\n"},
         refusal{"setoption name Hash value 0", "info string Hash must be 1 to 4294 (MB): 0\n"},
         refusal{"setoption name Hash value 4295",
                 "info string Hash must be 1 to 4294 (MB): 4295\n"},
@@ -347,6 +361,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(setting{"pawn", "180"}, setting{"knight", "250"}, setting{"tandem", "80"},
                       setting{"knight_bad_mobility", "120"}, setting{"opening_phase", "3"},
                       setting{"futility_margin", "50"}, setting{"aspiration_window", "10"}));
+
+// A check option takes true and false where option.ini takes 1 and 0.
+TEST(UciSetoption, ACheckOptionTakesTrueAndFalse) {
+    const std::string go = std::string("position fen ") + MIDDLE_GAME + "\ngo depth 5\n";
+    const std::string off = options_with("do_futility_pruning", "0");
+    EXPECT_EQ(withoutclock(session("setoption name do_futility_pruning value false\n" + go)),
+              withoutclock(session(go, off)));
+    EXPECT_EQ(withoutclock(session("setoption name do_futility_pruning value TRUE\n" + go, off)),
+              withoutclock(session(go)));
+    EXPECT_NE(withoutclock(session(go, off)), withoutclock(session(go)));
+}
+
+// A value beyond the bounds is used at the bound, as option.ini's would be.
+TEST(UciSetoption, AValueBeyondTheBoundsSearchesAtTheBound) {
+    const std::string go = std::string("position fen ") + MIDDLE_GAME + "\ngo depth 5\n";
+    EXPECT_EQ(withoutclock(session("setoption name queen value 7000\n" + go)),
+              "info string queen=7000 is above its maximum 5000; using 5000.\n" +
+                  withoutclock(session(go, options_with("queen", "5000"))));
+}
 
 TEST(UciSetoption, AnEvaluationWeightChangesTheSearch) {
     const std::string go = std::string("position fen ") + MIDDLE_GAME + "\ngo depth 5\n";

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/options.h"
 #include "search/search.h"
 #include "search/timeman.h"
-#include "shell/config.h"
 #include "shell/shell.h"
 #include "shell/xboard.h"
 #include "support/relay.h"
@@ -20,10 +20,28 @@
 
 namespace {
 
-const std::string FEATURES = "feature ping=1 setboard=1 san=0 usermove=0\n"
-                             "feature playother=0 time=1 draw=0 analyze=1\n"
-                             "feature sigint=0 sigterm=0 colors=1 pause=0 memory=1\n"
-                             "feature myname=\"Orvan 3.0 QV\" done=1\n";
+const std::string FEATURES_FIRST = "feature ping=1 setboard=1 san=0 usermove=0\n"
+                                   "feature playother=0 time=1 draw=0 analyze=1\n"
+                                   "feature sigint=0 sigterm=0 colors=1 pause=0 memory=1\n";
+const std::string FEATURES_LAST = "feature myname=\"Orvan 3.0 QV\" done=1\n";
+
+// The protocol's option lines for the options a GUI may set, at their values in the test
+// parameters (a key they leave out reads 0 and is offered at its nearest bound).
+std::string optionfeatures() {
+    engine_setup();
+    std::string text;
+    for (const option_entry &o : option_registry) {
+        if (!guioption(o)) continue;
+        const int32_t v = std::clamp(optionvalue(o), o.min, o.max);
+        text += "feature option=\"" + std::string(o.name) +
+                (o.type == option_type::switch_
+                     ? " -check " + std::to_string(v)
+                     : " -spin " + std::to_string(v) + " " + std::to_string(o.min) + " " +
+                           std::to_string(o.max)) +
+                "\"\n";
+    }
+    return text;
+}
 const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // The test parameters with one General switch changed.
@@ -104,8 +122,79 @@ bool playable(const char *fen, const std::vector<std::string> &moves) {
 
 TEST(XboardSession, ProtoverPrintsFeaturesAndRepliesAreUnknownCommands) {
     EXPECT_EQ(session("protover 2\naccepted setboard\nrejected usermove\nquit\n"),
-              "\n" + FEATURES +
+              "\n" + FEATURES_FIRST + optionfeatures() + FEATURES_LAST +
                   "Error (unknown command): accepted\nError (unknown command): rejected\n");
+}
+
+TEST(XboardSession, ProtoverOffersTheSearchAndEvaluationOptionsWithTheirBounds) {
+    const std::string out = session("protover 2\n", options_with("pawn", "111"));
+    for (const char *line : {"feature option=\"pawn -spin 111 1 5000\"\n",
+                             "feature option=\"castling -spin 20 -1000 1000\"\n",
+                             "feature option=\"do_beta_pruning -check 1\"\n",
+                             "feature option=\"lmr_divisor -spin 50 50 1000\"\n",
+                             "feature option=\"move_overhead -spin 0 0 5000\"\n"})
+        EXPECT_EQ(count(out, line), 1) << line << out;
+    EXPECT_EQ(count(out, "feature option=\"verbose"), 0) << out;
+    EXPECT_EQ(count(out, "feature option=\"transposition_tables_size"), 0) << out;
+    EXPECT_LT(out.find("feature option="), out.find(FEATURES_LAST)) << out;
+}
+
+struct option_reply {
+    const char *input;
+    const char *output;
+};
+
+class XboardOption : public testing::TestWithParam<option_reply> {};
+
+TEST_P(XboardOption, IsTakenHeldToItsBoundsOrRefused) {
+    EXPECT_EQ(session(std::string(GetParam().input) + "\n"), std::string("\n") + GetParam().output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, XboardOption,
+    testing::Values(option_reply{"option pawn=120", ""},
+                    option_reply{"option do_beta_pruning=0", ""},
+                    option_reply{"option PAWN = 120 ", ""},
+                    option_reply{"option pawn=5001",
+                                 "telluser pawn=5001 is above its maximum 5000; using 5000.\n"},
+                    option_reply{"option lmr_divisor=10",
+                                 "telluser lmr_divisor=10 is below its minimum 50; using 50.\n"},
+                    option_reply{"option do_beta_pruning=2",
+                                 "telluser do_beta_pruning=2 is above its maximum 1; using 1.\n"},
+                    option_reply{"option Contempt=3",
+                                 "Error (unknown option): option Contempt=3\n"},
+                    option_reply{"option verbose=1", "Error (unknown option): option verbose=1\n"},
+                    option_reply{"option pawn=x", "Error (bad value): option pawn=x\n"},
+                    option_reply{"option pawn=12x", "Error (bad value): option pawn=12x\n"},
+                    option_reply{"option pawn", "Error (bad value): option pawn\n"}));
+
+// The thinking lines without their time column, and the move.
+std::string withouttime(const std::string &out) {
+    std::string kept;
+    for (const std::string &l : lines_of(out)) {
+        std::vector<std::string> w = words_of(l);
+        if (thinkingdepth(l) >= 0) w.erase(w.begin() + 2);
+        for (const std::string &word : w) kept += word + " ";
+        kept += "\n";
+    }
+    return kept;
+}
+
+// An option set in the game, even after moves changed the material, searches as the file's.
+TEST(XboardSession, AnOptionSearchesAsOptionIniSayingSo) {
+    const struct {
+        const char *key, *value;
+    } rows[] = {{"pawn", "180"}, {"queen", "2000"}, {"futility_margin", "50"}, {"tandem", "80"}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.key);
+        const std::string moves = "new\nforce\ne2e4\nd7d5\ne4d5\n";
+        const std::string go = "sd 4\npost\ngo\n";
+        const std::string set = std::string("option ") + r.key + "=" + r.value + "\n";
+        const std::string by_option = session(moves + set + go);
+        const std::string by_file = session(moves + go, options_with(r.key, r.value));
+        EXPECT_EQ(withouttime(by_option), withouttime(by_file));
+        EXPECT_EQ(count(by_option, "\nmove "), 1) << by_option;
+    }
 }
 
 TEST(XboardSession, QuietCommandsPrintNothing) {

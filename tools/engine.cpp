@@ -4,11 +4,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "core/inifile.h"
+#include "core/options.h"
 #include "eval/eval.h"
 #include "search/search.h"
 #include "search/timeman.h"
-#include "shell/config.h"
 #include "shell/shell.h"
 
 constexpr unsigned TOOL_KEY_SEED = 1;
@@ -25,8 +27,10 @@ bool toolengine(const char *options_path, int tt_megabytes) {
         return false;
     }
     resetoptions();
-    const int has_evaluation = readoptions(f);
+    std::string notes;
+    const int has_evaluation = readoptions(f, &notes, options_path);
     fclose(f);
+    fputs(notes.c_str(), stderr);
     if (!has_evaluation) {
         fprintf(stderr, "%s has no [Evaluation] section\n", options_path);
         return false;

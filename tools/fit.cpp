@@ -1,12 +1,13 @@
 // The fit: weight table, quiet positions, logistic error, K and the local search.
 #include "tools/fit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "core/options.h"
 #include "eval/eval.h"
 #include "search/search.h"
-#include "shell/config.h"
 #include "tools/engine.h"
 
 const char *const UNUSED_WEIGHTS[2] = {"blocked_passed_pawn", "piece_on_half_open_file"};
@@ -34,15 +35,18 @@ static const struct {
 
 std::vector<tune_param> tunedparams(const std::vector<std::string> &hold) {
     std::vector<tune_param> out;
-    for (const option_key &k : option_keys) {
-        if (strcmp(k.section, "Evaluation") != 0 || k.width != 32) continue;
+    for (const option_entry &o : option_registry) {
+        if (strcmp(o.section, "Evaluation") != 0 || o.type != option_type::spin) continue;
         bool skip = false;
-        for (const char *u : UNUSED_WEIGHTS) skip |= strcmp(u, k.key) == 0;
-        for (const std::string &h : hold) skip |= h == k.key;
+        for (const char *u : UNUSED_WEIGHTS) skip |= strcmp(u, o.name) == 0;
+        for (const std::string &h : hold) skip |= h == o.name;
         if (skip) continue;
-        tune_param p{k.key, static_cast<int32_t *>(k.var), 0, DEFAULT_LIMIT};
+        tune_param p{o.name, o.number, 0, DEFAULT_LIMIT};
         for (const auto &r : ranges)
-            if (strcmp(r.key, k.key) == 0) p.lo = r.lo, p.hi = r.hi;
+            if (strcmp(r.key, o.name) == 0) p.lo = r.lo, p.hi = r.hi;
+        // A fitted file must read back as it was written: the fit stays inside the bounds.
+        p.lo = std::max(p.lo, o.min);
+        p.hi = std::min(p.hi, o.max);
         out.push_back(p);
     }
     return out;

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "core/options.h"
 #include "eval/bitboards.h"
 #include "eval/eval.h"
-#include "shell/config.h"
 #include "tools/cli.h"
 #include "tools/engine.h"
 #include "tools/epd.h"

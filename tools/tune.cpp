@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/config.h"
+#include "core/inifile.h"
+#include "core/options.h"
 #include "tools/cli.h"
 #include "tools/engine.h"
 #include "tools/epd.h"
@@ -34,7 +35,7 @@ struct settings {
 struct request {
     double k;
     double result_share;
-    int32_t w[OPTION_KEY_COUNT];
+    int32_t w[OPTION_COUNT];
 };
 struct reply {
     double sum;

@@ -14,9 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/inifile.h"
+#include "core/options.h"
 #include "eval/eval.h"
 #include "position/position.h"
-#include "shell/config.h"
 #include "shell/shell.h"
 
 const char *const TEST_OPTIONS = R"([General]

@@ -1,10 +1,11 @@
-// The configuration variables read from option.ini, one per key, and the ini reader.
+// The configuration variables, one per option.ini key, and the registry that describes each.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <string>
 
-// Every variable starts at 0; start-up is the only writer. Switches are 8 bits wide.
+// Every variable starts at 0; start-up and the protocol drivers' option commands are the
+// writers. Switches are 8 bits wide.
 namespace cfg {
 // General
 extern uint8_t verbose;
@@ -60,26 +61,39 @@ extern int32_t piece_square_tables, development_phase, mobility_tables, king_att
     threat_tables, passer_tables, pawn_tables, shelter_tables, check_tables;
 } // namespace cfg
 
-// One option.ini key: its section, its name and the variable it sets, 8 bits (a switch) or
-// 32 bits wide. The reader and resetoptions are driven by this table.
-struct option_key {
-    const char *section;
-    const char *key;
-    void *var;
-    int width;
-};
-constexpr int OPTION_KEY_COUNT = 103;
-extern const option_key option_keys[OPTION_KEY_COUNT];
+// A switch is 0 or 1 in an 8-bit variable, a spin a bounded 32-bit number; strings and buttons
+// are for options that are not option.ini keys.
+enum class option_type : uint8_t { switch_, spin, string, button };
 
-// Rewinds f and looks for the header [section] (case-insensitive); 1 when found.
-int findsection(FILE *f, const char *section);
-// Reads on to the next key line of the current section: 1 with key (lower case) and value;
-// 0 at the next header (key = its name in lower case, value null) or at the end of the file.
-int nextoption(FILE *f, char **key, char **value);
-// Removes trailing white space in place; returns text (null stays null).
-char *rtrim(char *text);
-// Sets every configuration variable back to 0.
+// One option, written once: its option.ini key and section, its variable, the value the shipped
+// option.ini gives, its bounds and what it does. The ini reader, the reset, the UCI and xboard
+// option offers and docs/options.md are all driven by this table.
+struct option_entry {
+    const char *name;
+    const char *section;
+    option_type type;
+    uint8_t *flag;   // a switch's variable, else null
+    int32_t *number; // a spin's variable, else null
+    int32_t def, min, max;
+    const char *description;
+};
+constexpr int OPTION_COUNT = 103;
+extern const option_entry option_registry[OPTION_COUNT];
+
+// "switch", "spin", "string" or "button".
+const char *typename_of(option_type type);
+// The option whose key is name (compared without regard to case), or null.
+const option_entry *findoption(const char *name);
+// The registry entry of a configuration variable.
+const option_entry &optionof(const void *var);
+// The option's variable as it stands, and a value stored in it (not checked against bounds).
+int32_t optionvalue(const option_entry &o);
+void setoptionvalue(const option_entry &o, int32_t v);
+// v held to the option's bounds. When it had to be moved, *note (if given) gets the one line
+// "KEY=V is above its maximum MAX; using MAX." (or below its minimum), without a line end.
+int32_t holdtobounds(const option_entry &o, int64_t v, std::string *note = nullptr);
+// The options a GUI may set, through UCI and xboard alike: the search and evaluation
+// parameters and the clock's reserve.
+bool guioption(const option_entry &o);
+// Sets every configuration variable back to 0, as a missing option.ini leaves them.
 void resetoptions();
-// Reads the General, Search and Evaluation sections of f into the variables; returns 1 when
-// the Evaluation section was found.
-int readoptions(FILE *f);
