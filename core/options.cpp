@@ -244,3 +244,7 @@ bool guioption(const option_entry &o) {
 void resetoptions() {
     for (const option_entry &o : option_registry) setoptionvalue(o, 0);
 }
+
+void shippedoptions() {
+    for (const option_entry &o : option_registry) setoptionvalue(o, o.def);
+}

@@ -97,3 +97,5 @@ int32_t holdtobounds(const option_entry &o, int64_t v, std::string *note = nullp
 bool guioption(const option_entry &o);
 // Sets every configuration variable back to 0, as a missing option.ini leaves them.
 void resetoptions();
+// Sets every configuration variable to its default, the value the shipped option.ini gives.
+void shippedoptions();

@@ -4,13 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "core/inifile.h"
+#include "core/options.h"
 #include "eval/eval.h"
 #include "position/position.h"
 #include "search/report.h"
 #include "search/search.h"
 #include "search/timeman.h"
-#include "shell/config.h"
 #include "shell/shell.h"
 #include "testmode/testmode.h"
 
@@ -63,18 +65,24 @@ void setfixeddepth(const char *fen, int depth) {
 
 // The options of path, or the shipped ones without a path; false with a line when unreadable.
 static bool benchoptions(const char *path) {
-    if (path && notregularfile(path)) {
+    if (!path) {
+        shippedoptions();
+        deriveevaluation();
+        return true;
+    }
+    if (notregularfile(path)) {
         printf("%s is not a regular file; not read.\n", path);
         return false;
     }
-    FILE *f = path ? fopen(path, "r")
-                   : fmemopen(const_cast<char *>(SHIPPED_OPTIONS), strlen(SHIPPED_OPTIONS), "r");
+    FILE *f = fopen(path, "r");
     if (!f) {
-        printf("cannot open option file %s.\n", path ? path : "(built in)");
+        printf("cannot open option file %s.\n", path);
         return false;
     }
-    if (readoptions(f)) deriveevaluation();
+    std::string notes;
+    if (readoptions(f, &notes, path)) deriveevaluation();
     fclose(f);
+    fputs(notes.c_str(), stdout);
     return true;
 }
 

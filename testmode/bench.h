@@ -17,8 +17,6 @@ const char *benchposition(int i);
 // time manager ends it. The order count, the bench and the benchmarks measure this way.
 void setfixeddepth(const char *fen, int depth);
 
-// The text of the shipped option.ini, built into the binary.
-extern const char SHIPPED_OPTIONS[];
-
-// Runs "orvan bench" with the arguments after the word bench; returns the exit status.
+// Runs "orvan bench" with the arguments after the word bench (the options' defaults, the shipped
+// values, without a file); returns the exit status.
 int benchmain(int argc, const char *const *argv);
