@@ -1,6 +1,8 @@
 // The configuration variables and the options registry: key, section, type, default, bounds.
 #include "core/options.h"
 
+#include "core/searcher.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +33,7 @@ int32_t pawn, knight, bishop, rook, queen, opening_phase, ending_phase, castling
     piece_square_tables, development_phase, mobility_tables, king_attack_tables, threat_tables,
     passer_tables, pawn_tables, shelter_tables, check_tables;
 int32_t move_overhead;
+int32_t threads;
 uint8_t time_manager;
 int32_t time_start_percent;
 } // namespace cfg
@@ -61,6 +64,8 @@ const option_entry option_registry[OPTION_COUNT] = {
          "Pawn-structure cache entries, rounded down to a power of two (0: none)."),
     SPIN("General", move_overhead, 30, 0, 5000,
          "Milliseconds kept in reserve for each move against GUI and system delays."),
+    SPIN("General", threads, 1, 0, MAX_THREADS,
+         "Search threads from the start (0 or 1: one); UCI Threads and xboard cores change it."),
     SPIN("Search", aspiration_window, 50, 1, 1000,
          "Half-width of the aspiration window around the last iteration's score."),
     SPIN("Search", pessimistic_depth, 2, 0, 32, "Read but without effect."),

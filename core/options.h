@@ -17,6 +17,7 @@ extern uint8_t use_evaluation_cache;
 extern int32_t evaluation_cache_size;
 extern int32_t pawn_cache_size;
 extern int32_t move_overhead;
+extern int32_t threads;
 // Search
 extern int32_t aspiration_window;
 extern int32_t pessimistic_depth;
@@ -77,7 +78,7 @@ struct option_entry {
     int32_t def, min, max;
     const char *description;
 };
-constexpr int OPTION_COUNT = 103;
+constexpr int OPTION_COUNT = 104;
 extern const option_entry option_registry[OPTION_COUNT];
 
 // "switch", "spin", "string" or "button".

@@ -12,11 +12,11 @@
 #include "eval/psqtvalues.h"
 #include "position/position.h"
 
-attack_count attack_counts[2];
-uint64_t attacked_by[2];
-uint64_t defended_by[2];
-int32_t double_bishop[2];
-int32_t pawns_on_color[2][2];
+PER_SEARCHER attack_count attack_counts[2];
+PER_SEARCHER uint64_t attacked_by[2];
+PER_SEARCHER uint64_t defended_by[2];
+PER_SEARCHER int32_t double_bishop[2];
+PER_SEARCHER int32_t pawns_on_color[2][2];
 
 // LIGHT where sq64 / 8 + sq64 % 8 is even: a8 and h1 light, a1 and h8 dark.
 const int32_t square_color[64] = {
@@ -31,19 +31,19 @@ const int32_t square_color[64] = {
 };
 
 namespace evalbits {
-uint64_t piece_sets[2][8];
-uint16_t odd_slots[2];
-uint64_t minor_attacks[2];
-uint64_t knight_attacks[2];
-uint64_t bishop_attacks[2];
-uint64_t rook_attacks[2];
-uint64_t queen_attacks[2];
-int32_t reach_counts[2][8];
-int32_t king_zone_units[2];
-int32_t king_zone_attackers[2];
-int32_t mobility_packed[2];
-uint8_t mobility_index[2][MAX_MOBILE_PIECES];
-int32_t mobility_pieces[2];
+PER_SEARCHER uint64_t piece_sets[2][8];
+PER_SEARCHER uint16_t odd_slots[2];
+PER_SEARCHER uint64_t minor_attacks[2];
+PER_SEARCHER uint64_t knight_attacks[2];
+PER_SEARCHER uint64_t bishop_attacks[2];
+PER_SEARCHER uint64_t rook_attacks[2];
+PER_SEARCHER uint64_t queen_attacks[2];
+PER_SEARCHER int32_t reach_counts[2][8];
+PER_SEARCHER int32_t king_zone_units[2];
+PER_SEARCHER int32_t king_zone_attackers[2];
+PER_SEARCHER int32_t mobility_packed[2];
+PER_SEARCHER uint8_t mobility_index[2][MAX_MOBILE_PIECES];
+PER_SEARCHER int32_t mobility_pieces[2];
 
 constexpr uint64_t rook_factors[64] = {
     0x8080102040008000ull, 0x5440041000200048ull, 0x008020008010000aull, 0x0200084200100420ull,

@@ -88,36 +88,36 @@ inline int squareofbit(int b) {
 
 // Left by genattacks for the piece terms: the squares of each colour's pieces by piece code,
 // and the slots from 1 up that hold a king or an unknown code.
-extern uint64_t piece_sets[2][8];
-extern uint16_t odd_slots[2];
+extern PER_SEARCHER uint64_t piece_sets[2][8];
+extern PER_SEARCHER uint16_t odd_slots[2];
 // Left by genattacks for the threat and check terms: the squares each colour's knights and
 // bishops attack, and with reach counting on also those of each of its piece types.
-extern uint64_t minor_attacks[2];
-extern uint64_t knight_attacks[2];
-extern uint64_t bishop_attacks[2];
-extern uint64_t rook_attacks[2];
-extern uint64_t queen_attacks[2];
+extern PER_SEARCHER uint64_t minor_attacks[2];
+extern PER_SEARCHER uint64_t knight_attacks[2];
+extern PER_SEARCHER uint64_t bishop_attacks[2];
+extern PER_SEARCHER uint64_t rook_attacks[2];
+extern PER_SEARCHER uint64_t queen_attacks[2];
 // With reach counting on, how many safe squares each colour's knights, bishops, rooks and queens
 // reach, by piece code: none of its own pieces on them and no enemy pawn attacking them.
-extern int32_t reach_counts[2][8];
+extern PER_SEARCHER int32_t reach_counts[2][8];
 // With reach counting on, each colour's attack units on the enemy king's zone (its square and
 // the squares around it: per square reached, 2 for a minor piece, 3 for a rook, 5 for a queen)
 // and how many of its pieces reach that zone.
-extern int32_t king_zone_units[2];
-extern int32_t king_zone_attackers[2];
+extern PER_SEARCHER int32_t king_zone_units[2];
+extern PER_SEARCHER int32_t king_zone_attackers[2];
 // With reach counting on, each colour's mobility-table values summed (packed middlegame and
 // endgame); after genreach() also the mobility index of each of its pieces, mobility_pieces[c]
 // of them.
-extern int32_t mobility_packed[2];
-extern uint8_t mobility_index[2][MAX_MOBILE_PIECES];
-extern int32_t mobility_pieces[2];
+extern PER_SEARCHER int32_t mobility_packed[2];
+extern PER_SEARCHER uint8_t mobility_index[2][MAX_MOBILE_PIECES];
+extern PER_SEARCHER int32_t mobility_pieces[2];
 
 // Counting bits is one instruction on x86-64 processors made since about 2008, but not in the
 // baseline instruction set the engine is built for. The procedures that count most are built
 // twice and the loader picks the version the processor can run (GCC only: clang 14 miscompiles
 // calls to such procedures from other files). Not under ThreadSanitizer, which is not yet running
 // when the loader calls the version pickers.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__POPCNT__) &&    \
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__POPCNT__) &&     \
     !defined(__SANITIZE_THREAD__)
 #define EVAL_HOT __attribute__((target_clones("popcnt", "default")))
 #else

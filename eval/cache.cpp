@@ -4,8 +4,8 @@
 #include "core/options.h"
 #include "eval/eval.h"
 
-eval_cache_entry *eval_cache;
-uint32_t eval_cache_mask;
+PER_SEARCHER eval_cache_entry *eval_cache;
+PER_SEARCHER uint32_t eval_cache_mask;
 
 void evalcacheclear() {
     if (!evalcacheon()) return;

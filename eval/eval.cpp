@@ -11,9 +11,9 @@
 #include "eval/sheltertables.h"
 #include "position/position.h"
 
-hanging_rec hanging[2];
-hanging_rec first_attacked[2];
-uint16_t attacked_slots[2];
+PER_SEARCHER hanging_rec hanging[2];
+PER_SEARCHER hanging_rec first_attacked[2];
+PER_SEARCHER uint16_t attacked_slots[2];
 
 namespace {
 

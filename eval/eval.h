@@ -32,13 +32,13 @@ void scalemobility();
 struct attack_count {
     uint64_t plane[5];
 };
-extern attack_count attack_counts[2];
+extern PER_SEARCHER attack_count attack_counts[2];
 // The same in bitboards: the squares colour c attacks, and those it attacks with a piece other
 // than its king.
-extern uint64_t attacked_by[2];
-extern uint64_t defended_by[2];
-extern int32_t double_bishop[2];     // 1 light-square bishop(s), 2 dark, 3 both
-extern int32_t pawns_on_color[2][2]; // [pawn colour][DARK or LIGHT]
+extern PER_SEARCHER uint64_t attacked_by[2];
+extern PER_SEARCHER uint64_t defended_by[2];
+extern PER_SEARCHER int32_t double_bishop[2];     // 1 light-square bishop(s), 2 dark, 3 both
+extern PER_SEARCHER int32_t pawns_on_color[2][2]; // [pawn colour][DARK or LIGHT]
 extern const int32_t square_color[64];
 // Rebuilds attack_counts, attacked_by, defended_by, double_bishop and pawns_on_color from the
 // position.
@@ -51,15 +51,15 @@ struct hanging_rec {
     int32_t value;
     uint8_t square;
 };
-extern hanging_rec hanging[2];
+extern PER_SEARCHER hanging_rec hanging[2];
 // Per colour, the slots of its pawns and of its knights, bishops, rooks and queens that the
 // enemy attacks, as evalpawns and evalpieces find them (eval clears it first).
-extern uint16_t attacked_slots[2];
+extern PER_SEARCHER uint16_t attacked_slots[2];
 // Least advanced pawn per [colour][file]: largest row for White (4 = none), smallest row
 // for Black (11 = none).
-extern int8_t rear_pawn_row[2][8];
+extern PER_SEARCHER int8_t rear_pawn_row[2][8];
 // Pawns on the wing away from the castled king, less the doubled ones that are not passed.
-extern int32_t far_wing_pawns[2];
+extern PER_SEARCHER int32_t far_wing_pawns[2];
 
 // Pawn-structure score of colour c; sets rear_pawn_row[c] (when c has pawns), adds to
 // far_wing_pawns[c] and raises hanging. Needs genattacks() first.
@@ -78,7 +78,7 @@ inline bool passerson() {
 // over six. Needs genattacks() first.
 int passers(int color, uint64_t passed);
 // Each colour's passed pawns as evalbothpawns() last found them (none for a colour without).
-extern uint64_t passed_pawns[2];
+extern PER_SEARCHER uint64_t passed_pawns[2];
 // Passer tables: each passed pawn valued by its ranks up from the first with the state of its
 // path, and by that advance with each king's distance to its stop square, in the middlegame and
 // the ending, by the values orvan-psqt fits (passer_values in eval/psqtvalues.h). Paths: the
@@ -139,8 +139,8 @@ static_assert(sizeof(pawn_entry) == 88, "the memory command counts the pawn cach
 constexpr int8_t NO_SHELTER_FILE = -128;
 // Direct-mapped, pawn_cache_mask + 1 entries (a power of two), allocated at start-up when
 // pawn_cache_size is above 0; null otherwise (the terms are then valued every time).
-extern pawn_entry *pawn_cache;
-extern uint32_t pawn_cache_mask;
+extern PER_SEARCHER pawn_entry *pawn_cache;
+extern PER_SEARCHER uint32_t pawn_cache_mask;
 // The entry of the current pawns and castled wings: the pawn key mixed with the wings' key.
 inline uint32_t pawncacheindex() {
     return uint32_t(pawn_key ^ zobrist_castle[castled]) & pawn_cache_mask;
@@ -149,7 +149,7 @@ inline uint32_t pawncacheindex() {
 // the rear pawn rows of both colours given (as rear_pawn_row).
 int kingshelter(int color, int file, const int8_t rear_row[2][8]);
 // kingshelter() of each colour's king on its file, as evalbothpawns() leaves it.
-extern int32_t king_shelter[2];
+extern PER_SEARCHER int32_t king_shelter[2];
 // Danger penalty (>= 0) of colour c's king on square; needs both evalpawns() calls first.
 int kingdanger(int square, int color);
 // Both kings' kingdanger() on their squares; needs evalbothpawns() first.
@@ -319,7 +319,7 @@ int eval(int use_cache);
 // Per colour, its first piece in list order (slots 1 to 15) that the enemy attacks, with
 // that piece's value; {0, 0} when none is. What the search's pruning tests use in place of
 // hanging after a cached evaluation, kept in the cache so that no attack map is rebuilt.
-extern hanging_rec first_attacked[2];
+extern PER_SEARCHER hanging_rec first_attacked[2];
 
 //   eval_cache_entry { check u32 = upper half of hash_key, score i32,
 //                      first_attacked_square u8[2] by colour (0 = none), tag u16 }: 12 bytes;
@@ -336,8 +336,8 @@ struct eval_cache_entry {
 };
 // Allocated at start-up when use_evaluation_cache is on (eval_cache_mask + 1 entries); null
 // when it is off or the allocation failed.
-extern eval_cache_entry *eval_cache;
-extern uint32_t eval_cache_mask;
+extern PER_SEARCHER eval_cache_entry *eval_cache;
+extern PER_SEARCHER uint32_t eval_cache_mask;
 // 1 when the cache is switched on and its table exists.
 inline bool evalcacheon() {
     return cfg::use_evaluation_cache != 0 && eval_cache != nullptr;

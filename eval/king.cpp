@@ -94,7 +94,7 @@ template <int C> EVAL_INLINE int dangerof(int sq, int shelter) {
 
 } // namespace
 
-int32_t king_shelter[2];
+PER_SEARCHER int32_t king_shelter[2];
 
 int kingshelter(int c, int file, const int8_t rear_row[2][8]) {
     // A file beyond the edge of the board adds nothing.

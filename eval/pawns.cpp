@@ -15,8 +15,9 @@
 #include "position/position.h"
 
 // Start at the "no pawn" rows so that kingdanger never indexes its table with a stale zero.
-int8_t rear_pawn_row[2][8] = {{11, 11, 11, 11, 11, 11, 11, 11}, {4, 4, 4, 4, 4, 4, 4, 4}};
-int32_t far_wing_pawns[2];
+PER_SEARCHER int8_t rear_pawn_row[2][8] = {{11, 11, 11, 11, 11, 11, 11, 11},
+                                           {4, 4, 4, 4, 4, 4, 4, 4}};
+PER_SEARCHER int32_t far_wing_pawns[2];
 
 namespace {
 
@@ -113,7 +114,8 @@ template <int C> EVAL_INLINE void structureof(pawn_entry &e) {
     }
 }
 
-pawn_entry scratch_entry; // the structure of the current position when there is no cache
+PER_SEARCHER pawn_entry
+    scratch_entry; // the structure of the current position when there is no cache
 
 EVAL_INLINE bool holds(const pawn_entry &e) {
     return e.pawns[WHITE] == pawns[WHITE] && e.pawns[BLACK] == pawns[BLACK] && e.castled == castled;
@@ -230,9 +232,9 @@ template <int C> EVAL_INLINE int pawnsof() {
 } // namespace
 
 // Allocated zeroed: a zeroed entry holds no pawns, and a colour without pawns never asks.
-pawn_entry *pawn_cache;
-uint32_t pawn_cache_mask;
-uint64_t passed_pawns[2];
+PER_SEARCHER pawn_entry *pawn_cache;
+PER_SEARCHER uint32_t pawn_cache_mask;
+PER_SEARCHER uint64_t passed_pawns[2];
 
 EVAL_HOT void evalbothpawns(int &white, int &black) {
     const bool w = first_pawn[WHITE] < 16 && pawns[WHITE] != 0;

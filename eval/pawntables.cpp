@@ -66,7 +66,7 @@ constexpr auto pawnterms = [](auto colour, auto visit) {
 
 } // namespace
 
-int32_t pawn_table_values;
+PER_SEARCHER int32_t pawn_table_values;
 
 int32_t pawntablevalues() {
     return packedsum(packed_pawns, pawnterms);

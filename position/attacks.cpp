@@ -4,8 +4,8 @@
 #include "eval/bitboards.h"
 #include "position/position.h"
 
-int in_check[2][MAX_PLY + 1];
-int x_attacks[MAX_PLY + 1];
+PER_SEARCHER int in_check[2][MAX_PLY + 1];
+PER_SEARCHER int x_attacks[MAX_PLY + 1];
 
 // The piece bits of knights and kings, whose attacks no piece can block.
 constexpr uint8_t unblockable = piece_bit[KNIGHT] | piece_bit[KING];

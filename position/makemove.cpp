@@ -3,7 +3,7 @@
 
 #include "position/position.h"
 
-hist_rec game_history[HIST_SIZE];
+PER_SEARCHER hist_rec game_history[HIST_SIZE];
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "eval/bitboards.h"
 #include "position/position.h"
 
-move_entry move_stack[MOVE_STACK_SIZE];
-int first_move[MAX_PLY + 2];
+PER_SEARCHER move_entry move_stack[MOVE_STACK_SIZE];
+PER_SEARCHER int first_move[MAX_PLY + 2];
 
 namespace {
 

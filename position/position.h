@@ -13,6 +13,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/searcher.h"
+
 // ---- sizes -----------------------------------------------------------------------------------
 constexpr int MAX_PLY = 128;
 // A legal game may run to this many plies; beyond it a move is refused, so that the game plus
@@ -111,21 +113,21 @@ struct plist_entry {
     uint8_t alive;
 };
 
-extern cell board[256];
-extern plist_entry piece_list[2][16];
-extern int32_t side, xside;
-extern uint8_t ep;      // en-passant target square, 0 = none
-extern uint8_t castle;  // rights: 1 K, 2 Q, 4 k, 8 q
-extern uint8_t castled; // wings the kings went to, same bit values
-extern uint8_t first_pawn[2];
-extern uint64_t hash_key;
+extern PER_SEARCHER cell board[256];
+extern PER_SEARCHER plist_entry piece_list[2][16];
+extern PER_SEARCHER int32_t side, xside;
+extern PER_SEARCHER uint8_t ep;      // en-passant target square, 0 = none
+extern PER_SEARCHER uint8_t castle;  // rights: 1 K, 2 Q, 4 k, 8 q
+extern PER_SEARCHER uint8_t castled; // wings the kings went to, same bit values
+extern PER_SEARCHER uint8_t first_pawn[2];
+extern PER_SEARCHER uint64_t hash_key;
 // Key of the two pawn sets alone (the pawn terms of hash_key), for the pawn-structure cache.
-extern uint64_t pawn_key;
+extern PER_SEARCHER uint64_t pawn_key;
 // Per colour, bit k set when slot k is alive and holds a piece that attacks along the vectors
 // (king, knight, bishop, rook, queen): what the attack tests walk, in slot order.
-extern uint16_t piece_slots[2];
-extern uint64_t occupied[2];
-extern uint64_t pawns[2];
+extern PER_SEARCHER uint16_t piece_slots[2];
+extern PER_SEARCHER uint64_t occupied[2];
+extern PER_SEARCHER uint64_t pawns[2];
 // The bitboard bits of files a and h.
 constexpr uint64_t FILE_A = 0x8080808080808080ull, FILE_H = 0x0101010101010101ull;
 // The squares colour C's pawns own attack toward file a and toward file h, on occupied squares
@@ -140,10 +142,10 @@ template <int C> [[gnu::always_inline]] inline uint64_t pawnsfileh(uint64_t own,
 template <int C> [[gnu::always_inline]] inline uint64_t pawnattacks(uint64_t set) {
     return pawnsfilea<C>(set, ~0ull) | pawnsfileh<C>(set, ~0ull);
 }
-extern int32_t material[2];
-extern int8_t piece_count[2][8];
-extern int8_t phase[2];
-extern int32_t ply, hply, fifty;
+extern PER_SEARCHER int32_t material[2];
+extern PER_SEARCHER int8_t piece_count[2][8];
+extern PER_SEARCHER int8_t phase[2];
+extern PER_SEARCHER int32_t ply, hply, fifty;
 extern int32_t piece_value[8];
 
 // Sets piece_value from the configured values {0, pawn, pawn, knight, bishop, rook, queen, 2000}.
@@ -234,8 +236,8 @@ inline constexpr const std::array<int, 256> &step_toward = vectors.step_toward;
 
 // ---- check records
 // -------------------------------------------------------------------------------
-extern int in_check[2][MAX_PLY + 1];
-extern int x_attacks[MAX_PLY + 1];
+extern PER_SEARCHER int in_check[2][MAX_PLY + 1];
+extern PER_SEARCHER int x_attacks[MAX_PLY + 1];
 
 // 1 if square sq is attacked by a piece of colour color.
 int attacked(int sq, int color);
@@ -260,8 +262,8 @@ struct move_entry {
     int32_t score;
     int32_t history_score;
 };
-extern move_entry move_stack[MOVE_STACK_SIZE];
-extern int first_move[MAX_PLY + 2];
+extern PER_SEARCHER move_entry move_stack[MOVE_STACK_SIZE];
+extern PER_SEARCHER int first_move[MAX_PLY + 2];
 inline constexpr std::array<int, 8> victim_rank = {0, 1, 1, 3, 3, 5, 9, 0};
 
 // Appends every pseudo-legal move of side at ply.
@@ -300,7 +302,7 @@ struct hist_rec {
     int32_t fifty;
     int32_t material[2];
 };
-extern hist_rec game_history[HIST_SIZE];
+extern PER_SEARCHER hist_rec game_history[HIST_SIZE];
 inline constexpr std::array<uint8_t, 64> castle_mask = [] {
     std::array<uint8_t, 64> t{};
     for (auto &v : t) v = 15;
@@ -338,3 +340,25 @@ void printbitboards();
 
 // 1 if the invariants between cells, lists and summaries hold (for tests and debugging).
 int positionconsistent();
+
+// ---- copies for other searchers
+// ---------------------------------------------------------------------------------
+// What a search on another thread needs of the current position: the board, lists, summaries
+// and keys, and the game so far (for repetitions), at ply 0.
+struct position_snapshot {
+    cell board[256];
+    plist_entry piece_list[2][16];
+    int32_t side;
+    uint8_t ep, castle, castled, first_pawn[2];
+    uint64_t hash_key, pawn_key;
+    uint16_t piece_slots[2];
+    uint64_t occupied[2], pawns[2];
+    int32_t material[2];
+    int8_t piece_count[2][8];
+    int8_t phase[2];
+    int32_t hply, fifty;
+    hist_rec game_history[HIST_SIZE];
+};
+// The current position into s, and s into this thread's position.
+void savesnapshot(position_snapshot &s);
+void loadsnapshot(const position_snapshot &s);

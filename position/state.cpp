@@ -1,18 +1,20 @@
-// The process-wide position: board cells, piece lists and the summaries kept move by move.
+// The position of each searcher: board cells, piece lists and the summaries kept move by move.
+#include <cstring>
+
 #include "position/position.h"
 
-cell board[256];
-plist_entry piece_list[2][16];
-int32_t side, xside;
-uint8_t ep, castle, castled;
-uint8_t first_pawn[2];
-uint64_t hash_key, pawn_key;
-uint16_t piece_slots[2];
-uint64_t occupied[2], pawns[2];
-int32_t material[2];
-int8_t piece_count[2][8];
-int8_t phase[2];
-int32_t ply, hply, fifty;
+PER_SEARCHER cell board[256] = {};
+PER_SEARCHER plist_entry piece_list[2][16];
+PER_SEARCHER int32_t side, xside;
+PER_SEARCHER uint8_t ep, castle, castled;
+PER_SEARCHER uint8_t first_pawn[2];
+PER_SEARCHER uint64_t hash_key, pawn_key;
+PER_SEARCHER uint16_t piece_slots[2];
+PER_SEARCHER uint64_t occupied[2], pawns[2];
+PER_SEARCHER int32_t material[2];
+PER_SEARCHER int8_t piece_count[2][8];
+PER_SEARCHER int8_t phase[2];
+PER_SEARCHER int32_t ply, hply, fifty;
 int32_t piece_value[8];
 
 void setpiecevalues(int pawn, int knight, int bishop, int rook, int queen) {
@@ -72,4 +74,40 @@ int positionconsistent() {
             if (cnt[c][p] != piece_count[c][p]) return 0;
     }
     return hash_key == fullkey() && pawn_key == fullpawnkey();
+}
+
+void savesnapshot(position_snapshot &s) {
+    memcpy(s.board, board, sizeof board);
+    memcpy(s.piece_list, piece_list, sizeof piece_list);
+    s.side = side;
+    s.ep = ep, s.castle = castle, s.castled = castled;
+    memcpy(s.first_pawn, first_pawn, sizeof first_pawn);
+    s.hash_key = hash_key, s.pawn_key = pawn_key;
+    memcpy(s.piece_slots, piece_slots, sizeof piece_slots);
+    memcpy(s.occupied, occupied, sizeof occupied);
+    memcpy(s.pawns, pawns, sizeof pawns);
+    memcpy(s.material, material, sizeof material);
+    memcpy(s.piece_count, piece_count, sizeof piece_count);
+    memcpy(s.phase, phase, sizeof phase);
+    s.hply = hply, s.fifty = fifty;
+    memcpy(s.game_history, game_history, sizeof(hist_rec) * size_t(hply));
+}
+
+void loadsnapshot(const position_snapshot &s) {
+    memcpy(board, s.board, sizeof board);
+    memcpy(piece_list, s.piece_list, sizeof piece_list);
+    side = s.side, xside = s.side ^ 1;
+    ep = s.ep, castle = s.castle, castled = s.castled;
+    memcpy(first_pawn, s.first_pawn, sizeof first_pawn);
+    hash_key = s.hash_key, pawn_key = s.pawn_key;
+    memcpy(piece_slots, s.piece_slots, sizeof piece_slots);
+    memcpy(occupied, s.occupied, sizeof occupied);
+    memcpy(pawns, s.pawns, sizeof pawns);
+    memcpy(material, s.material, sizeof material);
+    memcpy(piece_count, s.piece_count, sizeof piece_count);
+    memcpy(phase, s.phase, sizeof phase);
+    hply = s.hply, fifty = s.fifty;
+    memcpy(game_history, s.game_history, sizeof(hist_rec) * size_t(s.hply));
+    ply = 0;
+    first_move[0] = 0;
 }

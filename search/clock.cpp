@@ -5,16 +5,17 @@
 #include "core/options.h"
 #include "search/input.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/timeman.h"
 
-uint64_t nodes;
+PER_SEARCHER uint64_t nodes;
 int time_budget;
-int time_mode;
-int stop_search;
-int pondering;
+PER_SEARCHER int time_mode;
+PER_SEARCHER int stop_search;
+PER_SEARCHER int pondering;
 uint32_t search_start;
 uint64_t node_limit;
-int sel_depth;
+PER_SEARCHER int sel_depth;
 
 uint32_t clock_ms() {
     // Monotonic, so that a change of the system time never ends or stretches a thinking.
@@ -50,8 +51,11 @@ static inline int stop() {
 }
 
 int stopdue() {
+    // A helper answers to the main searcher alone, which keeps the clock and reads the input.
+    if (searcher_index) return helperstopdue() ? stop() : 0;
     if (time_mode == TIME_PER_MOVE && timeup()) return stop();
     if ((pondering || (nodes & 1023) == 0) && inputstop()) return stop();
-    if ((nodes & 1023) == 0 && (timeup() || (node_limit && nodes >= node_limit))) return stop();
+    if ((nodes & 1023) == 0 && (timeup() || (node_limit && nodes + helpernodes() >= node_limit)))
+        return stop();
     return 0;
 }

@@ -5,17 +5,17 @@
 
 #include "search/search.h"
 
-int history[256][256];
-int16_t continuation[2][CONTINUATION_KEYS][CONTINUATION_KEYS];
-killer_record killers[MAX_PLY];
-move countermove[64][64][256];
-move pv[MAX_PLY][MAX_PLY];
-int pv_length[MAX_PLY];
-move last_pv[MAX_PLY];
-int follow_pv;
-uint8_t tree_status[MAX_PLY];
-int next_move[MAX_PLY];
-move pv_tried[MAX_PLY];
+PER_SEARCHER int history[256][256];
+PER_SEARCHER int16_t continuation[2][CONTINUATION_KEYS][CONTINUATION_KEYS];
+PER_SEARCHER killer_record killers[MAX_PLY];
+PER_SEARCHER move countermove[64][64][256];
+PER_SEARCHER move pv[MAX_PLY][MAX_PLY];
+PER_SEARCHER int pv_length[MAX_PLY];
+PER_SEARCHER move last_pv[MAX_PLY];
+PER_SEARCHER int follow_pv;
+PER_SEARCHER uint8_t tree_status[MAX_PLY];
+PER_SEARCHER int next_move[MAX_PLY];
+PER_SEARCHER move pv_tried[MAX_PLY];
 
 // The quiet stage's mark for a losing capture set aside: below every history.
 constexpr int32_t SET_ASIDE = INT_MIN;

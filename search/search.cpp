@@ -53,16 +53,16 @@ constexpr int MAX_TRIED_QUIETS = 64;
 
 // The game record index of the first position after the latest null move on the line:
 // repetitions are not looked for across a pass.
-int null_floor;
+PER_SEARCHER int null_floor;
 // Set while a null move's cut is verified: no null move in that search.
-bool null_verifying;
+PER_SEARCHER bool null_verifying;
 // With improving, each ply's static evaluation (NO_EVAL in check): a node compares its own
 // with the one two plies up, where the same side was to move.
 constexpr int NO_EVAL = INT_MIN;
-int static_eval[MAX_PLY];
+PER_SEARCHER int static_eval[MAX_PLY];
 // The move a singular test leaves out at its ply (0: none), and the iteration's depth.
-move excluded[MAX_PLY];
-int root_depth;
+PER_SEARCHER move excluded[MAX_PLY];
+PER_SEARCHER int root_depth;
 
 // Repetitions: near the root a position must have occurred twice before, deeper once since
 // the last irreversible move. Only positions with the same side to move are compared.

@@ -119,21 +119,22 @@ struct killer_record {
     int first_hits;
     int second_hits;
 };
-extern int history[256][256]; // [from][to] on the 16x16 board
+extern PER_SEARCHER int history[256][256]; // [from][to] on the 16x16 board
 // A move's key in the continuation table: its piece code and sq64 of its destination.
 constexpr int CONTINUATION_KEYS = 8 * 64;
 // [side to move][key of an earlier move][key of the quiet move]: what a quiet move earned
 // when it followed that move one or two plies before it; within ±16384 by gravity.
-extern int16_t continuation[2][CONTINUATION_KEYS][CONTINUATION_KEYS];
-extern killer_record killers[MAX_PLY];
-extern move countermove[64][64][256]; // [sq64 from][sq64 to][flags] of the previous move
-extern move pv[MAX_PLY][MAX_PLY];
-extern int pv_length[MAX_PLY];
-extern move last_pv[MAX_PLY];
-extern int follow_pv;
-extern uint8_t tree_status[MAX_PLY];
-extern int next_move[MAX_PLY];
-extern move pv_tried[MAX_PLY];
+extern PER_SEARCHER int16_t continuation[2][CONTINUATION_KEYS][CONTINUATION_KEYS];
+extern PER_SEARCHER killer_record killers[MAX_PLY];
+extern PER_SEARCHER move
+    countermove[64][64][256]; // [sq64 from][sq64 to][flags] of the previous move
+extern PER_SEARCHER move pv[MAX_PLY][MAX_PLY];
+extern PER_SEARCHER int pv_length[MAX_PLY];
+extern PER_SEARCHER move last_pv[MAX_PLY];
+extern PER_SEARCHER int follow_pv;
+extern PER_SEARCHER uint8_t tree_status[MAX_PLY];
+extern PER_SEARCHER int next_move[MAX_PLY];
+extern PER_SEARCHER move pv_tried[MAX_PLY];
 
 // Neither a capture nor a promotion.
 inline bool quietmove(move m) {
@@ -162,18 +163,19 @@ inline void updatepv(move m) {
 void clearorder();
 
 // ---- clock --------------------------------------------------------------------------------------
-extern uint64_t nodes;
+extern PER_SEARCHER uint64_t nodes;
 extern int time_budget; // milliseconds
 // How the designed budget was set: a share of a period ("level" with moves), a share of each
 // reported clock ("level 0" then "time"), or a fixed time per move ("st"), the only one in
 // which the clock is read at every node.
 constexpr int TIME_PER_PERIOD = 0, TIME_OF_CLOCK = 1, TIME_PER_MOVE = 2;
-extern int time_mode;
-extern int stop_search;
-extern int pondering;
+// The driver sets these on the main searcher; a helper keeps its own, never set.
+extern PER_SEARCHER int time_mode;
+extern PER_SEARCHER int stop_search;
+extern PER_SEARCHER int pondering;
 extern uint32_t search_start; // clock_ms when the thinking began (timestart() sets it)
 extern uint64_t node_limit;   // the thinking stops once it has counted this many nodes; 0: none
-extern int sel_depth;         // the deepest ply a node of the thinking was visited at
+extern PER_SEARCHER int sel_depth; // the deepest ply a node of the thinking was visited at
 // Wall clock in milliseconds, wrapping modulo 2^32.
 uint32_t clock_ms();
 // 1 if standard input can be read without waiting.
@@ -263,15 +265,18 @@ struct root_entry {
     int score;
     uint64_t subtree_nodes;
 };
-extern root_entry root_moves[MOVES_PER_PLY];
-extern int root_count;
-extern int max_depth;
-extern int last_depth;
+extern PER_SEARCHER root_entry root_moves[MOVES_PER_PLY];
+extern PER_SEARCHER int root_count;
+extern PER_SEARCHER int max_depth;
+extern PER_SEARCHER int last_depth;
 struct thinking_output; // search/report.h
 // Chooses a move by iterative deepening, telling out about each iteration. resume = 1
 // continues after a successful ponder. Returns 0 only when there is no legal move; stopped
 // before its first iteration ends it returns the first root move.
 move think(const thinking_output &out, int resume);
+// A helper's thinking on the position and max_depth it was given: iterative deepening without
+// output or clock until its depth or the main searcher's stop.
+void helperdeepen();
 // The root node: walks root_moves in their order and counts the nodes under each; it shares
 // search()'s move loop.
 int searchroot(int alpha, int beta, int depth);

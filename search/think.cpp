@@ -5,12 +5,13 @@
 #include "search/input.h"
 #include "search/report.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/timeman.h"
 
-root_entry root_moves[MOVES_PER_PLY];
-int root_count;
-int max_depth;
-int last_depth;
+PER_SEARCHER root_entry root_moves[MOVES_PER_PLY];
+PER_SEARCHER int root_count;
+PER_SEARCHER int max_depth;
+PER_SEARCHER int last_depth;
 
 // Stable exchange sorts: equal keys keep their order.
 static void sortbyscore() {
@@ -74,6 +75,68 @@ static int aspirationstart() {
     return cfg::aspiration_window > ASPIRATION_MIN ? cfg::aspiration_window : ASPIRATION_MIN;
 }
 
+// The root of a fresh search at ply 0: phase, check record, moves and the root list.
+static void readyroot() {
+    computephase();
+    checkcondition();
+    genmoves();
+    buildroot();
+    nodes = 0;
+    sel_depth = 0;
+}
+
+// One iteration of depth d, searched again as the window asks; false when stopped. alpha and
+// beta hold the next iteration's window on return, s the score.
+static bool iterate(int d, int &alpha, int &beta, int &s) {
+    follow_pv = 1;
+    s = searchroot(alpha, beta, d);
+    if (stop_search) return false;
+    if (sel.aspiration_growth) {
+        for (int delta = aspirationstart(); widenwindow(s, &alpha, &beta, &delta);) {
+            follow_pv = 1;
+            s = searchroot(alpha, beta, d);
+            if (stop_search) return false;
+        }
+        nextwindow(s, &alpha, &beta);
+    } else if (nextwindow(s, &alpha, &beta)) {
+        follow_pv = 1;
+        s = searchroot(-MATE, MATE, d);
+        if (stop_search) return false;
+    }
+    return true;
+}
+
+// After a completed iteration: its line is the one the next follows first, and the root moves
+// are ordered by the nodes spent under them.
+static void keepline() {
+    memset(last_pv, 0, sizeof last_pv);
+    for (int k = 0; k < pv_length[0]; ++k) last_pv[k] = pv[0][k];
+    sortbysubtree();
+}
+
+// Iterative deepening from depth first, telling out about each iteration and asking the time
+// manager before the next; the best move of the last completed one.
+static move deepen(const thinking_output &out, int first) {
+    int alpha = -MATE, beta = MATE;
+    // A search stopped before its first iteration ends still answers with a legal move: the
+    // best root move by its quiescence score.
+    move best = root_count > 0 ? root_moves[0].move : 0;
+    for (int d = first; d <= max_depth; ++d) {
+        last_depth = d;
+        int s;
+        if (!iterate(d, alpha, beta, s)) return best;
+        // Scores beyond the mate bounds (weights that overflow) can fail every root move low
+        // and leave no line; the last move found stands then.
+        if (pv_length[0] > 0) best = pv[0][0];
+        keepline();
+        if (out.iteration)
+            out.iteration({d, sel_depth, s, clock_ms() - search_start, nodes + helpernodes(),
+                           last_pv, pv_length[0]});
+        if (!timenext(best, s)) break;
+    }
+    return best;
+}
+
 move think(const thinking_output &out, int resume) {
     timestart();
     inputnewthinking();
@@ -90,45 +153,26 @@ move think(const thinking_output &out, int resume) {
         clearorder();
         if (tt_on) ttage();
     }
-    computephase();
-    checkcondition();
-    genmoves();
-    buildroot();
-
-    nodes = 0;
-    sel_depth = 0;
+    readyroot();
+    startthreads();
     if (out.start) out.start();
-    int alpha = -MATE, beta = MATE;
-    // A search stopped before its first iteration ends still answers with a legal move: the
-    // best root move by its quiescence score.
-    move best = root_count > 0 ? root_moves[0].move : 0;
-    for (int d = first; d <= max_depth; ++d) {
-        last_depth = d;
-        follow_pv = 1;
-        int s = searchroot(alpha, beta, d);
-        if (stop_search) return best;
-        if (sel.aspiration_growth) {
-            for (int delta = aspirationstart(); widenwindow(s, &alpha, &beta, &delta);) {
-                follow_pv = 1;
-                s = searchroot(alpha, beta, d);
-                if (stop_search) return best;
-            }
-            nextwindow(s, &alpha, &beta);
-        } else if (nextwindow(s, &alpha, &beta)) {
-            follow_pv = 1;
-            s = searchroot(-MATE, MATE, d);
-            if (stop_search) return best;
-        }
-        // Scores beyond the mate bounds (weights that overflow) can fail every root move low
-        // and leave no line; the last move found stands then.
-        if (pv_length[0] > 0) best = pv[0][0];
-        memset(last_pv, 0, sizeof last_pv);
-        for (int k = 0; k < pv_length[0]; ++k) last_pv[k] = pv[0][k];
-        sortbysubtree();
-        if (out.iteration)
-            out.iteration(
-                {d, sel_depth, s, clock_ms() - search_start, nodes, last_pv, pv_length[0]});
-        if (!timenext(best, s)) break;
-    }
+    const move best = deepen(out, first);
+    stopthreads();
     return best;
+}
+
+void helperdeepen() {
+    ply = 0;
+    nodes = 0;
+    stop_search = 0;
+    last_depth = 1;
+    clearorder();
+    readyroot();
+    // Half the helpers a ply ahead, so that the searchers spread over two depths.
+    int alpha = -MATE, beta = MATE, s;
+    for (int d = 1 + searcher_index % 2; d <= max_depth; ++d) {
+        last_depth = d;
+        if (!iterate(d, alpha, beta, s)) return;
+        keepline();
+    }
 }

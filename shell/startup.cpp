@@ -5,14 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "core/inifile.h"
+#include "core/memory.h"
 #include "core/options.h"
 #include "eval/eval.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "shell/shell.h"
 #include "testmode/testmode.h"
 
@@ -68,21 +69,6 @@ static uint64_t tablelimit() {
     if (pages <= 0 || page <= 0) return MAX_TABLE_BYTES;
     const uint64_t physical = uint64_t(pages) * uint64_t(page);
     return physical < MAX_TABLE_BYTES ? physical : MAX_TABLE_BYTES;
-}
-
-// A zeroed table of n entries of size bytes, or null. Its whole pages are offered to the kernel
-// as transparent huge pages before anything touches them: one TLB entry then maps 2 MB instead
-// of 4 KB, which the search's random probes of the tables feel.
-static void *calloctable(size_t n, size_t size) {
-    void *table = calloc(n, size);
-#ifdef MADV_HUGEPAGE
-    constexpr uintptr_t PAGE = 4096;
-    const uintptr_t first = (uintptr_t(table) + PAGE - 1) & ~(PAGE - 1);
-    const uintptr_t last = (uintptr_t(table) + n * size) & ~(PAGE - 1);
-    if (table && last > first)
-        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
-#endif
-    return table;
 }
 
 // 1 when a table of this many bytes may be allocated; otherwise says so for the named table.
@@ -180,6 +166,7 @@ void alloctables() {
 }
 
 void freetables() {
+    setthreads(1); // the helpers' caches go with them, and none may outlive the table
     free(transposition_table);
     transposition_table = nullptr;
     free(eval_cache);
@@ -250,6 +237,7 @@ int orvanmain() {
     scalemobility();
     if (cfg::verbose) printf("done\n");
     alloctables();
+    setthreads(cfg::threads);
     banner();
     menu();
     freetables();

@@ -15,6 +15,7 @@
 #include "eval/eval.h"
 #include "search/input.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/timeman.h"
 #include "shell/shell.h"
 
@@ -98,6 +99,8 @@ static void optionlines() {
            HASH_MAX_MB);
     printf("option name Ponder type check default %s\n", ponder_default ? "true" : "false");
     printf("option name Clear Hash type button\n");
+    printf("option name Threads type spin default %d min 1 max %d\n", threadcount(),
+           hardwarethreads());
     for (int i = 0; i < OPTION_COUNT; ++i)
         if (guioption(option_registry[i])) optionline(option_registry[i], option_defaults[i]);
 }
@@ -130,6 +133,21 @@ static void sethash(const char *value) {
     cfg::transposition_tables_size = int32_t(v);
     if (!resizetranspositiontable(uint32_t(v)))
         printf("info string running without a transposition table\n");
+}
+
+// Threads takes effect at the next search: a setoption during one waits for its bestmove.
+static void setthreadcount(const char *value) {
+    long v;
+    if (!readnumber(value, &v)) {
+        printf("info string Threads must be a whole number from 1 to %d: %s\n", hardwarethreads(),
+               value);
+        return;
+    }
+    const long n = std::clamp<long>(v, 1, hardwarethreads());
+    if (n != v)
+        printf("info string Threads=%ld is %s %ld; using %ld.\n", v,
+               v < n ? "below its minimum" : "above its maximum", n, n);
+    setthreads(int(n));
 }
 
 static void setponder(const char *value) {
@@ -183,6 +201,7 @@ static void setoptioncommand(const char *args) {
     }
     if (!strcasecmp(name, "Hash")) return sethash(text);
     if (!strcasecmp(name, "Ponder")) return setponder(text);
+    if (!strcasecmp(name, "Threads")) return setthreadcount(text);
     if (!strcasecmp(name, "Clear Hash")) {
         ttclear();
         evalcacheclear();
@@ -437,8 +456,7 @@ static void infoline(const iteration_report &r) {
     int len = snprintf(line, sizeof line,
                        "info depth %d seldepth %d score %s nodes %llu nps %llu time %u hashfull %d",
                        r.depth, r.seldepth, uciscore(r.score), (unsigned long long)r.nodes,
-                       (unsigned long long)nps,
-                       r.elapsed_ms, tthashfull());
+                       (unsigned long long)nps, r.elapsed_ms, tthashfull());
     if (r.pv_length > 0) len += snprintf(line + len, sizeof line - len, " pv");
     for (int k = 0; k < r.pv_length && len < int(sizeof line) - 16; ++k)
         len += snprintf(line + len, sizeof line - len, " %s", movetext(r.pv[k]));

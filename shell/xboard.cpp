@@ -15,6 +15,7 @@
 #include "search/input.h"
 #include "search/report.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/timeman.h"
 #include "shell/shell.h"
 
@@ -424,7 +425,7 @@ int xboardcommand(const char *line) {
     } else if (!strcmp(word, "protover")) {
         printf("feature ping=1 setboard=1 san=0 usermove=0\n");
         printf("feature playother=0 time=1 draw=0 analyze=1\n");
-        printf("feature sigint=0 sigterm=0 colors=1 pause=0 memory=1\n");
+        printf("feature sigint=0 sigterm=0 colors=1 pause=0 memory=1 smp=1\n");
         optionfeatures();
         printf("feature myname=\"Orvan %s\" done=1\n", ORVAN_VERSION);
     } else if (!strcmp(word, "option")) {
@@ -495,6 +496,10 @@ int xboardcommand(const char *line) {
         // Move now, while no thinking runs: nothing to do.
     } else if (!strcmp(word, "memory")) {
         if (readint(args, &v, &end) && v >= 0) memorycommand(v);
+    } else if (!strcmp(word, "cores")) {
+        // More cores than the machine has would only share them.
+        if (readint(args, &v, &end) && v >= 1)
+            setthreads(int(std::min<long>(v, hardwarethreads())));
     } else if (!strcmp(word, "usermove")) {
         while (*args == ' ' || *args == '\t') ++args;
         opponentmove(args, word);

@@ -12,6 +12,7 @@
 #include "position/position.h"
 #include "search/report.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/timeman.h"
 #include "shell/shell.h"
 #include "testmode/testmode.h"
@@ -86,11 +87,11 @@ static bool benchoptions(const char *path) {
     return true;
 }
 
-// A depth from 1 to MAX_PLY, the whole argument; 0 for anything else.
-static int benchdepth(const char *text) {
+// A number from 1 to most, the whole argument; 0 for anything else.
+static int benchnumber(const char *text, int most) {
     char *end;
     const long v = strtol(text, &end, 10);
-    return end != text && *end == '\0' && v >= 1 && v <= MAX_PLY ? int(v) : 0;
+    return end != text && *end == '\0' && v >= 1 && v <= most ? int(v) : 0;
 }
 
 // Thinks on every bench position, a line each, and ends with the total and the speed.
@@ -102,8 +103,9 @@ static void runbench(int depth) {
         const uint32_t t0 = clock_ms();
         const move best = think(SILENT_OUTPUT, 0);
         ms += clock_ms() - t0;
-        total += nodes;
-        printf("%2d %12llu nodes %-5s %s\n", i + 1, (unsigned long long)nodes,
+        const uint64_t counted = nodes + helpernodes();
+        total += counted;
+        printf("%2d %12llu nodes %-5s %s\n", i + 1, (unsigned long long)counted,
                best ? movetext(best) : "none", fen);
     }
     printf("%llu nodes %llu nps\n", (unsigned long long)total,
@@ -112,20 +114,26 @@ static void runbench(int depth) {
 
 int benchmain(int argc, const char *const *argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
-    if (argc > 2) {
-        printf("Usage: orvan bench [DEPTH [OPTIONFILE]]\n");
+    if (argc > 3) {
+        printf("Usage: orvan bench [DEPTH [THREADS [OPTIONFILE]]]\n");
         return 2;
     }
-    const int depth = argc > 0 ? benchdepth(argv[0]) : BENCH_DEPTH;
+    const int depth = argc > 0 ? benchnumber(argv[0], MAX_PLY) : BENCH_DEPTH;
     if (depth == 0) {
         printf("Bench depth must be a whole number from 1 to %d: %s\n", MAX_PLY, argv[0]);
         return 2;
     }
-    if (!benchoptions(argc > 1 ? argv[1] : nullptr)) return 1;
+    const int threads = argc > 1 ? benchnumber(argv[1], MAX_THREADS) : 1;
+    if (threads == 0) {
+        printf("Bench threads must be a whole number from 1 to %d: %s\n", MAX_THREADS, argv[1]);
+        return 2;
+    }
+    if (!benchoptions(argc > 2 ? argv[2] : nullptr)) return 1;
     builtinkeys();
     inittables();
     scalemobility();
     alloctables();
+    setthreads(threads);
     runbench(depth);
     freetables();
     return 0;

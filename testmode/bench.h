@@ -1,5 +1,5 @@
 // The node signature: fixed-depth thinkings on a fixed list of positions, run from the command
-// line as "orvan bench [DEPTH [OPTIONFILE]]".
+// line as "orvan bench [DEPTH [THREADS [OPTIONFILE]]]".
 #pragma once
 
 #include <cstdint>

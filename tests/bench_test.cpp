@@ -56,7 +56,7 @@ TEST_P(BenchSignature, TotalIsTheSignatureAndNoFileIsNeededOrWritten) {
     const signature &s = GetParam();
     if (s.slow && sanitized()) GTEST_SKIP() << "too slow under the sanitizers";
     const std::string dir = make_tempdir();
-    std::vector<std::string> args = {"bench", std::to_string(s.depth)};
+    std::vector<std::string> args = {"bench", std::to_string(s.depth), "1"};
     if (s.options) args.push_back(std::string(ORVAN_SOURCE_DIR) + "/" + s.options);
     const run_result r = run_binary(ORVAN_BIN, args, dir, "", 600);
     EXPECT_EQ(r.status, 0) << r.out;
@@ -92,24 +92,42 @@ std::string signaturename(const testing::TestParamInfo<signature> &info) {
 INSTANTIATE_TEST_SUITE_P(ShippedAndDesigned, BenchSignature, testing::ValuesIn(SIGNATURES),
                          signaturename);
 
+// Several searchers give no fixed count, but every position still gets a legal move and the
+// total line is there.
+TEST(Bench, WithFourThreadsEveryPositionGetsItsLineAndTheTotalIsPrinted) {
+    if (sanitized()) GTEST_SKIP() << "too slow under the sanitizers";
+    const std::string dir = make_tempdir();
+    const run_result r = run_binary(ORVAN_BIN, {"bench", "6", "4"}, dir, "", 600);
+    remove_dir(dir);
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), size_t(BENCH_POSITIONS + 1)) << r.out;
+    const std::vector<std::string> last = words_of(lines.back());
+    ASSERT_EQ(last.size(), 4u) << lines.back();
+    EXPECT_EQ(last[1], "nodes");
+    EXPECT_EQ(last[3], "nps");
+}
+
 struct refusal {
     std::vector<std::string> args;
     int status;
     std::string line;
 };
 
-TEST(Bench, RefusesABadDepthOrOptionFileWithOneLine) {
+TEST(Bench, RefusesABadDepthThreadCountOrOptionFileWithOneLine) {
     const std::string dir = make_tempdir();
     const refusal cases[] = {
         {{"bench", "0"}, 2, "Bench depth must be a whole number from 1 to 128: 0\n"},
         {{"bench", "129"}, 2, "Bench depth must be a whole number from 1 to 128: 129\n"},
         {{"bench", "7x"}, 2, "Bench depth must be a whole number from 1 to 128: 7x\n"},
         {{"bench", ""}, 2, "Bench depth must be a whole number from 1 to 128: \n"},
-        {{"bench", "3", "a", "b"}, 2, "Usage: orvan bench [DEPTH [OPTIONFILE]]\n"},
-        {{"bench", "3", dir + "/missing.ini"},
+        {{"bench", "3", "0"}, 2, "Bench threads must be a whole number from 1 to 256: 0\n"},
+        {{"bench", "3", "257"}, 2, "Bench threads must be a whole number from 1 to 256: 257\n"},
+        {{"bench", "3", "1", "a", "b"}, 2, "Usage: orvan bench [DEPTH [THREADS [OPTIONFILE]]]\n"},
+        {{"bench", "3", "1", dir + "/missing.ini"},
          1,
          "cannot open option file " + dir + "/missing.ini.\n"},
-        {{"bench", "3", dir}, 1, dir + " is not a regular file; not read.\n"},
+        {{"bench", "3", "1", dir}, 1, dir + " is not a regular file; not read.\n"},
     };
     for (const refusal &c : cases) {
         const run_result r = run_binary(ORVAN_BIN, c.args, dir, "");

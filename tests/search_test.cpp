@@ -18,9 +18,11 @@
 #include "position/position.h"
 #include "search/report.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/timeman.h"
 #include "shell/shell.h"
 #include "support/support.h"
+#include "testmode/bench.h"
 #include "testmode/testmode.h"
 
 namespace {
@@ -1495,6 +1497,74 @@ TEST_F(Search, AspirationWideningStepsOutThenOpensFully) {
     EXPECT_EQ(alpha, -MATE);
     EXPECT_EQ(beta, MATE);
     sel.aspiration_growth = 0;
+}
+
+// ---- threads ------------------------------------------------------------------------------------
+
+class Threads : public Search {
+  protected:
+    void TearDown() override {
+        setthreads(1);
+        node_limit = 0;
+        Search::TearDown();
+    }
+    // A fixed-depth thinking on fen by every searcher; its best move, which must be legal.
+    move thinkon(const char *fen, int depth) {
+        setfixeddepth(fen, depth);
+        const std::vector<std::string> legal = legalmoves();
+        const move best = think(SILENT_OUTPUT, 0);
+        EXPECT_NE(std::find(legal.begin(), legal.end(), movetext(best)), legal.end()) << fen;
+        return best;
+    }
+    static int last_score;
+    static void keepscore(const iteration_report &r) { last_score = r.score; }
+};
+int Threads::last_score;
+
+const char *const MIDDLE_GAME = "r1bq1rk1/pp2bppp/2n2n2/3p4/3P4/2NB1N2/PP3PPP/R1BQ1RK1 w - - 0 10";
+
+// ThreadSanitizer runs these: the helpers share only the table, the options and the stop.
+TEST_F(Threads, EveryCountSearchesToALegalMoveAndTheHelpersCountTheirNodes) {
+    for (int n : {1, 2, 3, 8, 64}) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(setthreads(n), n);
+        EXPECT_EQ(threadcount(), n);
+        thinkon(MIDDLE_GAME, 5);
+        EXPECT_EQ(helpernodes() > 0, n > 1);
+    }
+    EXPECT_EQ(setthreads(0), 1);
+    EXPECT_EQ(setthreads(-5), 1);
+}
+
+// With one searcher the thinking is the one searcher's of before: the same tree, node for node.
+TEST_F(Threads, BackToOneThreadTheSearchCountsWhatItCountedBefore) {
+    thinkon(MIDDLE_GAME, 6);
+    const uint64_t alone = nodes;
+    setthreads(4);
+    thinkon(MIDDLE_GAME, 6);
+    setthreads(1);
+    thinkon(MIDDLE_GAME, 6);
+    EXPECT_EQ(nodes, alone);
+}
+
+// The main searcher's stop (here its node limit, counted over every searcher) ends the helpers
+// too: the thinking returns, and the next one starts with idle helpers.
+TEST_F(Threads, ANodeLimitOverAllSearchersEndsTheThinkingOfEvery) {
+    setthreads(4);
+    node_limit = 20000;
+    thinkon(MIDDLE_GAME, MAX_PLY - 1);
+    EXPECT_GE(nodes + helpernodes(), node_limit);
+    EXPECT_LT(nodes + helpernodes(), 50 * node_limit);
+    node_limit = 0;
+    thinkon(MIDDLE_GAME, 4);
+}
+
+TEST_F(Threads, AMateInTwoIsReportedAsAMate) {
+    setthreads(4);
+    setfixeddepth("k7/8/2K5/8/8/8/8/7R w - - 0 1", 6);
+    last_score = 0;
+    think({nullptr, keepscore}, 0);
+    EXPECT_EQ(last_score, MATE - 3);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "core/options.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "shell/uci.h"
 #include "support/relay.h"
 #include "support/support.h"
@@ -96,15 +97,17 @@ std::string bestmoveline(const std::string &out) {
 
 // ---- the reply to "uci" ---------------------------------------------------------------------
 
-TEST(UciReply, NamesTheEngineAndOffersHashPonderAndClearHashFirst) {
+TEST(UciReply, NamesTheEngineAndOffersHashPonderClearHashAndThreadsFirst) {
     const std::vector<std::string> l = lines_of(reply());
-    ASSERT_GE(l.size(), 7u);
+    ASSERT_GE(l.size(), 8u);
     EXPECT_EQ(l[0], "");
     EXPECT_EQ(l[1], "id name Orvan 3.0 QV");
     EXPECT_EQ(l[2], "id author the Orvan developers");
     EXPECT_EQ(l[3], "option name Hash type spin default 16 min 1 max 4294");
     EXPECT_EQ(l[4], "option name Ponder type check default false");
     EXPECT_EQ(l[5], "option name Clear Hash type button");
+    EXPECT_EQ(l[6], "option name Threads type spin default 1 min 1 max " +
+                        std::to_string(hardwarethreads()));
     EXPECT_EQ(l.back(), "uciok");
 }
 
@@ -517,6 +520,86 @@ TEST(UciInput, QuitDuringASearchEndsTheSession) {
     EXPECT_FALSE(engine_readline(e, line, 10000)) << line;
     EXPECT_EQ(engine_stop(e), 0);
     remove_dir(dir);
+}
+
+// ---- threads -----------------------------------------------------------------------------------
+
+// Threads set while idle and, queued behind a running search, for the next one; out-of-range
+// counts are held to 1 and the machine's threads.
+TEST(UciThreads, SettingsApplyToTheNextSearchAndAreHeldToTheirBounds) {
+    uci_engine u;
+    engine_send(u.e, "setoption name Threads value 4");
+    engine_send(u.e, std::string("position fen ") + MIDDLE_GAME);
+    engine_send(u.e, "go infinite");
+    ASSERT_TRUE(u.expect("info depth 3"));
+    engine_send(u.e, "setoption name Threads value 2");
+    engine_send(u.e, "stop");
+    ASSERT_TRUE(u.expect("bestmove ")) << u.log;
+    engine_send(u.e, "go depth 6");
+    std::string line;
+    ASSERT_TRUE(u.expect("bestmove ", 60000, &line)) << u.log;
+    EXPECT_TRUE(ismovetext(words_of(line)[1])) << line;
+    const std::string top = std::to_string(hardwarethreads());
+    engine_send(u.e, "setoption name Threads value 0");
+    ASSERT_TRUE(u.expect("info string", 60000, &line));
+    EXPECT_EQ(line, "info string Threads=0 is below its minimum 1; using 1.");
+    engine_send(u.e, "setoption name Threads value 100000");
+    ASSERT_TRUE(u.expect("info string", 60000, &line));
+    EXPECT_EQ(line,
+              "info string Threads=100000 is above its maximum " + top + "; using " + top + ".");
+    engine_send(u.e, "setoption name Threads value many");
+    ASSERT_TRUE(u.expect("info string", 60000, &line));
+    EXPECT_EQ(line, "info string Threads must be a whole number from 1 to " + top + ": many");
+}
+
+// Every searcher stops with the main one: stop and ponderhit give their best move at once, and
+// quit during a threaded search ends the program.
+TEST(UciThreads, StopPonderhitAndQuitReachEverySearcher) {
+    {
+        uci_engine u;
+        engine_send(u.e, "setoption name Threads value 4");
+        engine_send(u.e, "position startpos");
+        engine_send(u.e, "go infinite");
+        ASSERT_TRUE(u.expect("info depth 5"));
+        engine_send(u.e, "stop");
+        std::string line;
+        ASSERT_TRUE(u.expect("bestmove ", 5000, &line)) << u.log;
+        EXPECT_TRUE(ismovetext(words_of(line)[1])) << line;
+
+        ASSERT_TRUE(u.ponder());
+        EXPECT_EQ(count(u.quiet(300), "bestmove"), 0) << u.log;
+        engine_send(u.e, "ponderhit");
+        ASSERT_TRUE(u.expect("bestmove ", 5000, &line)) << u.log;
+        EXPECT_TRUE(ismovetext(words_of(line)[1])) << line;
+    }
+    std::string dir = engine_dir(TEST_OPTIONS);
+    engine_proc e;
+    ASSERT_TRUE(engine_start(e, "orvan", ORVAN_BIN, {}, dir));
+    engine_send(e, "uci");
+    engine_send(e, "setoption name Threads value 8");
+    engine_send(e, "go infinite");
+    ASSERT_TRUE(engine_expect(e, "info depth 4", 60000, nullptr));
+    engine_send(e, "quit");
+    EXPECT_TRUE(engine_expect(e, "bestmove ", 5000, nullptr));
+    EXPECT_EQ(engine_stop(e), 0);
+    remove_dir(dir);
+}
+
+// The info lines count the nodes of every searcher, and a mate is still reported as a mate.
+TEST(UciThreads, InfoLinesSumTheSearchersAndAMateIsFound) {
+    const std::string one = session("position startpos\ngo depth 9\n");
+    const std::string four =
+        session("setoption name Threads value 4\nposition startpos\ngo depth 9\n");
+    const std::vector<std::string> l1 = infolines(one), l4 = infolines(four);
+    ASSERT_FALSE(l1.empty());
+    ASSERT_FALSE(l4.empty());
+    // Four searchers count more nodes by the time the main one has finished the same depth.
+    EXPECT_GT(std::stoll(field(l4.back(), "nodes")), std::stoll(field(l1.back(), "nodes")));
+    const std::string mate = session("setoption name Threads value 4\nposition fen " +
+                                     std::string(MATE_IN_TWO) + "\ngo depth 6\n");
+    const std::vector<std::string> lm = infolines(mate);
+    ASSERT_FALSE(lm.empty()) << mate;
+    EXPECT_NE(lm.back().find(" score mate 2 "), std::string::npos) << lm.back();
 }
 
 TEST(UciInput, TheEndOfInputEndsAnInfiniteSearch) {

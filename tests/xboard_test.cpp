@@ -22,7 +22,7 @@ namespace {
 
 const std::string FEATURES_FIRST = "feature ping=1 setboard=1 san=0 usermove=0\n"
                                    "feature playother=0 time=1 draw=0 analyze=1\n"
-                                   "feature sigint=0 sigterm=0 colors=1 pause=0 memory=1\n";
+                                   "feature sigint=0 sigterm=0 colors=1 pause=0 memory=1 smp=1\n";
 const std::string FEATURES_LAST = "feature myname=\"Orvan 3.0 QV\" done=1\n";
 
 // The protocol's option lines for the options a GUI may set, at their values in the test
@@ -426,6 +426,18 @@ TEST(XboardSession, GameEndsAreAnnouncedAndStopTheEngine) {
             c.input.substr(0, first) + "nopost\nsd 2\nst 100\n" + c.input.substr(first);
         EXPECT_EQ(session(input), "\n" + c.result + "\n");
     }
+}
+
+// "cores" sets the searchers of the next thinking; its move is legal, and so is the next one's
+// with one searcher again.
+TEST(XboardSession, CoresSearchesWithSeveralThreadsAndPlaysLegalMoves) {
+    const std::string out = session("cores 4\nnew\nnopost\nsd 6\nst 100\nwhite\ngo\n");
+    const std::vector<std::string> moves = move_lines(out);
+    ASSERT_EQ(moves.size(), 1u) << out;
+    EXPECT_TRUE(ismovetext(moves[0])) << out;
+    EXPECT_EQ(count(out, "Error"), 0) << out;
+    const std::string again = session("cores 4\ncores 1\nnew\nnopost\nsd 6\nst 100\nwhite\ngo\n");
+    EXPECT_EQ(move_lines(again).size(), 1u) << again;
 }
 
 TEST(XboardSession, RepetitionNeedsAThirdOccurrence) {
