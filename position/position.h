@@ -341,6 +341,13 @@ void printbitboards();
 // 1 if the invariants between cells, lists and summaries hold (for tests and debugging).
 int positionconsistent();
 
+// ---- move text
+// ---------------------------------------------------------------------------------
+// Coordinate text of m (e2e4, e7e8q) in a buffer overwritten by every call.
+const char *movetext(move m);
+// The generated move the line names at ply 0, or 0.
+move parsemove(const char *line);
+
 // ---- copies for other searchers
 // ---------------------------------------------------------------------------------
 // What a search on another thread needs of the current position: the board, lists, summaries

@@ -5,7 +5,6 @@
 
 #include "core/options.h"
 #include "search/search.h"
-#include "shell/shell.h"
 
 constexpr int XBOARD_LINES = 1, CONSOLE_LINES = 2;
 

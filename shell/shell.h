@@ -1,5 +1,4 @@
-// The engine shell: start-up and menu, the xboard and UCI drivers, game-end detection and move
-// text.
+// The engine shell: start-up and menu, the xboard and UCI drivers, and game-end detection.
 #pragma once
 
 #include <cstdint>
@@ -44,8 +43,3 @@ void uci();
 
 // 1 if the game has ended, after printing the result line; silent = 1 prints nothing.
 int gameover(int silent = 0);
-
-// Coordinate text of m in a shared buffer overwritten by every call.
-const char *movetext(move m);
-// The generated move the line names at ply 0, or 0.
-move parsemove(const char *line);

@@ -1,14 +1,15 @@
 // Coordinate move text: writing a move word as e2e4 / e7e8q and reading it back.
 #include <cstdio>
 
-#include "shell/shell.h"
+#include "position/position.h"
 
 static char move_buffer[8];
 
 const char *movetext(move m) {
     const int from = move_from(m), to = move_to(m);
     static const char letters[8] = {0, 0, 0, 'n', 'b', 'r', 'q', 0};
-    const char promo = (move_flags(m) & MF_PROMOTE) && move_piece(m) < 8 ? letters[move_piece(m)] : 0;
+    const char promo =
+        (move_flags(m) & MF_PROMOTE) && move_piece(m) < 8 ? letters[move_piece(m)] : 0;
     // The square bytes of a word that did not come from the generator may lie off the board;
     // they are written the same way, never past the buffer.
     snprintf(move_buffer, sizeof move_buffer, "%c%d%c%d", (from & 15) + 93, (12 - (from >> 4)) % 10,
