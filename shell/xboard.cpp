@@ -19,8 +19,8 @@
 #include "search/timeman.h"
 #include "shell/shell.h"
 
-int engine_side = -1;
-int saved_engine_side = -1;
+int engine_side = FORCE_MODE;
+int saved_engine_side = FORCE_MODE;
 int post_mode = 1;
 move ponder_move = 0;
 int resume = 0;
@@ -176,10 +176,10 @@ void xboardstart() {
     snprintf(root_fen, sizeof root_fen, "%s", STARTING_FEN);
     positionreset();
     post_mode = 1;
-    engine_side = -1;
+    engine_side = FORCE_MODE;
     ponder_move = 0;
     pondering = 0;
-    saved_engine_side = -1;
+    saved_engine_side = FORCE_MODE;
     resume = 0;
     ponder_on = cfg::thinking_on_opponent_time;
     analyzing = 0;
@@ -193,7 +193,7 @@ void enginemove() {
     pondering = 0;
     if (hply >= MAX_GAME_PLY) {
         printf("1/2-1/2 {Game too long}\n"); // a result claim, so the GUI ends the game
-        engine_side = -1;
+        engine_side = FORCE_MODE;
         return;
     }
     game_clock.move_number = hply / 2 + 1;
@@ -202,7 +202,7 @@ void enginemove() {
     resume = 0;
     if (lines_before_thinking > 0) return;
     if (best == 0) {
-        engine_side = -1;
+        engine_side = FORCE_MODE;
         return;
     }
     char text[8];
@@ -210,15 +210,15 @@ void enginemove() {
     ply = 0;
     checkcondition();
     if (!makemove(best)) {
-        engine_side = -1;
+        engine_side = FORCE_MODE;
         return;
     }
     printf("move %s\n", text);
-    if (gameover()) engine_side = -1;
+    if (gameover()) engine_side = FORCE_MODE;
     if (ponder_on) {
         saved_engine_side = engine_side;
         ponder_move = last_pv[1];
-        engine_side = -2;
+        engine_side = PONDER_DUE;
     }
 }
 
@@ -247,7 +247,7 @@ static void opponentmove(const char *line, const char *word) {
     }
     if (hply >= MAX_GAME_PLY) {
         printf("Illegal move (game too long): %s\n1/2-1/2 {Game too long}\n", movetext(m));
-        engine_side = -1;
+        engine_side = FORCE_MODE;
         return;
     }
     ply = 0;
@@ -257,7 +257,7 @@ static void opponentmove(const char *line, const char *word) {
         return;
     }
     // Analysis shows the position only: the GUI would take a result line for a claim.
-    if (gameover(analyzing)) engine_side = -1;
+    if (gameover(analyzing)) engine_side = FORCE_MODE;
     if (ponder_on) resume = m == ponder_move;
 }
 
@@ -438,7 +438,7 @@ int xboardcommand(const char *line) {
     } else if (!strcmp(word, "quit")) {
         return 0;
     } else if (!strcmp(word, "force")) {
-        engine_side = -1;
+        engine_side = FORCE_MODE;
     } else if (!strcmp(word, "go")) {
         engine_side = side;
     } else if (!strcmp(word, "hard")) {
@@ -477,7 +477,7 @@ int xboardcommand(const char *line) {
             newposition();
             snprintf(root_fen, sizeof root_fen, "%s", args);
         }
-        engine_side = -1;
+        engine_side = FORCE_MODE;
     } else if (!strcmp(word, "ping")) {
         // Commands are handled in order, so every earlier one is done when this answers.
         pong(args);
@@ -487,7 +487,7 @@ int xboardcommand(const char *line) {
         takeback(2);
     } else if (!strcmp(word, "analyze")) {
         analyzing = 1;
-        engine_side = -1;
+        engine_side = FORCE_MODE;
     } else if (!strcmp(word, "exit") && analyzing) {
         analyzing = 0;
     } else if (!strcmp(word, ".") && analyzing) {
@@ -524,7 +524,7 @@ void xboard() {
             enginemove();
             continue;
         }
-        if (ponder_on && engine_side == -2) ponderstep();
+        if (ponder_on && engine_side == PONDER_DUE) ponderstep();
         // A longer line is read to its end and its tail dropped.
         if (!readinput(line, LINE_SIZE)) return;
         if (lines_before_thinking > 0) --lines_before_thinking;

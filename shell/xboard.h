@@ -3,10 +3,14 @@
 
 #include "position/position.h"
 
-// BLACK or WHITE while the engine plays that colour, -1 in force mode, -2 while a ponder
-// step is due right after the engine's own move.
+// engine_side's values besides BLACK and WHITE (the colour the engine plays): negative, so
+// that no side to move ever equals them.
+constexpr int FORCE_MODE = -1; // the engine plays neither side ("force", "analyze", game over)
+constexpr int PONDER_DUE = -2; // a ponder step is due right after the engine's own move
+
+// BLACK or WHITE while the engine plays that colour, else FORCE_MODE or PONDER_DUE.
 extern int engine_side;
-extern int saved_engine_side; // the engine's colour while engine_side is -2
+extern int saved_engine_side; // the engine's colour while engine_side is PONDER_DUE
 extern int post_mode;         // 1: the xboard thinking lines are printed ("post"), 0 none
 extern move ponder_move;      // the predicted reply, 0 when none
 extern int resume;            // the next thinking continues the ponder search

@@ -688,16 +688,16 @@ TEST_F(XboardCommands, NewAndSetboardKeepPostAndClock) {
 }
 
 TEST_F(XboardCommands, SidesFollowTheCommands) {
-    EXPECT_EQ(engine_side, -1);
+    EXPECT_EQ(engine_side, FORCE_MODE);
     run("new");
     EXPECT_EQ(engine_side, BLACK);
     EXPECT_EQ(side, WHITE);
     run("force");
-    EXPECT_EQ(engine_side, -1);
+    EXPECT_EQ(engine_side, FORCE_MODE);
     run("go");
     EXPECT_EQ(engine_side, WHITE);
     run("setboard 4k3/8/8/8/8/8/8/4K3 b - - 0 1");
-    EXPECT_EQ(engine_side, -1);
+    EXPECT_EQ(engine_side, FORCE_MODE);
     EXPECT_EQ(side, BLACK);
 }
 
@@ -760,7 +760,7 @@ TEST_F(XboardCommands, GameLengthIsBounded) {
     EXPECT_EQ(hash_key, key);
     run("go");
     EXPECT_EQ(capture([] { enginemove(); }), "1/2-1/2 {Game too long}\n");
-    EXPECT_EQ(engine_side, -1);
+    EXPECT_EQ(engine_side, FORCE_MODE);
     EXPECT_EQ(hply, MAX_GAME_PLY);
     run("new");
     EXPECT_EQ(run("e2e4"), "");
@@ -796,7 +796,7 @@ TEST(XboardPonderStep, PlaysThePredictionAndTakesItBack) {
     });
     const int after_reply = hply;
     const uint64_t key = hash_key;
-    EXPECT_EQ(engine_side, -2);
+    EXPECT_EQ(engine_side, PONDER_DUE);
     EXPECT_EQ(saved_engine_side, BLACK);
     EXPECT_NE(ponder_move, 0u) << out;
     EXPECT_EQ(ponder_move, last_pv[1]);
