@@ -85,14 +85,18 @@ static int readseconds(const char *text, int32_t *ms) {
     return 1;
 }
 
+constexpr uint32_t MS_PER_CENTISECOND = 10;
+// A clock without periods is spent as if this many moves were left on it.
+constexpr uint32_t MOVES_LEFT_ON_CLOCK = 30;
+
 // Centiseconds as xboard's clocks give them, in milliseconds, at most INT_MAX.
 static int32_t centiseconds(long v) {
-    return int32_t(std::min<int64_t>(int64_t(v) * 10, INT_MAX));
+    return int32_t(std::min<int64_t>(int64_t(v) * MS_PER_CENTISECOND, INT_MAX));
 }
 
 // "level MPS BASE INC": BASE in minutes or minutes:seconds, INC in seconds possibly with a
 // fraction; a missing INC is 0.
-static void levelcommand(const char *args) {
+static void levelcommand(const char *, const char *args) {
     long mps, minutes, seconds = 0;
     const char *p;
     if (!readint(args, &mps, &p) || mps < 0) return;
@@ -115,7 +119,7 @@ static void levelcommand(const char *args) {
         time_budget = int(base_ms / (uint32_t(mps) + 1u));
     } else {
         time_mode = TIME_OF_CLOCK;
-        time_budget = int(base_ms / 30u);
+        time_budget = int(base_ms / MOVES_LEFT_ON_CLOCK);
     }
 }
 
@@ -305,7 +309,7 @@ static void takeback(int plies) {
 
 // "memory N": the transposition table resized to N megabytes less the evaluation and pawn
 // caches, in the millions of bytes transposition_tables_size counts.
-static void memorycommand(long megabytes) {
+static void resizeformemory(long megabytes) {
     if (!cfg::use_transposition) return;
     const uint64_t eval_bytes =
         evalcacheon() ? (uint64_t(eval_cache_mask) + 1) * sizeof(eval_cache_entry) : 0;
@@ -414,102 +418,184 @@ static void optioncommand(const char *line, const char *args) {
     if (!strcmp(o->section, "Evaluation")) evaluationchanged();
 }
 
+// ---- the commands ---------------------------------------------------------------------------
+// Each takes the whole line and the text after its first word.
+using command_handler = void (*)(const char *line, const char *args);
+
+// A number at the start of the arguments, whatever follows it.
+static bool readnumber(const char *args, long *value) {
+    const char *end;
+    return readint(args, value, &end);
+}
+
+static const char *skipblanks(const char *text) {
+    while (*text == ' ' || *text == '\t') ++text;
+    return text;
+}
+
+// "xboard", "?" (move now, while no thinking runs) and "." (the analysis status: none is kept).
+static void ignorecommand(const char *, const char *) {}
+
+static void protovercommand(const char *, const char *) {
+    printf("feature ping=1 setboard=1 san=0 usermove=0\n");
+    printf("feature playother=0 time=1 draw=0 analyze=1\n");
+    printf("feature sigint=0 sigterm=0 colors=1 pause=0 memory=1 smp=1\n");
+    optionfeatures();
+    printf("feature myname=\"Orvan %s\" done=1\n", ORVAN_VERSION);
+}
+
+static void newcommand(const char *, const char *) {
+    setboard(STARTING_FEN);
+    snprintf(root_fen, sizeof root_fen, "%s", STARTING_FEN);
+    newposition();
+    engine_side = BLACK;
+}
+
+static void forcecommand(const char *, const char *) {
+    engine_side = FORCE_MODE;
+}
+static void gocommand(const char *, const char *) {
+    engine_side = side;
+}
+static void hardcommand(const char *, const char *) {
+    ponder_on = 1;
+}
+static void easycommand(const char *, const char *) {
+    ponder_on = 0;
+}
+static void whitecommand(const char *, const char *) {
+    setsides(WHITE);
+}
+static void blackcommand(const char *, const char *) {
+    setsides(BLACK);
+}
+static void postcommand(const char *, const char *) {
+    post_mode = 1;
+}
+static void nopostcommand(const char *, const char *) {
+    post_mode = 0;
+}
+static void undocommand(const char *, const char *) {
+    takeback(1);
+}
+static void removecommand(const char *, const char *) {
+    takeback(2);
+}
+
+// Commands are handled in order, so every earlier one is done when this answers.
+static void pingcommand(const char *, const char *args) {
+    pong(args);
+}
+
+// A fixed time per move keeps a twentieth of it in hand.
+constexpr uint32_t MOVE_BUDGET_PER_SECOND = 950;
+constexpr int64_t MS_PER_SECOND = 1000;
+
+// "st SECONDS": a fixed time per move.
+static void stcommand(const char *, const char *args) {
+    long v;
+    if (!readnumber(args, &v) || v < 0) return;
+    time_budget = int(uint32_t(v) * MOVE_BUDGET_PER_SECOND);
+    time_mode = TIME_PER_MOVE;
+    game_clock.move_time = int32_t(std::min<int64_t>(int64_t(v) * MS_PER_SECOND, INT_MAX));
+}
+
+// "sd DEPTH": a depth limit.
+static void sdcommand(const char *, const char *args) {
+    long v;
+    if (!readnumber(args, &v)) return;
+    max_depth = int(v);
+    game_clock.depth = int32_t(v);
+}
+
+// "time CENTISECONDS": the engine's clock. A negative time (the flag has fallen) keeps the
+// last budget.
+static void timecommand(const char *, const char *args) {
+    long v;
+    if (!readnumber(args, &v)) return;
+    if (v >= 0 && time_mode == TIME_OF_CLOCK)
+        time_budget = int(uint32_t(v) * MS_PER_CENTISECOND / MOVES_LEFT_ON_CLOCK);
+    game_clock.time_left = centiseconds(std::max(v, 0L));
+}
+
+// "otim CENTISECONDS": the opponent's clock.
+static void otimcommand(const char *, const char *args) {
+    long v;
+    if (readnumber(args, &v)) game_clock.opponent_time = centiseconds(std::max(v, 0L));
+}
+
+static void setboardcommand(const char *, const char *args) {
+    args = skipblanks(args);
+    // A refused record has printed its error; the game so far stays on the board.
+    if (setboard(args)) {
+        newposition();
+        snprintf(root_fen, sizeof root_fen, "%s", args);
+    }
+    engine_side = FORCE_MODE;
+}
+
+static void analyzecommand(const char *, const char *) {
+    analyzing = 1;
+    engine_side = FORCE_MODE;
+}
+
+static void exitcommand(const char *, const char *) {
+    analyzing = 0;
+}
+
+static void memorycommand(const char *, const char *args) {
+    long v;
+    if (readnumber(args, &v) && v >= 0) resizeformemory(v);
+}
+
+// "cores N": more cores than the machine has would only share them.
+static void corescommand(const char *, const char *args) {
+    long v;
+    if (readnumber(args, &v) && v >= 1) setthreads(int(std::min<long>(v, hardwarethreads())));
+}
+
+static void usermovecommand(const char *, const char *args) {
+    opponentmove(skipblanks(args), "usermove");
+}
+
+struct xboard_command {
+    const char *word;
+    command_handler handle;
+    bool analysis_only = false; // outside an analysis the word is read as a move
+};
+
+static const xboard_command commands[] = {
+    {"xboard", ignorecommand},   {"protover", protovercommand},
+    {"option", optioncommand},   {"new", newcommand},
+    {"force", forcecommand},     {"go", gocommand},
+    {"hard", hardcommand},       {"easy", easycommand},
+    {"white", whitecommand},     {"black", blackcommand},
+    {"st", stcommand},           {"sd", sdcommand},
+    {"level", levelcommand},     {"time", timecommand},
+    {"otim", otimcommand},       {"setboard", setboardcommand},
+    {"ping", pingcommand},       {"undo", undocommand},
+    {"remove", removecommand},   {"analyze", analyzecommand},
+    {"exit", exitcommand, true}, {".", ignorecommand, true},
+    {"?", ignorecommand},        {"memory", memorycommand},
+    {"cores", corescommand},     {"usermove", usermovecommand},
+    {"post", postcommand},       {"nopost", nopostcommand},
+};
+
+// The command the word names as the driver stands, nullptr when the line is to be a move.
+static const xboard_command *findcommand(const char *word) {
+    for (const xboard_command &c : commands)
+        if (!strcmp(word, c.word)) return c.analysis_only && !analyzing ? nullptr : &c;
+    return nullptr;
+}
+
 int xboardcommand(const char *line) {
     char word[LINE_SIZE];
     if (sscanf(line, "%255s", word) != 1) return 1; // nothing but white space
-    const char *args = afterword(line, word);
-    long v;
-    const char *end;
-
-    if (!strcmp(word, "xboard")) {
-    } else if (!strcmp(word, "protover")) {
-        printf("feature ping=1 setboard=1 san=0 usermove=0\n");
-        printf("feature playother=0 time=1 draw=0 analyze=1\n");
-        printf("feature sigint=0 sigterm=0 colors=1 pause=0 memory=1 smp=1\n");
-        optionfeatures();
-        printf("feature myname=\"Orvan %s\" done=1\n", ORVAN_VERSION);
-    } else if (!strcmp(word, "option")) {
-        optioncommand(line, args);
-    } else if (!strcmp(word, "new")) {
-        setboard(STARTING_FEN);
-        snprintf(root_fen, sizeof root_fen, "%s", STARTING_FEN);
-        newposition();
-        engine_side = BLACK;
-    } else if (!strcmp(word, "quit")) {
-        return 0;
-    } else if (!strcmp(word, "force")) {
-        engine_side = FORCE_MODE;
-    } else if (!strcmp(word, "go")) {
-        engine_side = side;
-    } else if (!strcmp(word, "hard")) {
-        ponder_on = 1;
-    } else if (!strcmp(word, "easy")) {
-        ponder_on = 0;
-    } else if (!strcmp(word, "white")) {
-        setsides(WHITE);
-    } else if (!strcmp(word, "black")) {
-        setsides(BLACK);
-    } else if (!strcmp(word, "st")) {
-        if (readint(args, &v, &end) && v >= 0) {
-            time_budget = int(uint32_t(v) * 950u);
-            time_mode = TIME_PER_MOVE;
-            game_clock.move_time = int32_t(std::min<int64_t>(int64_t(v) * 1000, INT_MAX));
-        }
-    } else if (!strcmp(word, "sd")) {
-        if (readint(args, &v, &end)) {
-            max_depth = int(v);
-            game_clock.depth = int32_t(v);
-        }
-    } else if (!strcmp(word, "level")) {
-        levelcommand(args);
-    } else if (!strcmp(word, "time")) {
-        // A negative time (the flag has fallen) keeps the last budget.
-        if (readint(args, &v, &end)) {
-            if (v >= 0 && time_mode == TIME_OF_CLOCK) time_budget = int(uint32_t(v) * 10u / 30u);
-            game_clock.time_left = centiseconds(std::max(v, 0L));
-        }
-    } else if (!strcmp(word, "otim")) {
-        if (readint(args, &v, &end)) game_clock.opponent_time = centiseconds(std::max(v, 0L));
-    } else if (!strcmp(word, "setboard")) {
-        while (*args == ' ' || *args == '\t') ++args;
-        // A refused record has printed its error; the game so far stays on the board.
-        if (setboard(args)) {
-            newposition();
-            snprintf(root_fen, sizeof root_fen, "%s", args);
-        }
-        engine_side = FORCE_MODE;
-    } else if (!strcmp(word, "ping")) {
-        // Commands are handled in order, so every earlier one is done when this answers.
-        pong(args);
-    } else if (!strcmp(word, "undo")) {
-        takeback(1);
-    } else if (!strcmp(word, "remove")) {
-        takeback(2);
-    } else if (!strcmp(word, "analyze")) {
-        analyzing = 1;
-        engine_side = FORCE_MODE;
-    } else if (!strcmp(word, "exit") && analyzing) {
-        analyzing = 0;
-    } else if (!strcmp(word, ".") && analyzing) {
-        // The status of the analysis: this engine keeps none to report.
-    } else if (!strcmp(word, "?")) {
-        // Move now, while no thinking runs: nothing to do.
-    } else if (!strcmp(word, "memory")) {
-        if (readint(args, &v, &end) && v >= 0) memorycommand(v);
-    } else if (!strcmp(word, "cores")) {
-        // More cores than the machine has would only share them.
-        if (readint(args, &v, &end) && v >= 1)
-            setthreads(int(std::min<long>(v, hardwarethreads())));
-    } else if (!strcmp(word, "usermove")) {
-        while (*args == ' ' || *args == '\t') ++args;
-        opponentmove(args, word);
-    } else if (!strcmp(word, "post")) {
-        post_mode = 1;
-    } else if (!strcmp(word, "nopost")) {
-        post_mode = 0;
-    } else {
+    if (!strcmp(word, "quit")) return 0;
+    if (const xboard_command *c = findcommand(word))
+        c->handle(line, afterword(line, word));
+    else
         opponentmove(line, word);
-    }
     return 1;
 }
 
