@@ -741,6 +741,20 @@ TEST_F(XboardCommands, PositionResetClearsCountersAndLine) {
     EXPECT_EQ(hash_key, fullkey());
 }
 
+// "exit" and "." belong to the analysis: outside it they are read as moves, which they are not.
+TEST_F(XboardCommands, ExitAndDotAreCommandsOnlyWhileAnalysing) {
+    EXPECT_EQ(run("exit"), "Error (unknown command): exit\n");
+    EXPECT_EQ(run("."), "Error (unknown command): .\n");
+    EXPECT_EQ(run("analyze"), "");
+    EXPECT_EQ(analyzing, 1);
+    EXPECT_EQ(engine_side, FORCE_MODE);
+    EXPECT_EQ(run("."), "");
+    EXPECT_EQ(analyzing, 1);
+    EXPECT_EQ(run("exit"), "");
+    EXPECT_EQ(analyzing, 0);
+    EXPECT_EQ(run("exit"), "Error (unknown command): exit\n");
+}
+
 TEST_F(XboardCommands, QuitEndsAndOtherLinesGoOn) {
     EXPECT_EQ(xboardcommand("quit"), 0);
     EXPECT_EQ(xboardcommand("  quit now"), 0);
