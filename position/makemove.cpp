@@ -7,8 +7,11 @@ PER_SEARCHER hist_rec game_history[HIST_SIZE];
 
 namespace {
 
+constexpr int ROW = 16;         // one row up or down the 16-wide board
+constexpr uint8_t NO_SLOT = 16; // the slot of a cell that holds no piece
+
 inline void clearcell(int sq) {
-    board[sq] = cell{EMPTY, 16, NEUTRAL};
+    board[sq] = cell{EMPTY, NO_SLOT, NEUTRAL};
 }
 
 // The rook's squares of a castle, by the king's target; 0 for a target that is not a castle.
@@ -32,10 +35,10 @@ struct rook_shift {
     if (in_check[s][pl]) return {0, 0, 0};
     int a, b, bit, rfrom = 0, rto = 0;
     switch (to) {
-    case G8: a = F8, b = G8, bit = 4; break;
-    case C8: a = C8, b = D8, bit = 8; break;
-    case G1: a = F1, b = G1, bit = 1; break;
-    case C1: a = C1, b = D1, bit = 2; break;
+    case G8: a = F8, b = G8, bit = CASTLE_BLACK_SHORT; break;
+    case C8: a = C8, b = D8, bit = CASTLE_BLACK_LONG; break;
+    case G1: a = F1, b = G1, bit = CASTLE_WHITE_SHORT; break;
+    case C1: a = C1, b = D1, bit = CASTLE_WHITE_LONG; break;
     default: printf("Bad castle request.\n"); return {0, 0, 0};
     }
     if (attacked(a, x) || attacked(b, x)) return {0, 0, 0};
@@ -67,6 +70,218 @@ struct rook_shift {
     }
 }
 
+// Takes the captured piece off the board, saving in h what takeback and unmakemove restore.
+[[gnu::always_inline]] inline uint8_t liftvictim(int capsq, int x, hist_rec &h) {
+    const uint8_t cap_piece = board[capsq].piece;
+    const uint8_t cap_slot = board[capsq].slot;
+    const uint64_t occ_x = occupied[x];
+    h.cap_piece = cap_piece;
+    h.cap_slot = cap_slot;
+    h.cap_color = uint8_t(x);
+    h.occupied[x] = occ_x;
+    h.piece_slots = piece_slots[x];
+    clearcell(capsq);
+    piece_list[x][cap_slot].alive = 0;
+    piece_slots[x] &= uint16_t(~(1u << cap_slot));
+    occupied[x] = occ_x ^ square_bit[capsq];
+    return cap_piece;
+}
+
+// Puts the mover's piece (already the promoted one for a promotion) on its target square.
+[[gnu::always_inline]] inline void placemover(int from, int to, int to_piece, int i, int s,
+                                              uint64_t occ_s) {
+    board[to] = cell{uint8_t(to_piece), uint8_t(i), uint8_t(s)};
+    piece_list[s][i].square = uint8_t(to);
+    clearcell(from);
+    occupied[s] = (occ_s | square_bit[to]) ^ square_bit[from];
+}
+
+// x_attacks counts the check too, so it alone says whether a pin or check can matter.
+[[gnu::always_inline]] inline bool kingexposed(int pl, int flags, int s, int x) {
+    return (x_attacks[pl] | (flags & (MF_KING | MF_ENPASSANT))) &&
+           attacked(piece_list[s][0].square, x);
+}
+
+// Saves the game-state scalars the move is about to change, for unmakemove.
+[[gnu::always_inline]] inline void saverecord(hist_rec &h, move m, int p, uint8_t old_castle,
+                                              uint8_t old_ep, int old_fifty) {
+    h.castle = old_castle;
+    h.moved_piece = uint8_t(p);
+    h.move = m;
+    h.ep = old_ep;
+    h.fifty = old_fifty;
+}
+
+// Drops the rights whose king or rook leaves or is captured, and the old en-passant square;
+// hands back the key with both changes.
+[[gnu::always_inline]] inline uint64_t droprightsandep(int from, int to, uint8_t old_castle,
+                                                       uint8_t old_ep, uint64_t key) {
+    const uint8_t new_castle = old_castle & castle_mask_sq[from] & castle_mask_sq[to];
+    if (new_castle != old_castle) {
+        castle = new_castle;
+        key ^= zobrist_castle[old_castle] ^ zobrist_castle[new_castle];
+    }
+    // With no en-passant square the key holds zobrist_ep[0], so only a real square changes it.
+    if (old_ep) {
+        key ^= zobrist_ep_sq[old_ep] ^ zobrist_ep_sq[0];
+        ep = 0;
+    }
+    return key;
+}
+
+// A double step leaves the square it passed over as the en-passant target.
+[[gnu::always_inline]] inline uint64_t setep(int to, int s, uint64_t key) {
+    const int e = s == WHITE ? to + ROW : to - ROW;
+    ep = uint8_t(e);
+    return key ^ zobrist_ep_sq[e] ^ zobrist_ep_sq[0];
+}
+
+// Moves the pawn in the mover's pawn set and the pawn key; a promoted pawn leaves the set.
+[[gnu::always_inline]] inline uint64_t movepawn(int from, int to, int flags, int p, int s,
+                                                uint64_t pawns_s, uint64_t pkey) {
+    uint64_t ps = pawns_s ^ square_bit[from];
+    pkey ^= zobrist_sq[s][p][from];
+    if (!(flags & MF_PROMOTE)) {
+        ps |= square_bit[to];
+        pkey ^= zobrist_sq[s][p][to];
+    }
+    pawns[s] = ps;
+    return pkey;
+}
+
+// Takes the captured piece out of the victim's counts, material, key and pawn set.
+[[gnu::always_inline]] inline uint64_t losevictim(int capsq, uint8_t cap_piece, int x, hist_rec &h,
+                                                  uint64_t key, uint64_t &pkey) {
+    h.cap_square = uint8_t(capsq);
+    --piece_count[x][cap_piece];
+    key ^= zobrist_sq[x][cap_piece][capsq];
+    material[x] -= piece_value[cap_piece];
+    const uint64_t pawns_x = pawns[x];
+    if (pawns_x & square_bit[capsq]) pkey ^= zobrist_sq[x][cap_piece][capsq];
+    pawns[x] = pawns_x & ~square_bit[capsq];
+    return key;
+}
+
+// A promotion turns the pawn's slot into a piece's: material, counts and attacking slots.
+[[gnu::always_inline]] inline void promote(int p, int to_piece, int i, int s) {
+    material[s] += piece_value[to_piece] - piece_value[p];
+    --piece_count[s][p];
+    ++piece_count[s][to_piece];
+    piece_slots[s] |= uint16_t(1u << i);
+}
+
+// Material, counts and pawns change only on captures and pawn moves, and only those moves
+// save them for unmakemove; hands back the key with the changes made here.
+[[gnu::always_inline]] inline uint64_t captureorpawnmove(int from, int to, int flags, int to_piece,
+                                                         int p, int i, int s, int capsq,
+                                                         uint8_t cap_piece, hist_rec &h,
+                                                         uint64_t key) {
+    const int x = s ^ 1;
+    fifty = 0;
+    h.material[s] = material[s];
+    h.material[x] = material[x];
+    const uint64_t pawns_s = pawns[s];
+    h.pawns[s] = pawns_s;
+    h.pawns[x] = pawns[x];
+    uint64_t pkey = pawn_key;
+    h.pawn_key = pkey;
+    if (flags & MF_DOUBLE) key = setep(to, s, key);
+    if (flags & MF_PAWN) pkey = movepawn(from, to, flags, p, s, pawns_s, pkey);
+    if (flags & MF_CAPTURE) key = losevictim(capsq, cap_piece, x, h, key, pkey);
+    if (to_piece != p) promote(p, to_piece, i, s);
+    pawn_key = pkey;
+    return key;
+}
+// The moving piece is the one the word names (or a pawn promoting) and stands in the side's
+// list at the origin.
+[[gnu::always_inline]] inline bool moverlisted(const cell &f, int from, int code, int flags,
+                                               int to_piece) {
+    const bool pawn = code == WHITE_PAWN || code == BLACK_PAWN;
+    if (to_piece != code && !(pawn && (flags & MF_PROMOTE))) return false;
+    // A cell holding a piece always has a slot below 16.
+    if ((code == KING) != (f.slot == 0)) return false;
+    const plist_entry &e = piece_list[side][f.slot];
+    return e.alive && e.square == from;
+}
+
+// A capture's target holds a listed enemy piece other than the king (empty for en passant);
+// any other move's target is empty.
+[[gnu::always_inline]] inline bool targetfits(const cell &t, int to, int flags) {
+    if (!(flags & MF_CAPTURE)) return t.color == NEUTRAL;
+    if (flags & MF_ENPASSANT) return t.piece == EMPTY;
+    if (t.color != xside || t.slot == 0) return false;
+    const plist_entry &v = piece_list[xside][t.slot];
+    return v.alive && v.square == to;
+}
+
+[[gnu::always_inline]] inline bool squareempty(int sq) {
+    return board[sq].piece == EMPTY;
+}
+
+// A castle from the king's home: its right kept and the squares toward the rook empty (they
+// lie next to the home square, up to the king's target, or one past it on the long side).
+[[gnu::always_inline]] inline int validcastle(int from, int to, int flags, int home,
+                                              uint8_t short_right, uint8_t long_right) {
+    if (from != home) return 0;
+    if (flags == MF_CASTLE_SHORT && to == home + 2)
+        return (castle & short_right) && squareempty(home + 1) && squareempty(home + 2);
+    if (flags == MF_CASTLE_LONG && to == home - 2)
+        return (castle & long_right) && squareempty(home - 1) && squareempty(home - 2) &&
+               squareempty(home - 3);
+    return 0;
+}
+
+[[gnu::always_inline]] inline int validking(int from, int to, int flags) {
+    if (flags & MF_KING)
+        return (flags & ~(MF_KING | MF_CAPTURE)) == 0 &&
+               (attack_vector[to - from + 128] & piece_bit[KING]);
+    if (side == WHITE)
+        return validcastle(from, to, flags, E1, CASTLE_WHITE_SHORT, CASTLE_WHITE_LONG);
+    return validcastle(from, to, flags, E8, CASTLE_BLACK_SHORT, CASTLE_BLACK_LONG);
+}
+
+// Only the generator's own combinations: step, double step, capture, en passant, promotion
+// and promotion with capture.
+[[gnu::always_inline]] inline bool pawnflags(int flags) {
+    switch (flags) {
+    case MF_PAWN:
+    case MF_PAWN | MF_DOUBLE:
+    case MF_PAWN | MF_CAPTURE:
+    case MF_PAWN | MF_CAPTURE | MF_ENPASSANT:
+    case MF_PAWN | MF_PROMOTE:
+    case MF_PAWN | MF_PROMOTE | MF_CAPTURE: return true;
+    default: return false;
+    }
+}
+
+// En passant onto the side's en-passant square, diagonally from the fifth rank, past a listed
+// enemy pawn.
+[[gnu::always_inline]] inline int validenpassant(int from, int to, int fwd, bool white) {
+    const int fifth = white ? 5 : 4;
+    if (to != ep || rank_of(from) != fifth) return 0;
+    if (to != from + fwd + 1 && to != from + fwd - 1) return 0;
+    const int behind = to - fwd;
+    const cell &v = board[behind];
+    if (v.piece != (white ? BLACK_PAWN : WHITE_PAWN) || v.slot == 0) return 0;
+    const plist_entry &pe = piece_list[xside][v.slot];
+    return pe.alive && pe.square == behind;
+}
+
+[[gnu::always_inline]] inline int validpawn(int code, int from, int to, int flags, int to_piece) {
+    if (!pawnflags(flags)) return 0;
+    const bool white = code == WHITE_PAWN;
+    const int fwd = white ? -ROW : ROW;
+    const int seventh = white ? 7 : 2, second = white ? 2 : 7;
+    // Promotion exactly from the seventh rank, to a real piece.
+    if (bool(flags & MF_PROMOTE) != (rank_of(from) == seventh)) return 0;
+    if ((flags & MF_PROMOTE) && (to_piece < KNIGHT || to_piece > QUEEN)) return 0;
+    if (flags & MF_ENPASSANT) return validenpassant(from, to, fwd, white);
+    if (flags & MF_CAPTURE) return to == from + fwd + 1 || to == from + fwd - 1;
+    if (flags & MF_DOUBLE)
+        return rank_of(from) == second && to == from + 2 * fwd && squareempty(from + fwd);
+    return to == from + fwd;
+}
+
 } // namespace
 
 // Byte stores into cells and lists may alias any global, so the hot paths below keep the
@@ -93,94 +308,23 @@ int makemove(move m) {
     int capsq = to;
     uint8_t cap_piece = 0;
     if (flags & MF_CAPTURE) {
-        if (flags & MF_ENPASSANT) capsq = s == BLACK ? to - 16 : to + 16;
-        cap_piece = board[capsq].piece;
-        const uint8_t cap_slot = board[capsq].slot;
-        const uint64_t occ_x = occupied[x];
-        h.cap_piece = cap_piece;
-        h.cap_slot = cap_slot;
-        h.cap_color = uint8_t(x);
-        h.occupied[x] = occ_x;
-        h.piece_slots = piece_slots[x];
-        clearcell(capsq);
-        piece_list[x][cap_slot].alive = 0;
-        piece_slots[x] &= uint16_t(~(1u << cap_slot));
-        occupied[x] = occ_x ^ square_bit[capsq];
+        if (flags & MF_ENPASSANT) capsq = s == BLACK ? to - ROW : to + ROW;
+        cap_piece = liftvictim(capsq, x, h);
     }
-    board[to] = cell{uint8_t(to_piece), uint8_t(i), uint8_t(s)};
-    piece_list[s][i].square = uint8_t(to);
-    clearcell(from);
-    occupied[s] = (occ_s | square_bit[to]) ^ square_bit[from];
-
-    // x_attacks counts the check too, so it alone says whether a pin or check can matter.
-    if ((x_attacks[pl] | (flags & (MF_KING | MF_ENPASSANT))) &&
-        attacked(piece_list[s][0].square, x)) {
+    placemover(from, to, to_piece, i, s, occ_s);
+    if (kingexposed(pl, flags, s, x)) {
         takeback(from, to, flags, p, i, s, capsq, h);
         return 0;
     }
 
     const uint8_t old_castle = castle, old_ep = ep;
     const int old_fifty = fifty;
-    h.castle = old_castle;
-    h.moved_piece = uint8_t(p);
-    h.move = m;
-    h.ep = old_ep;
-    h.fifty = old_fifty;
-    const uint8_t new_castle = old_castle & castle_mask_sq[from] & castle_mask_sq[to];
-    if (new_castle != old_castle) {
-        castle = new_castle;
-        key ^= zobrist_castle[old_castle] ^ zobrist_castle[new_castle];
-    }
-    // With no en-passant square the key holds zobrist_ep[0], so only a real square changes it.
-    if (old_ep) {
-        key ^= zobrist_ep_sq[old_ep] ^ zobrist_ep_sq[0];
-        ep = 0;
-    }
-
-    // Material, counts and pawns change only on captures and pawn moves, and only those moves
-    // save them for unmakemove.
-    if (flags & (MF_CAPTURE | MF_PAWN)) {
-        fifty = 0;
-        h.material[s] = material[s];
-        h.material[x] = material[x];
-        const uint64_t pawns_s = pawns[s];
-        h.pawns[s] = pawns_s;
-        h.pawns[x] = pawns[x];
-        uint64_t pkey = pawn_key;
-        h.pawn_key = pkey;
-        if (flags & MF_DOUBLE) {
-            const int e = s == WHITE ? to + 16 : to - 16;
-            ep = uint8_t(e);
-            key ^= zobrist_ep_sq[e] ^ zobrist_ep_sq[0];
-        }
-        if (flags & MF_PAWN) {
-            uint64_t ps = pawns_s ^ square_bit[from];
-            pkey ^= zobrist_sq[s][p][from];
-            if (!(flags & MF_PROMOTE)) {
-                ps |= square_bit[to];
-                pkey ^= zobrist_sq[s][p][to];
-            }
-            pawns[s] = ps;
-        }
-        if (flags & MF_CAPTURE) {
-            h.cap_square = uint8_t(capsq);
-            --piece_count[x][cap_piece];
-            key ^= zobrist_sq[x][cap_piece][capsq];
-            material[x] -= piece_value[cap_piece];
-            const uint64_t pawns_x = pawns[x];
-            if (pawns_x & square_bit[capsq]) pkey ^= zobrist_sq[x][cap_piece][capsq];
-            pawns[x] = pawns_x & ~square_bit[capsq];
-        }
-        if (to_piece != p) {
-            material[s] += piece_value[to_piece] - piece_value[p];
-            --piece_count[s][p];
-            ++piece_count[s][to_piece];
-            piece_slots[s] |= uint16_t(1u << i);
-        }
-        pawn_key = pkey;
-    } else {
+    saverecord(h, m, p, old_castle, old_ep, old_fifty);
+    key = droprightsandep(from, to, old_castle, old_ep, key);
+    if (flags & (MF_CAPTURE | MF_PAWN))
+        key = captureorpawnmove(from, to, flags, to_piece, p, i, s, capsq, cap_piece, h, key);
+    else
         fifty = old_fifty + 1;
-    }
     hash_key = key ^ zobrist_side ^ zobrist_sq[s][p][from] ^ zobrist_sq[s][to_piece][to];
     ply = pl + 1;
     ++hply;
@@ -252,84 +396,17 @@ int validmove(move m) {
         printf("Unexpected piece name.\n");
         return 0;
     }
-    const bool pawn = code == WHITE_PAWN || code == BLACK_PAWN;
-    if (to_piece != code && !(pawn && (flags & MF_PROMOTE))) return 0;
-    // A cell holding a piece always has a slot below 16.
-    if ((code == KING) != (f.slot == 0)) return 0;
-    const plist_entry &e = piece_list[side][f.slot];
-    if (!e.alive || e.square != from) return 0;
-
-    if (flags & MF_CAPTURE) {
-        if (!(flags & MF_ENPASSANT)) {
-            if (t.color != xside || t.slot == 0) return 0;
-            const plist_entry &v = piece_list[xside][t.slot];
-            if (!v.alive || v.square != to) return 0;
-        } else if (t.piece != EMPTY) {
-            return 0;
-        }
-    } else if (t.color != NEUTRAL) {
-        return 0;
-    }
+    if (!moverlisted(f, from, code, flags, to_piece) || !targetfits(t, to, flags)) return 0;
 
     const uint64_t all = occupied[0] | occupied[1];
     const uint8_t vec = attack_vector[to - from + 128];
     switch (code) {
-    case KNIGHT: return (flags & ~MF_CAPTURE) == 0 && (vec & 0x04);
+    case KNIGHT: return (flags & ~MF_CAPTURE) == 0 && (vec & piece_bit[KNIGHT]);
     case BISHOP:
     case ROOK:
     case QUEEN:
         return (flags & ~MF_CAPTURE) == 0 && (vec & piece_bit[code]) && !(between[from][to] & all);
-    case KING:
-        if (flags & MF_KING) return (flags & ~(MF_KING | MF_CAPTURE)) == 0 && (vec & 0x40);
-        if (side == WHITE) {
-            if (from != E1) return 0;
-            if (flags == MF_CASTLE_SHORT && to == G1)
-                return (castle & 1) && board[F1].piece == EMPTY && board[G1].piece == EMPTY;
-            if (flags == MF_CASTLE_LONG && to == C1)
-                return (castle & 2) && board[B1].piece == EMPTY && board[C1].piece == EMPTY &&
-                       board[D1].piece == EMPTY;
-            return 0;
-        }
-        if (from != E8) return 0;
-        if (flags == MF_CASTLE_SHORT && to == G8)
-            return (castle & 4) && board[F8].piece == EMPTY && board[G8].piece == EMPTY;
-        if (flags == MF_CASTLE_LONG && to == C8)
-            return (castle & 8) && board[B8].piece == EMPTY && board[C8].piece == EMPTY &&
-                   board[D8].piece == EMPTY;
-        return 0;
-    default: { // pawns
-        // Only the generator's own combinations: step, double step, capture, en passant,
-        // promotion and promotion with capture.
-        switch (flags) {
-        case 0x20:
-        case 0x30:
-        case 0x21:
-        case 0x29:
-        case 0x60:
-        case 0x61: break;
-        default: return 0;
-        }
-        const bool white = code == WHITE_PAWN;
-        const int fwd = white ? -16 : 16;
-        const int seventh = white ? 5 : 10, second = white ? 10 : 5;
-        const bool on_seventh = (from >> 4) == seventh;
-        // Promotion exactly from the seventh rank, to a real piece.
-        if (bool(flags & MF_PROMOTE) != on_seventh) return 0;
-        if ((flags & MF_PROMOTE) && (to_piece < KNIGHT || to_piece > QUEEN)) return 0;
-        if (flags & MF_ENPASSANT) {
-            if (to != ep || (from >> 4) != (white ? 7 : 8)) return 0;
-            if (to != from + fwd + 1 && to != from + fwd - 1) return 0;
-            const int behind = to - fwd;
-            const cell &v = board[behind];
-            if (v.piece != (white ? BLACK_PAWN : WHITE_PAWN) || v.slot == 0) return 0;
-            const plist_entry &pe = piece_list[xside][v.slot];
-            return pe.alive && pe.square == behind;
-        }
-        if (flags & MF_CAPTURE) return to == from + fwd + 1 || to == from + fwd - 1;
-        if (flags & MF_DOUBLE)
-            return (from >> 4) == second && to == from + 2 * fwd &&
-                   board[from + fwd].piece == EMPTY;
-        return to == from + fwd;
-    }
+    case KING: return validking(from, to, flags);
+    default: return validpawn(code, from, to, flags, to_piece);
     }
 }

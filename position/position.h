@@ -113,6 +113,12 @@ struct plist_entry {
     uint8_t alive;
 };
 
+// The bits of `castle` (rights) and `castled` (the wings the kings went to).
+constexpr uint8_t CASTLE_WHITE_SHORT = 1, CASTLE_WHITE_LONG = 2, CASTLE_BLACK_SHORT = 4,
+                  CASTLE_BLACK_LONG = 8;
+constexpr uint8_t CASTLE_WHITE = CASTLE_WHITE_SHORT | CASTLE_WHITE_LONG,
+                  CASTLE_BLACK = CASTLE_BLACK_SHORT | CASTLE_BLACK_LONG;
+
 extern PER_SEARCHER cell board[256];
 extern PER_SEARCHER plist_entry piece_list[2][16];
 extern PER_SEARCHER int32_t side, xside;

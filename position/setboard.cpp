@@ -43,13 +43,20 @@ bool holds(const scratch_square *sq, int square, uint8_t piece, int color) {
     return s.piece == piece && s.color == color;
 }
 
-} // namespace
+constexpr int SQUARES = 64, FILES = 8, CELLS = 256;
+constexpr int MAX_OTHERS = 15;  // the piece lists have 16 slots, the king's first
+constexpr uint8_t NO_SLOT = 16; // the slot of a cell that holds no piece
+constexpr int ROW = 16;         // one row up or down the 16-wide board
 
-int setboard(const char *text) {
-    scratch_square sq[64];
+// What the record says, before any of it reaches the position.
+struct fen_fields {
+    scratch_square sq[SQUARES];
     int kings[2] = {0, 0}, others[2] = {0, 0};
+    int side = WHITE, rights = 0, ep_index = 0;
+};
 
-    // Board field.
+// Reads the board field into f and sets end to the character after it; false once refused.
+bool readboard(const char *text, fen_fields &f, int &end) {
     int i = 0, counter = 0;
     for (; text[i] && !(i > 0 && space(text[i])); ++i) {
         const char ch = text[i];
@@ -60,95 +67,103 @@ int setboard(const char *text) {
         uint8_t color;
         const int code = piececode(ch, color);
         if (code == EMPTY) continue;
-        if (counter >= 64) return refuse("more than 64 squares");
-        sq[counter] = scratch_square{uint8_t(code), color};
+        if (counter >= SQUARES) return refuse("more than 64 squares");
+        f.sq[counter] = scratch_square{uint8_t(code), color};
         if (code == KING)
-            ++kings[color];
+            ++f.kings[color];
         else
-            ++others[color];
+            ++f.others[color];
         ++counter;
     }
-    if (counter > 64) return refuse("more than 64 squares");
-    if (!text[i] || !text[i + 1]) return refuse("no side to move");
+    end = i;
+    if (counter > SQUARES) return refuse("more than 64 squares");
+    return true;
+}
 
-    // Side to move.
-    const int s = i + 1;
-    int new_side = WHITE;
-    if (text[s] == 'b')
-        new_side = BLACK;
-    else if (text[s] != 'w')
-        printf("Bad color in FEN/EPD record.  Choosing white as default.\n");
+int readside(char ch) {
+    if (ch == 'b') return BLACK;
+    if (ch != 'w') printf("Bad color in FEN/EPD record.  Choosing white as default.\n");
+    return WHITE;
+}
 
-    // Castling field, then the start of the en-passant field (-1 when the record ends first).
-    int rights = 0, e = -1;
-    if (text[s + 1]) {
-        int c = s + 2;
-        if (text[c] == '-') {
-            if (text[c + 1]) e = c + 2;
-        } else {
-            for (; text[c] && !space(text[c]); ++c) {
-                switch (text[c]) {
-                case 'K': rights |= 1; break;
-                case 'Q': rights |= 2; break;
-                case 'k': rights |= 4; break;
-                case 'q': rights |= 8; break;
-                default:
-                    printf("Non king/queen symbol (%c)=%d in castle rights.\n", text[c], text[c]);
-                    break;
-                }
-            }
-            if (text[c]) e = c + 1;
-        }
+int castleright(char ch) {
+    switch (ch) {
+    case 'K': return CASTLE_WHITE_SHORT;
+    case 'Q': return CASTLE_WHITE_LONG;
+    case 'k': return CASTLE_BLACK_SHORT;
+    case 'q': return CASTLE_BLACK_LONG;
+    default: printf("Non king/queen symbol (%c)=%d in castle rights.\n", ch, ch); return 0;
     }
+}
 
-    // En-passant field.
-    int ep_index = 0;
-    if (e >= 0 && text[e] && text[e] != '-') {
-        const char file = text[e], rank = text[e + 1];
-        if ((rank == '3' && new_side == WHITE) || (rank == '6' && new_side == BLACK))
-            printf("Bad en passant square\n");
-        if (file < 'a' || file > 'h')
-            printf("Bad en passant square\n");
-        else if (rank == '3' || rank == '6')
-            ep_index = 8 * ('8' - rank) + (file - 'a');
+// Reads the castling field after the side letter at s into rights; the start of the
+// en-passant field, -1 when the record ends first.
+int readcastling(const char *text, int s, int &rights) {
+    if (!text[s + 1]) return -1;
+    int c = s + 2;
+    if (text[c] == '-') return text[c + 1] ? c + 2 : -1;
+    for (; text[c] && !space(text[c]); ++c) rights |= castleright(text[c]);
+    return text[c] ? c + 1 : -1;
+}
+
+// The en-passant field at e as a 64-square index, 0 for none.
+int readep(const char *text, int e, int side_to_move) {
+    if (e < 0 || !text[e] || text[e] == '-') return 0;
+    const char file = text[e], rank = text[e + 1];
+    if ((rank == '3' && side_to_move == WHITE) || (rank == '6' && side_to_move == BLACK))
+        printf("Bad en passant square\n");
+    if (file < 'a' || file > 'h') {
+        printf("Bad en passant square\n");
+        return 0;
     }
+    if (rank == '3' || rank == '6') return FILES * ('8' - rank) + (file - 'a');
+    return 0;
+}
 
-    if (kings[WHITE] != 1)
-        return refuse(kings[WHITE] ? "more than one white king" : "no white king");
-    if (kings[BLACK] != 1)
-        return refuse(kings[BLACK] ? "more than one black king" : "no black king");
-    if (others[WHITE] > 15) return refuse("more than 15 white pieces besides the king");
-    if (others[BLACK] > 15) return refuse("more than 15 black pieces besides the king");
+// One king a side and room in the piece lists for the rest.
+bool countsfit(const fen_fields &f) {
+    if (f.kings[WHITE] != 1)
+        return refuse(f.kings[WHITE] ? "more than one white king" : "no white king");
+    if (f.kings[BLACK] != 1)
+        return refuse(f.kings[BLACK] ? "more than one black king" : "no black king");
+    if (f.others[WHITE] > MAX_OTHERS) return refuse("more than 15 white pieces besides the king");
+    if (f.others[BLACK] > MAX_OTHERS) return refuse("more than 15 black pieces besides the king");
+    return true;
+}
 
-    // A right needs its king and rook at home, and an en-passant square needs the pawn that has
-    // just passed over it; anything else could make a move pick up a piece that is not there.
-    if (!holds(sq, E1, KING, WHITE)) rights &= ~3;
-    if (!holds(sq, H1, ROOK, WHITE)) rights &= ~1;
-    if (!holds(sq, A1, ROOK, WHITE)) rights &= ~2;
-    if (!holds(sq, E8, KING, BLACK)) rights &= ~12;
-    if (!holds(sq, H8, ROOK, BLACK)) rights &= ~4;
-    if (!holds(sq, A8, ROOK, BLACK)) rights &= ~8;
-    if (ep_index) {
-        const int t = square_of[ep_index];
-        const int fwd = new_side == WHITE ? 16 : -16; // from the target toward the passed pawn
-        const bool ok =
-            holds(sq, t + fwd, new_side == WHITE ? BLACK_PAWN : WHITE_PAWN, new_side ^ 1) &&
-            holds(sq, t, EMPTY, NEUTRAL) && holds(sq, t - fwd, EMPTY, NEUTRAL) &&
-            rank_of(t) == (new_side == WHITE ? 6 : 3);
-        if (!ok) ep_index = 0;
-    }
+// A right needs its king and rook at home, and an en-passant square needs the pawn that has
+// just passed over it; anything else could make a move pick up a piece that is not there.
+void dropunfounded(fen_fields &f) {
+    const scratch_square *sq = f.sq;
+    if (!holds(sq, E1, KING, WHITE)) f.rights &= ~CASTLE_WHITE;
+    if (!holds(sq, H1, ROOK, WHITE)) f.rights &= ~CASTLE_WHITE_SHORT;
+    if (!holds(sq, A1, ROOK, WHITE)) f.rights &= ~CASTLE_WHITE_LONG;
+    if (!holds(sq, E8, KING, BLACK)) f.rights &= ~CASTLE_BLACK;
+    if (!holds(sq, H8, ROOK, BLACK)) f.rights &= ~CASTLE_BLACK_SHORT;
+    if (!holds(sq, A8, ROOK, BLACK)) f.rights &= ~CASTLE_BLACK_LONG;
+    if (!f.ep_index) return;
+    const int t = square_of[f.ep_index];
+    const bool white = f.side == WHITE;
+    const int fwd = white ? ROW : -ROW; // from the target toward the passed pawn
+    const bool ok = holds(sq, t + fwd, white ? BLACK_PAWN : WHITE_PAWN, f.side ^ 1) &&
+                    holds(sq, t, EMPTY, NEUTRAL) && holds(sq, t - fwd, EMPTY, NEUTRAL) &&
+                    rank_of(t) == (white ? 6 : 3);
+    if (!ok) f.ep_index = 0;
+}
 
-    // Build the position.
-    side = new_side;
-    xside = new_side ^ 1;
-    for (int k = 0; k < 256; ++k)
-        board[k] = on_board[k] ? cell{EMPTY, 16, NEUTRAL} : cell{OFFBOARD, 16, OFFBOARD};
-    for (int k = 0; k < 64; ++k)
-        if (sq[k].piece != EMPTY) board[square_of[k]] = cell{sq[k].piece, 16, sq[k].color};
+void placepieces(const scratch_square *sq) {
+    for (int k = 0; k < CELLS; ++k)
+        board[k] = on_board[k] ? cell{EMPTY, NO_SLOT, NEUTRAL} : cell{OFFBOARD, NO_SLOT, OFFBOARD};
+    for (int k = 0; k < SQUARES; ++k)
+        if (sq[k].piece != EMPTY) board[square_of[k]] = cell{sq[k].piece, NO_SLOT, sq[k].color};
+}
+
+// Fills the piece lists in board order, the king in slot 0; used[c] is one past c's last slot.
+void listpieces(int used[2]) {
     for (auto &list : piece_list)
         for (auto &entry : list) entry.alive = 0;
-    int used[2] = {1, 1};
-    for (int k = 0; k < 64; ++k) {
+    used[BLACK] = used[WHITE] = 1;
+    for (int k = 0; k < SQUARES; ++k) {
         const int square = square_of[k];
         cell &x = board[square];
         if (x.piece == EMPTY) continue;
@@ -156,49 +171,87 @@ int setboard(const char *text) {
         piece_list[x.color][slot] = plist_entry{uint8_t(square), 1};
         x.slot = uint8_t(slot);
     }
-    ep = uint8_t(ep_index ? square_of[ep_index] : 0);
-    castle = uint8_t(rights);
-    const int wk = file_of(piece_list[WHITE][0].square), bk = file_of(piece_list[BLACK][0].square);
-    castled = uint8_t((wk == 4 ? 0 : wk > 4 ? 1 : 2) | (bk == 4 ? 0 : bk > 4 ? 4 : 8));
+}
 
-    for (int c = 0; c < 2; ++c) {
-        plist_entry *list = piece_list[c];
-        // Stable insertion sort of slots 1.. by descending piece value.
-        for (int a = 2; a < used[c]; ++a) {
-            const plist_entry moving = list[a];
-            const int v = piece_value[board[moving.square].piece];
-            int b = a;
-            for (; b > 1 && piece_value[board[list[b - 1].square].piece] < v; --b)
-                list[b] = list[b - 1];
-            list[b] = moving;
-        }
-        for (int k = 0; k < used[c]; ++k) board[list[k].square].slot = uint8_t(k);
-        const uint8_t pawn_code = c == WHITE ? WHITE_PAWN : BLACK_PAWN;
-        first_pawn[c] = 16;
-        for (int k = 1; k < used[c]; ++k)
-            if (board[list[k].square].piece == pawn_code) {
-                first_pawn[c] = uint8_t(k);
-                break;
-            }
+// The wings the kings stand on, as the bits of castled: a king off the e-file has castled.
+uint8_t castledwings() {
+    constexpr int e_file = file_of(E1);
+    const int wk = file_of(piece_list[WHITE][0].square), bk = file_of(piece_list[BLACK][0].square);
+    const int white = wk == e_file ? 0 : wk > e_file ? CASTLE_WHITE_SHORT : CASTLE_WHITE_LONG;
+    const int black = bk == e_file ? 0 : bk > e_file ? CASTLE_BLACK_SHORT : CASTLE_BLACK_LONG;
+    return uint8_t(white | black);
+}
+
+// Orders c's slots 1.. by descending piece value (stably) and finds its first pawn.
+void sortlist(int c, int used) {
+    plist_entry *list = piece_list[c];
+    for (int a = 2; a < used; ++a) {
+        const plist_entry moving = list[a];
+        const int v = piece_value[board[moving.square].piece];
+        int b = a;
+        for (; b > 1 && piece_value[board[list[b - 1].square].piece] < v; --b)
+            list[b] = list[b - 1];
+        list[b] = moving;
     }
+    for (int k = 0; k < used; ++k) board[list[k].square].slot = uint8_t(k);
+    const uint8_t pawn_code = c == WHITE ? WHITE_PAWN : BLACK_PAWN;
+    first_pawn[c] = NO_SLOT;
+    for (int k = 1; k < used; ++k)
+        if (board[list[k].square].piece == pawn_code) {
+            first_pawn[c] = uint8_t(k);
+            break;
+        }
+}
+
+// Material, counts, occupancy, pawn sets and attacking slots of c, from its list.
+void countpieces(int c, int used) {
+    material[c] = 0;
+    occupied[c] = pawns[c] = 0;
+    piece_slots[c] = 0;
+    for (auto &n : piece_count[c]) n = 0;
+    const uint8_t pawn_code = c == WHITE ? WHITE_PAWN : BLACK_PAWN;
+    for (int k = 0; k < used; ++k) {
+        const int square = piece_list[c][k].square, code = board[square].piece;
+        ++piece_count[c][code];
+        material[c] += piece_value[code];
+        occupied[c] |= square_bit[square];
+        if (code == pawn_code)
+            pawns[c] |= square_bit[square];
+        else
+            piece_slots[c] |= uint16_t(1u << k);
+    }
+}
+
+// Reads the record into f, printing what it refuses or repairs; false once refused.
+bool readfen(const char *text, fen_fields &f) {
+    int i = 0;
+    if (!readboard(text, f, i)) return false;
+    if (!text[i] || !text[i + 1]) return refuse("no side to move");
+    const int s = i + 1;
+    f.side = readside(text[s]);
+    const int e = readcastling(text, s, f.rights);
+    f.ep_index = readep(text, e, f.side);
+    if (!countsfit(f)) return false;
+    dropunfounded(f);
+    return true;
+}
+
+} // namespace
+
+int setboard(const char *text) {
+    fen_fields f;
+    if (!readfen(text, f)) return 0;
+    side = f.side;
+    xside = f.side ^ 1;
+    placepieces(f.sq);
+    int used[2];
+    listpieces(used);
+    ep = uint8_t(f.ep_index ? square_of[f.ep_index] : 0);
+    castle = uint8_t(f.rights);
+    castled = castledwings();
+    for (int c = 0; c < 2; ++c) sortlist(c, used[c]);
     hash_key = fullkey();
-    for (int c = 0; c < 2; ++c) {
-        material[c] = 0;
-        occupied[c] = pawns[c] = 0;
-        piece_slots[c] = 0;
-        for (auto &n : piece_count[c]) n = 0;
-        const uint8_t pawn_code = c == WHITE ? WHITE_PAWN : BLACK_PAWN;
-        for (int k = 0; k < used[c]; ++k) {
-            const int square = piece_list[c][k].square, code = board[square].piece;
-            ++piece_count[c][code];
-            material[c] += piece_value[code];
-            occupied[c] |= square_bit[square];
-            if (code == pawn_code)
-                pawns[c] |= square_bit[square];
-            else
-                piece_slots[c] |= uint16_t(1u << k);
-        }
-    }
+    for (int c = 0; c < 2; ++c) countpieces(c, used[c]);
     pawn_key = fullpawnkey();
     return 1;
 }
