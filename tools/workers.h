@@ -1,5 +1,5 @@
-// Worker processes: the engine is one thread over process-wide tables, so the tools share
-// work among forked copies of themselves and talk to them through pipes.
+// Worker processes: each tool worker needs a transposition table and options of its own, which
+// are process-wide, so the tools share work among forked copies of themselves through pipes.
 #pragma once
 
 #include <cstddef>
