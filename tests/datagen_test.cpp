@@ -41,7 +41,7 @@ TEST(Workers, EachEndsWhenItsPipeIsClosed) {
 
 TEST(SelfPlay, TheSameSeedPlaysTheSameGame) {
     engine_setup();
-    std::vector<std::string> a, b, c;
+    std::vector<scored_position> a, b, c;
     const double ra = playgame(OPENING, 5, shallow(), &a);
     const double rb = playgame(OPENING, 5, shallow(), &b);
     playgame(OPENING, 6, shallow(), &c);
@@ -53,20 +53,50 @@ TEST(SelfPlay, TheSameSeedPlaysTheSameGame) {
 
 TEST(SelfPlay, RecordsNoPositionInCheck) {
     engine_setup();
-    std::vector<std::string> fens;
+    std::vector<scored_position> fens;
     for (uint64_t seed = 1; seed <= 3; ++seed) playgame(OPENING, seed, shallow(), &fens);
-    for (const std::string &fen : fens) {
-        setup_position(fen.c_str());
+    for (const scored_position &p : fens) {
+        setup_position(p.fen.c_str());
         checkcondition();
-        EXPECT_FALSE(in_check[side][0]) << fen;
+        EXPECT_FALSE(in_check[side][0]) << p.fen;
     }
 }
 
 TEST(SelfPlay, RefusesAnOpeningSetboardRefuses) {
     engine_setup();
-    std::vector<std::string> fens;
+    std::vector<scored_position> fens;
     capture([&] { EXPECT_EQ(playgame("8/8/8/8/8/8/8/8 w - - 0 1", 1, shallow(), &fens), -1); });
     EXPECT_TRUE(fens.empty());
+}
+
+// Black starts without its queen: every recorded score, whoever is to move, says White is ahead.
+TEST(SelfPlay, ScoresAreFromWhitesView) {
+    engine_setup();
+    game_settings s = shallow();
+    s.skip_plies = 0;
+    s.max_plies = 12;
+    std::vector<scored_position> fens;
+    playgame("rnb1kbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 3", 1, s, &fens);
+    bool black_to_move = false;
+    for (const scored_position &p : fens) {
+        EXPECT_GT(p.score, 300) << p.fen;
+        black_to_move |= p.fen.find(" b ") != std::string::npos;
+    }
+    EXPECT_TRUE(black_to_move);
+}
+
+// A node budget ends each search: a deeper cap than the budget reaches plays the same game
+// as a cap that is never reached.
+TEST(SelfPlay, ANodeBudgetDecidesWhereTheDepthCapIsNotReached) {
+    engine_setup();
+    game_settings deep = shallow(), deeper = shallow();
+    deep.depth = 40;
+    deeper.depth = 60;
+    deep.nodes = deeper.nodes = 3000;
+    std::vector<scored_position> a, b;
+    EXPECT_EQ(playgame(OPENING, 3, deep, &a), playgame(OPENING, 3, deeper, &b));
+    EXPECT_EQ(a, b);
+    EXPECT_FALSE(a.empty());
 }
 
 // Runs the binary in dir; its output file's text.
@@ -93,7 +123,7 @@ TEST(DatagenBinary, TheSameSeedWritesTheSameFileOnAnyNumberOfWorkers) {
     EXPECT_NE(one, other);
     std::vector<epd_record> records;
     FILE *f = fopen((dir + "/out.epd").c_str(), "r");
-    EXPECT_EQ(readepd(f, "out.epd", &records, stderr), 0u);
+    EXPECT_EQ(readepd(f, "out.epd", &records, stderr, true), 0u); // every record has its ce
     fclose(f);
     EXPECT_GT(records.size(), 10u);
 }

@@ -1,4 +1,5 @@
-// orvan-datagen: self-play games at a fixed depth on worker processes, written as labelled EPD.
+// orvan-datagen: self-play games at a fixed depth or node budget on worker processes, written as
+// EPD labelled with each game's result and each position's search score.
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -44,13 +45,14 @@ struct run {
 int usage() {
     fprintf(
         stderr,
-        "usage: orvan-datagen --out FILE [--positions N | --games N] [--depth D] [--seed S]\n"
-        "         [--workers N] [--hash MB] [--openings FILE] [--options FILE] [--random-plies N]\n"
+        "usage: orvan-datagen --out FILE [--positions N | --games N] [--depth D] [--nodes N]\n"
+        "         [--seed S] [--workers N] [--hash MB] [--openings FILE] [--options FILE] [--random-plies N]\n"
         "         [--skip-plies N] [--win-score CP] [--win-plies N] [--max-plies N]\n");
     return 2;
 }
 
 bool parseargs(int argc, char **argv, settings *s) {
+    bool depth_given = false;
     for (int i = 1; i < argc; ++i) {
         const char *a = argv[i], *v = i + 1 < argc ? argv[i + 1] : nullptr;
         if (!v) return false;
@@ -74,7 +76,9 @@ bool parseargs(int argc, char **argv, settings *s) {
         else if (!strcmp(a, "--hash") && num(1, 4294))
             s->hash = int(n);
         else if (!strcmp(a, "--depth") && num(1, MAX_PLY - 1))
-            s->game.depth = int(n);
+            s->game.depth = int(n), depth_given = true;
+        else if (!strcmp(a, "--nodes") && num(1, 1L << 40))
+            s->game.nodes = uint64_t(n);
         else if (!strcmp(a, "--random-plies") && num(0, 100))
             s->game.random_plies = int(n);
         else if (!strcmp(a, "--skip-plies") && num(0, 1000))
@@ -88,6 +92,8 @@ bool parseargs(int argc, char **argv, settings *s) {
         else
             return false;
     }
+    // A node budget alone searches as deep as the budget reaches.
+    if (s->game.nodes && !depth_given) s->game.depth = MAX_PLY - 1;
     return s->out != nullptr;
 }
 
@@ -130,7 +136,7 @@ int playworker(int index, int, int out, void *arg) {
     const run &r = *static_cast<const run *>(arg);
     FILE *part = fopen(partname(r.set, index).c_str(), "w");
     if (!part) return 1;
-    std::vector<std::string> fens;
+    std::vector<scored_position> fens;
     for (int64_t g = index; r.set.games == 0 || g < r.set.games; g += r.set.workers) {
         fens.clear();
         const std::string &opening = r.openings[size_t(g) % r.openings.size()];
@@ -138,7 +144,7 @@ int playworker(int index, int, int out, void *arg) {
             playgame(opening.c_str(), gameseed(r.set.seed, uint64_t(g)), r.set.game, &fens);
         if (result < 0) fens.clear();
         fprintf(part, "#%" PRId64 " %zu\n", g, fens.size());
-        for (const std::string &fen : fens) writeepd(part, fen.c_str(), result);
+        for (const scored_position &p : fens) writeepd(part, p.fen.c_str(), result, p.score);
         if (fflush(part) != 0) return 1;
         const game_report rep{g, int64_t(fens.size())};
         if (!writeall(out, &rep, sizeof rep)) return 0;

@@ -39,8 +39,13 @@ static int whitescore() {
     return side == WHITE ? s : -s;
 }
 
+// The score of the last iteration think() completed, from the side to move's view.
+static int last_score;
+static void keepscore(const iteration_report &r) { last_score = r.score; }
+static const thinking_output SCORE_OUTPUT = {nullptr, keepscore};
+
 double playgame(const char *opening, uint64_t seed, const game_settings &s,
-                std::vector<std::string> *fens) {
+                std::vector<scored_position> *out) {
     if (!setboard(opening)) return -1;
     newgame();
     std::mt19937_64 rng(seed);
@@ -57,11 +62,14 @@ double playgame(const char *opening, uint64_t seed, const game_settings &s,
         if (result >= 0) return result;
         max_depth = s.depth;
         unlimitedclock();
-        const move best = think(SILENT_OUTPUT, 0);
+        node_limit = s.nodes;
+        last_score = 0;
+        const move best = think(SCORE_OUTPUT, 0);
+        node_limit = 0;
         ply = 0;
         checkcondition();
         if (played >= s.skip_plies && !in_check[side][0] && !(move_flags(best) & NOISY))
-            fens->push_back(positionfen());
+            out->push_back({positionfen(), side == WHITE ? last_score : -last_score});
         if (best == 0 || !makemove(best)) return 0.5; // cannot happen after a legal-move test
         const int w = whitescore();
         const int sign = w >= s.win_score ? 1 : w <= -s.win_score ? -1 : 0;
