@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "core/options.h"
 #include "position/position.h"
@@ -43,18 +43,9 @@ static uint64_t *keyat(int n) {
     return &zobrist[n / 512][(n / 64) % 8][n % 64];
 }
 
-// Makes the 1024 keys in file order, writing each one to out when it is given.
-static int buildkeys(FILE *out) {
-    for (int n = 0; n < 1024; ++n) {
-        uint64_t k = makekey();
-        *keyat(n) = k;
-        if (out) {
-            unsigned char b[8];
-            for (int j = 0; j < 8; ++j) b[j] = uint8_t(k >> (8 * j));
-            if (fwrite(b, 1, 8, out) != 8) return 0;
-        }
-    }
-    return 1;
+// Makes the 1024 keys in file order from rand().
+static void buildkeys() {
+    for (int n = 0; n < 1024; ++n) *keyat(n) = makekey();
 }
 
 // The shipped zobrist.dat was made by rand() after srand(BUILTIN_KEY_SEED). That generator is
@@ -100,7 +91,7 @@ void builtinkeys() {
 
 void seededkeys(unsigned seed) {
     srand(seed);
-    buildkeys(nullptr);
+    buildkeys();
     copykeys();
 }
 
@@ -132,46 +123,28 @@ int notregularfile(const char *path) {
     return stat(path, &st) == 0 && !S_ISREG(st.st_mode);
 }
 
+// Reads the key file; null when it holds usable keys, else why it is not used. A missing file
+// needs no word: the built-in keys are the shipped file's.
+static const char *loadkeyfile() {
+    if (notregularfile(KEY_FILE)) return "zobrist.dat is not a regular file";
+    FILE *f = fopen(KEY_FILE, "rb");
+    if (!f) return errno == ENOENT ? "" : "cannot open zobrist.dat";
+    const int read = readkeys(f);
+    fclose(f);
+    if (!read) return "I/O error reading zobrist data file";
+    return keysusable() ? nullptr : "zobrist.dat holds zero or repeated keys";
+}
+
 void initkeys() {
     if (cfg::verbose) printf("Init Zobrist number...");
-    if (notregularfile(KEY_FILE)) {
-        printf("zobrist.dat is not a regular file; making keys in memory.\n");
-        srand(unsigned(time(nullptr)));
-        buildkeys(nullptr);
+    // A key file that cannot be used is left as it is: the engine writes no file unasked.
+    const char *refused = loadkeyfile();
+    if (refused) {
+        if (*refused) printf("%s; using the built-in keys.\n", refused);
+        builtinkeys();
+    } else {
         copykeys();
-        if (cfg::verbose) printf("done\n");
-        return;
     }
-    for (int failures = 0;;) {
-        if (failures > 0 && cfg::verbose) printf("Init Zobrist number...");
-        FILE *f = fopen(KEY_FILE, "rb");
-        if (!f) {
-            if (cfg::verbose) printf("building...");
-            srand(unsigned(time(nullptr)));
-            FILE *out = fopen(KEY_FILE, "wb");
-            if (!out) {
-                printf("Fatal error opening zobrist.dat data file.\n");
-                printf("Check permissions in this directory.\n");
-                exit(1);
-            }
-            buildkeys(out);
-            fclose(out);
-            break;
-        }
-        const int read = readkeys(f);
-        fclose(f);
-        if (read && keysusable()) break;
-        printf(read ? "zobrist.dat holds zero or repeated keys; making new ones.\n"
-                    : "I/O error reading zobrist data file.\n");
-        remove(KEY_FILE);
-        if (++failures > 4) {
-            printf("Error recreating zobrist random number data file.  Recreating memory "
-                   "version.\n");
-            buildkeys(nullptr);
-            break;
-        }
-    }
-    copykeys();
     if (cfg::verbose) printf("done\n");
 }
 

@@ -170,10 +170,9 @@ extern uint64_t zobrist_side;
 extern uint64_t zobrist_sq[2][8][256];
 extern uint64_t zobrist_ep_sq[256];
 
-// Loads zobrist.dat from the working directory or creates it; exits with status 1 when the
-// file can neither be read nor created. A file whose keys are not all distinct and non-zero
-// is made anew like an unreadable one; a name that is not a regular file is left alone and
-// the keys are made in memory.
+// Loads zobrist.dat from the working directory; without one, the built-in keys. A file that is
+// not regular, cannot be read or holds keys that are not all distinct and non-zero is left
+// alone, and the built-in keys are used, with a line that says why. Writes no file.
 void initkeys();
 // 1 when path exists and is not a regular file (a directory, a FIFO, a device).
 int notregularfile(const char *path);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "position/position.h"
 
@@ -15,6 +16,10 @@ int orvanmain();
 // Prints "Load option file...", reads path into the configuration variables and, when it has
 // an Evaluation section, fills piece_value and queen_knight_tandem. 1 when the file was read.
 int loadoptionfile(const char *path);
+// Start-up's options: option.ini from the working directory, else from beside the executable
+// (or its install's share/orvan), else the built-in shipped options; option_source says which.
+void loadoptions();
+extern std::string option_source;
 
 // Replaces the transposition table by one of megabytes millions of bytes (1 to 4294); prints
 // why and leaves the engine without a table when the size is refused or cannot be had. 1 when

@@ -1,5 +1,6 @@
 // Start-up (options, keys, tables, the two allocated tables, banner) and the console menu.
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,12 @@
 constexpr int MENU_WORD_BYTES = 256;
 constexpr uint32_t MAX_TT_MEGABYTES = 4294; // the budget in bytes must fit in 32 bits
 
+constexpr char OPTION_FILE[] = "option.ini";
+// Where an install puts the shipped option file, from the folder of the executable.
+constexpr char INSTALLED_OPTION_FILE[] = "/../share/orvan/option.ini";
+
+std::string option_source;
+
 int loadoptionfile(const char *path) {
     printf("Load option file...");
     if (notregularfile(path)) {
@@ -35,10 +42,52 @@ int loadoptionfile(const char *path) {
     int has_evaluation = readoptions(f, &notes, path);
     fclose(f);
     if (has_evaluation) deriveevaluation();
-    printf("done\n");
+    printf(strcmp(path, OPTION_FILE) ? "done (%s)\n" : "done\n", path);
     // After "done", so that the loading line stays whole.
     fputs(notes.c_str(), stdout);
     return 1;
+}
+
+// The folder of the running executable, or "" when it cannot be told.
+static std::string executablefolder() {
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "";
+    path[n] = '\0';
+    const char *slash = strrchr(path, '/');
+    return slash ? std::string(path, size_t(slash - path)) : "";
+}
+
+// The option file start-up reads: the working directory's, else the one beside the
+// executable, else an installed one; "" when there is none.
+static std::string findoptionfile() {
+    if (access(OPTION_FILE, F_OK) == 0) return OPTION_FILE;
+    const std::string folder = executablefolder();
+    if (folder.empty()) return "";
+    for (const std::string &place :
+         {folder + "/" + OPTION_FILE, folder + INSTALLED_OPTION_FILE}) {
+        if (access(place.c_str(), F_OK) == 0) return place;
+    }
+    return "";
+}
+
+static void builtinoptions() {
+    shippedoptions();
+    deriveevaluation();
+    option_source = "the built-in options";
+}
+
+void loadoptions() {
+    const std::string path = findoptionfile();
+    if (path.empty()) {
+        printf("Load option file...none found; using the built-in options.\n");
+        builtinoptions();
+    } else if (loadoptionfile(path.c_str())) {
+        option_source = path == OPTION_FILE ? "option.ini in the working directory" : path;
+    } else {
+        printf("Using the built-in options.\n");
+        builtinoptions();
+    }
 }
 
 void deriveevaluation() {
@@ -230,7 +279,7 @@ int orvanmain() {
     setvbuf(stdout, nullptr, _IONBF, 0);
     setvbuf(stdin, nullptr, _IONBF, 0);
     printf("Initialization, please wait\n");
-    loadoptionfile("option.ini");
+    loadoptions();
     initkeys();
     if (cfg::verbose) printf("Init Data and Bitboard stuff...");
     inittables();

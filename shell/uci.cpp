@@ -471,6 +471,8 @@ static void ucireply() {
     printf("id name Orvan %s\n", ORVAN_VERSION);
     printf("id author the Orvan developers\n");
     optionlines();
+    // Start-up's own line about the option file came before "uci", where no GUI shows it.
+    printf("info string options from %s\n", option_source.c_str());
     printf("uciok\n");
 }
 

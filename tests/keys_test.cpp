@@ -1,4 +1,4 @@
-// Zobrist keys: the terms of a position's key and the key file with its rebuilds and retries.
+// Zobrist keys: the terms of a position's key, and the key file or the built-in keys.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -15,7 +15,6 @@
 namespace {
 
 const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-const char *const MISSING_LINE = "I/O error reading zobrist data file.\n";
 
 int sq(const char *name) {
     return square_at(name[0] - 'a', name[1] - '0');
@@ -103,48 +102,77 @@ class KeyFile : public Keys {
         EXPECT_EQ(zobrist_castle[15], zobrist[1][0][15]);
         EXPECT_EQ(zobrist_side, zobrist[1][0][20]);
     }
+    static std::string builtin_as_file() {
+        builtinkeys();
+        const std::string bytes = keys_as_file();
+        memset(zobrist, 0, sizeof zobrist);
+        return bytes;
+    }
 };
 
-TEST_F(KeyFile, MissingFileIsBuiltThenRead) {
-    cfg::verbose = 1;
-    EXPECT_EQ(load(), "Init Zobrist number...building...done\n");
-    ASSERT_EQ(size_of("zobrist.dat"), 8192);
-    const std::string built = keys_as_file();
-    EXPECT_EQ(read_file("zobrist.dat"), built);
-    expect_copies_made();
-    const uint64_t key = key_of(START);
-
-    memset(zobrist, 0, sizeof zobrist);
-    EXPECT_EQ(load(), "Init Zobrist number...done\n");
-    EXPECT_EQ(keys_as_file(), built);
-    EXPECT_EQ(key_of(START), key);
-    EXPECT_EQ(read_file("zobrist.dat"), built); // a readable file is never rewritten
-}
-
-TEST_F(KeyFile, SilentWithoutVerbose) {
-    cfg::verbose = 0;
-    EXPECT_EQ(load(), "");
-    EXPECT_EQ(size_of("zobrist.dat"), 8192);
-    EXPECT_EQ(load(), "");
-}
-
-TEST_F(KeyFile, ShortFileIsReplaced) {
-    for (size_t length : {size_t(8191), size_t(0), size_t(4000)}) {
-        SCOPED_TRACE(length);
-        write_file("zobrist.dat", std::string(length, '\x5a'));
-        cfg::verbose = 0;
-        EXPECT_EQ(load(), MISSING_LINE);
-        ASSERT_EQ(size_of("zobrist.dat"), 8192);
-        EXPECT_EQ(read_file("zobrist.dat"), keys_as_file());
+// Without a key file the keys are the built-in ones, silently, and no file is written.
+TEST_F(KeyFile, MissingFileGivesTheBuiltInKeysAndWritesNothing) {
+    const std::string builtin = builtin_as_file();
+    for (int verbose : {0, 1}) {
+        cfg::verbose = uint8_t(verbose);
+        EXPECT_EQ(load(), verbose ? "Init Zobrist number...done\n" : "");
+        EXPECT_EQ(keys_as_file(), builtin);
         expect_copies_made();
+        EXPECT_EQ(size_of("zobrist.dat"), -1);
     }
-    write_file("zobrist.dat", std::string(8191, '\x5a'));
-    cfg::verbose = 1;
-    EXPECT_EQ(load(), std::string("Init Zobrist number...") + MISSING_LINE +
-                          "Init Zobrist number...building...done\n");
-    EXPECT_EQ(size_of("zobrist.dat"), 8192);
 }
 
+// A file that cannot be used is said so in one line and left as it is; the built-in keys apply.
+TEST_F(KeyFile, UnusableFilesAreLeftAloneAndTheBuiltInKeysUsed) {
+    std::string repeated;
+    for (int i = 0; i < 1024; ++i) repeated += "\x01\x02\x03\x04\x05\x06\x07\x08";
+    std::string one_zero = builtin_as_file(), one_twin = one_zero;
+    one_zero.replace(8 * 700, 8, std::string(8, '\0'));
+    one_twin.replace(8 * 1023, 8, one_twin.substr(8 * 3, 8));
+    const std::string short_read = "I/O error reading zobrist data file; using the built-in keys.\n";
+    const std::string bad_keys = "zobrist.dat holds zero or repeated keys; using the built-in keys.\n";
+    const struct {
+        std::string bytes, line;
+    } rows[] = {
+        {std::string(8191, '\x5a'), short_read}, {"", short_read},
+        {std::string(4000, '\x5a'), short_read}, {std::string(8192, '\0'), bad_keys},
+        {std::string(8192, '\x5a'), bad_keys},   {repeated, bad_keys},
+        {one_zero, bad_keys},                     {one_twin, bad_keys},
+    };
+    const std::string builtin = builtin_as_file();
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.bytes.size());
+        write_file("zobrist.dat", r.bytes);
+        cfg::verbose = 0;
+        EXPECT_EQ(load(), r.line);
+        EXPECT_EQ(keys_as_file(), builtin);
+        expect_copies_made();
+        EXPECT_EQ(read_file("zobrist.dat"), r.bytes);
+    }
+    cfg::verbose = 1;
+    EXPECT_EQ(load(), "Init Zobrist number..." + bad_keys + "done\n");
+}
+
+// A name that is no regular file, or one that cannot be opened (a link to itself, which even
+// root cannot open), is left alone.
+TEST_F(KeyFile, UnopenableNamesAreLeftAloneAndTheBuiltInKeysUsed) {
+    const std::string builtin = builtin_as_file();
+    ASSERT_EQ(mkdir("zobrist.dat", 0755), 0); // an empty directory could be removed: it must not be
+    EXPECT_EQ(load(), "zobrist.dat is not a regular file; using the built-in keys.\n");
+    EXPECT_EQ(keys_as_file(), builtin);
+    struct stat st;
+    ASSERT_EQ(stat("zobrist.dat", &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    rmdir("zobrist.dat");
+
+    ASSERT_EQ(symlink("zobrist.dat", "zobrist.dat"), 0);
+    memset(zobrist, 0, sizeof zobrist);
+    EXPECT_EQ(load(), "cannot open zobrist.dat; using the built-in keys.\n");
+    EXPECT_EQ(keys_as_file(), builtin);
+    unlink("zobrist.dat");
+}
+
+// A usable file's keys are read, in little-endian order, up to 8192 bytes, and never rewritten.
 TEST_F(KeyFile, LongerFileIsReadUpTo8192Bytes) {
     std::string bytes;
     uint64_t x = 7; // a 64-bit linear congruential walk: 1024 distinct non-zero keys
@@ -156,63 +184,11 @@ TEST_F(KeyFile, LongerFileIsReadUpTo8192Bytes) {
     cfg::verbose = 0;
     EXPECT_EQ(load(), "");
     EXPECT_EQ(keys_as_file(), bytes);
-    EXPECT_EQ(size_of("zobrist.dat"), 8292);
+    EXPECT_EQ(read_file("zobrist.dat"), bytes + std::string(100, '\xff'));
     expect_copies_made();
     // Little-endian: the first key's lowest byte comes first.
     EXPECT_EQ(zobrist[0][0][0] & 0xFF, uint64_t(uint8_t(bytes[0])));
     EXPECT_EQ(zobrist[0][0][0] >> 56, uint64_t(uint8_t(bytes[7])));
-}
-
-// Keys that make positions equal are as good as none: the file is made anew.
-TEST_F(KeyFile, FileOfZeroOrRepeatedKeysIsReplaced) {
-    std::string repeated;
-    for (int i = 0; i < 1024; ++i) repeated += "\x01\x02\x03\x04\x05\x06\x07\x08";
-    std::string one_zero = keys_as_file();
-    one_zero.replace(8 * 700, 8, std::string(8, '\0'));
-    std::string one_twin = keys_as_file();
-    one_twin.replace(8 * 1023, 8, one_twin.substr(8 * 3, 8));
-    for (const std::string &bytes :
-         {std::string(8192, '\0'), std::string(8192, '\x5a'), repeated, one_zero, one_twin}) {
-        write_file("zobrist.dat", bytes);
-        cfg::verbose = 0;
-        EXPECT_EQ(load(), "zobrist.dat holds zero or repeated keys; making new ones.\n");
-        ASSERT_EQ(size_of("zobrist.dat"), 8192);
-        const std::string made = read_file("zobrist.dat");
-        EXPECT_EQ(made, keys_as_file());
-        EXPECT_NE(made, bytes);
-        expect_copies_made();
-        // The new file is read again without a word.
-        EXPECT_EQ(load(), "");
-        EXPECT_EQ(keys_as_file(), made);
-    }
-}
-
-TEST_F(KeyFile, DirectoryIsLeftAloneAndKeysAreMadeInMemory) {
-    // An empty directory could be removed: it must not be.
-    ASSERT_EQ(mkdir("zobrist.dat", 0755), 0);
-    memset(zobrist, 0, sizeof zobrist);
-    cfg::verbose = 0;
-    EXPECT_EQ(load(), "zobrist.dat is not a regular file; making keys in memory.\n");
-    EXPECT_NE(keys_as_file(), std::string(8192, '\0'));
-    expect_copies_made();
-    struct stat st;
-    ASSERT_EQ(stat("zobrist.dat", &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    rmdir("zobrist.dat");
-}
-
-TEST_F(KeyFile, UncreatableFileEndsTheProcess) {
-    // A link into a directory that does not exist: neither readable nor creatable, even for root.
-    ASSERT_EQ(symlink("no-such-directory/zobrist.dat", "zobrist.dat"), 0);
-    EXPECT_EXIT(
-        {
-            fflush(stdout);
-            dup2(2, 1);
-            initkeys();
-        },
-        ::testing::ExitedWithCode(1),
-        "Fatal error opening zobrist.dat data file.\nCheck permissions in this directory.\n");
-    unlink("zobrist.dat");
 }
 
 } // namespace

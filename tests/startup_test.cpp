@@ -1,6 +1,7 @@
 // Start-up and the console menu, run as the built binary; option loading; cache-size rounding.
 #include <sys/stat.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,7 +17,7 @@
 namespace {
 
 const std::string INIT = "Initialization, please wait\n";
-const std::string NO_FILE = "Load option file...cannot open option file.\n";
+const std::string NO_FILE = "Load option file...none found; using the built-in options.\n";
 const std::string LOADED = "Load option file...done\n";
 const std::string VERBOSE_STEPS =
     "Init Zobrist number...done\nInit Data and Bitboard stuff...done\n";
@@ -46,12 +47,6 @@ run_result runengine(const char *ini, const std::string &input, const std::strin
     return r;
 }
 
-TEST(Startup, WithoutOptionFile) {
-    run_result r = runengine(nullptr, "quit\n");
-    EXPECT_EQ(r.out, INIT + NO_FILE + BANNER + MENU + BYE);
-    EXPECT_EQ(r.status, 0);
-}
-
 TEST(Startup, WithShippedOptionFile) {
     std::string dir = make_tempdir();
     copy_shipped("zobrist.dat", dir);
@@ -60,6 +55,85 @@ TEST(Startup, WithShippedOptionFile) {
     EXPECT_EQ(r.out, INIT + LOADED + BANNER + MENU + BYE);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+// ---- where the options come from ----------------------------------------------------------------
+
+// The engine's binary copied alone into a fresh folder (under sub, when given); its path.
+std::string lonebinary(const std::string &folder, const std::string &sub = "") {
+    const std::string to = folder + sub;
+    EXPECT_EQ(system(("mkdir -p '" + to + "' && cp '" + ORVAN_BIN + "' '" + to + "/orvan'").c_str()), 0);
+    return to + "/orvan";
+}
+
+// A UCI search in dir: the line that says where the options came from, and the last
+// iteration's nodes with the move chosen.
+std::string searchfrom(const std::string &bin, const std::string &dir) {
+    const run_result r = run_binary(
+        bin, {}, dir,
+        "uci\nposition fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N2N2/PP2BPPP/R2QKB1R w KQ - 0 8\n"
+        "go depth 8\n",
+        60);
+    EXPECT_EQ(r.status, 0);
+    const size_t from = r.out.find("info string options from ");
+    const size_t info = r.out.rfind(" nodes "), best = r.out.rfind("bestmove ");
+    if (from == std::string::npos || info == std::string::npos || best == std::string::npos)
+        return r.out;
+    return r.out.substr(from, r.out.find('\n', from) - from + 1) +
+           r.out.substr(info + 1, r.out.find(' ', info + 7) - info - 1) + " " +
+           r.out.substr(best, r.out.find(' ', best + 9) - best);
+}
+
+// The names in dir, but for the .stdin and .stdout files run_binary puts there.
+std::string listing(const std::string &dir) {
+    const run_result r = run_binary("/bin/sh", {"-c", "ls -A | grep -v '^\\.std'"}, dir, "", 10);
+    return r.out;
+}
+
+// The binary alone, started from an empty folder, plays the shipped options and keys as it
+// does beside the shipped files, and writes nothing anywhere.
+TEST(OptionSource, AloneTheEngineSearchesAsBesideTheShippedFilesAndWritesNothing) {
+    const std::string home = make_tempdir(), work = make_tempdir();
+    const std::string bin = lonebinary(home);
+    const std::string alone = searchfrom(bin, work);
+    const std::string shipped_dir = make_tempdir();
+    copy_shipped("option.ini", shipped_dir);
+    copy_shipped("zobrist.dat", shipped_dir);
+    const std::string shipped = searchfrom(ORVAN_BIN, shipped_dir);
+    const std::string source = "info string options from ";
+    ASSERT_EQ(alone.rfind(source + "the built-in options\n", 0), 0u) << alone;
+    ASSERT_EQ(shipped.rfind(source + "option.ini in the working directory\n", 0), 0u) << shipped;
+    EXPECT_EQ(alone.substr(alone.find('\n')), shipped.substr(shipped.find('\n')));
+    EXPECT_EQ(listing(work), "");
+    EXPECT_EQ(listing(home), "orvan\n");
+    EXPECT_EQ(run_binary(bin, {}, work, "quit\n", 10).out, INIT + NO_FILE + BANNER + MENU + BYE);
+    for (const std::string &d : {home, work, shipped_dir}) remove_dir(d);
+}
+
+// Without one in the working directory, the option file beside the executable is read, else
+// the one an install puts in share/orvan; the working directory's comes first.
+TEST(OptionSource, TheFileBesideTheEngineOrInItsInstallIsReadFromAnyFolder) {
+    const struct {
+        const char *bin_sub, *ini_sub;
+    } rows[] = {{"", "/option.ini"}, {"/bin", "/share/orvan/option.ini"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.ini_sub);
+        const std::string home = make_tempdir(), work = make_tempdir();
+        const std::string bin = lonebinary(home, row.bin_sub);
+        EXPECT_EQ(system(("mkdir -p \"$(dirname '" + home + row.ini_sub + "')\"").c_str()), 0);
+        write_file(home + row.ini_sub, "[General]\nverbose=1\n");
+        char real[PATH_MAX];
+        ASSERT_NE(realpath(home.c_str(), real), nullptr);
+        const std::string path =
+            std::string(real) + row.bin_sub + (*row.bin_sub ? "/.." : "") +
+            (*row.bin_sub ? "/share/orvan/option.ini" : "/option.ini");
+        EXPECT_EQ(run_binary(bin, {}, work, "quit\n", 10).out,
+                  INIT + "Load option file...done (" + path + ")\n" + VERBOSE_STEPS + BANNER +
+                      MENU + BYE);
+        write_file(work + "/option.ini", "");
+        EXPECT_EQ(run_binary(bin, {}, work, "quit\n", 10).out, INIT + LOADED + BANNER + MENU + BYE);
+        for (const std::string &d : {home, work}) remove_dir(d);
+    }
 }
 
 struct startup_case {
@@ -181,10 +255,14 @@ TEST(Startup, FilesThatAreNotRegularAreRefusedAndLeftAlone) {
         bool fifo;
         const char *line;
     } rows[] = {
-        {"option.ini", false, "Load option file...option.ini is not a regular file; not read.\n"},
-        {"option.ini", true, "Load option file...option.ini is not a regular file; not read.\n"},
-        {"zobrist.dat", false, "zobrist.dat is not a regular file; making keys in memory.\n"},
-        {"zobrist.dat", true, "zobrist.dat is not a regular file; making keys in memory.\n"},
+        {"option.ini", false,
+         "Load option file...option.ini is not a regular file; not read.\n"
+         "Using the built-in options.\n"},
+        {"option.ini", true,
+         "Load option file...option.ini is not a regular file; not read.\n"
+         "Using the built-in options.\n"},
+        {"zobrist.dat", false, "zobrist.dat is not a regular file; using the built-in keys.\n"},
+        {"zobrist.dat", true, "zobrist.dat is not a regular file; using the built-in keys.\n"},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(std::string(r.name) + (r.fifo ? " as a FIFO" : " as a directory"));
@@ -203,21 +281,23 @@ TEST(Startup, FilesThatAreNotRegularAreRefusedAndLeftAlone) {
     }
 }
 
-// A key file of one repeated byte is replaced by new keys, with a line; the engine plays.
-TEST(Startup, KeyFileOfOneRepeatedByteIsMadeAnew) {
+// A key file of one repeated byte is left as it is, with a line; the engine plays on the
+// built-in keys.
+TEST(Startup, KeyFileOfOneRepeatedByteIsLeftAndTheBuiltInKeysPlay) {
     for (char byte : {'\0', '\x5a'}) {
         const std::string dir = make_tempdir();
         copy_shipped("option.ini", dir);
         write_file(dir + "/zobrist.dat", std::string(8192, byte));
         const run_result res = run_binary(ORVAN_BIN, {}, dir, PLAY, 60);
         EXPECT_EQ(res.out.rfind(INIT + LOADED +
-                                    "zobrist.dat holds zero or repeated keys; making new ones.\n" +
+                                    "zobrist.dat holds zero or repeated keys; using the "
+                                    "built-in keys.\n" +
                                     BANNER,
                                 0),
                   0u)
             << res.out;
         EXPECT_TRUE(playsamove(res.out)) << res.out;
-        EXPECT_NE(read_file(dir + "/zobrist.dat"), std::string(8192, byte));
+        EXPECT_EQ(read_file(dir + "/zobrist.dat"), std::string(8192, byte));
         EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
     }
 }
@@ -302,13 +382,14 @@ TEST(Menu, EndOfInputInTestingModeEndsTheProgram) {
 }
 
 // Without a key file start-up builds one, says so when verbose, and carries on.
-TEST(Startup, BuildsMissingKeyFile) {
-    run_result r = runengine("[General]\nverbose=1\n", "quit\n", ORVAN_BIN, {}, false);
-    EXPECT_EQ(r.out, INIT + LOADED +
-                         "Init Zobrist number...building...done\n"
-                         "Init Data and Bitboard stuff...done\n" +
-                         BANNER + MENU + BYE);
+TEST(Startup, WithoutKeyFileUsesTheBuiltInKeysAndWritesNone) {
+    const std::string dir = make_tempdir();
+    write_file(dir + "/option.ini", "[General]\nverbose=1\n");
+    const run_result r = run_binary(ORVAN_BIN, {}, dir, "quit\n", 60);
+    EXPECT_EQ(r.out, INIT + LOADED + VERBOSE_STEPS + BANNER + MENU + BYE);
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(listing(dir), "option.ini\n");
+    remove_dir(dir);
 }
 
 // When the xboard driver returns, the program ends at once, without another menu or "Bye!!".
@@ -331,8 +412,9 @@ TEST(LoadOptionFile, FillsPieceValuesOnlyWithEvaluationSection) {
     queen_knight_tandem = -1;
     write_file(path, "[General]\nverbose=1\n[Search]\naspiration_window=50\n");
     resetoptions();
+    const std::string loaded = "Load option file...done (" + path + ")\n";
     std::string out = capture([&] { EXPECT_EQ(loadoptionfile(path.c_str()), 1); });
-    EXPECT_EQ(out, LOADED);
+    EXPECT_EQ(out, loaded);
     for (int32_t v : piece_value) EXPECT_EQ(v, -1);
     EXPECT_EQ(queen_knight_tandem, -1);
     EXPECT_EQ(cfg::verbose, 1);
@@ -341,7 +423,7 @@ TEST(LoadOptionFile, FillsPieceValuesOnlyWithEvaluationSection) {
                      "tandem=10\n");
     resetoptions();
     out = capture([&] { EXPECT_EQ(loadoptionfile(path.c_str()), 1); });
-    EXPECT_EQ(out, LOADED);
+    EXPECT_EQ(out, loaded);
     const int32_t want[8] = {0, 100, 100, 320, 330, 500, 950, 2000};
     for (int p = 0; p < 8; ++p) EXPECT_EQ(piece_value[p], want[p]) << p;
     EXPECT_EQ(queen_knight_tandem, 330 + 10 - 320);
@@ -349,7 +431,7 @@ TEST(LoadOptionFile, FillsPieceValuesOnlyWithEvaluationSection) {
 
     resetoptions();
     out = capture([&] { EXPECT_EQ(loadoptionfile((dir + "/missing.ini").c_str()), 0); });
-    EXPECT_EQ(out, NO_FILE);
+    EXPECT_EQ(out, "Load option file...cannot open option file.\n");
     EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
