@@ -229,7 +229,7 @@ static void banner() {
     printf("Orvan %s chess engine\n", ORVAN_VERSION);
     printf("by the Orvan developers\n");
     printf("===========================\n\n");
-    printf("%s \n", "Plays under xboard and WinBoard (protocol 2)");
+    printf("%s \n", "Plays under xboard and WinBoard (protocol 2) and under UCI GUIs");
     printf("%s \n", "Questions and bug reports: see the README");
 }
 

@@ -1,5 +1,10 @@
-// Perft: walks the legal move tree with the engine's own generator and make/unmake.
+// Perft: walks the legal move tree with the engine's own generator and make/unmake; the
+// command-line "orvan perft".
+#include <cstdio>
+#include <cstdlib>
+
 #include "search/search.h"
+#include "shell/shell.h"
 #include "testmode/testmode.h"
 
 static bool depthok(int depth) {
@@ -60,4 +65,50 @@ uint64_t perftleaves(int depth) {
 uint64_t perftbulk(int depth) {
     nodes = 0;
     return depthok(depth) ? bulkleaves(depth) : 0;
+}
+
+void perftsetup() {
+    // Counts depend neither on the keys nor on piece values: nothing is read from disk.
+    seededkeys(1);
+    inittables();
+    setpiecevalues(100, 325, 325, 500, 950);
+}
+
+uint64_t perftdivide(int depth, bool bulk) {
+    ply = hply = fifty = 0;
+    first_move[0] = 0;
+    if (depth < 1 || depth > MAX_PLY) return 0;
+    uint64_t (*const count)(int) = bulk ? perftbulk : perftleaves;
+    genmoves();
+    checkcondition();
+    uint64_t total = 0;
+    for (int i = first_move[0]; i < first_move[1]; ++i) {
+        const move m = move_stack[i].m;
+        if (!validmove(m) || !makemove(m)) continue;
+        const uint64_t n = depth == 1 ? 1 : count(depth - 1);
+        unmakemove();
+        printf("%s: %llu\n", movetext(m), static_cast<unsigned long long>(n));
+        total += n;
+    }
+    return total;
+}
+
+int perftmain(int argc, const char *const *argv) {
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    char *end = nullptr;
+    const long depth = argc >= 1 ? strtol(argv[0], &end, 10) : 0;
+    if (argc < 1 || argc > 2 || end == argv[0] || *end || depth < 1 || depth > MAX_PLY) {
+        printf("Usage: orvan perft DEPTH [FEN]   (DEPTH 1..%d; the starting position without FEN)\n",
+               MAX_PLY);
+        return 2;
+    }
+    perftsetup();
+    const char *fen = argc == 2 ? argv[1] : STARTING_FEN;
+    if (!setboard(fen)) return 1; // setboard has said why
+    const uint32_t t0 = clock_ms();
+    const uint64_t total = perftdivide(int(depth), true);
+    const uint32_t ms = clock_ms() - t0;
+    printf("%llu nodes %llu nps\n", static_cast<unsigned long long>(total),
+           static_cast<unsigned long long>(total * 1000 / (ms ? ms : 1)));
+    return 0;
 }

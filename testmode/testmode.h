@@ -14,5 +14,12 @@ void perft(int depth);
 uint64_t perftleaves(int depth);
 // The same count with the last ply counted rather than played (bulk counting).
 uint64_t perftbulk(int depth);
+// Keys, tables and piece values enough for counting, with no file read.
+void perftsetup();
+// Prints "move: count" for each legal move at the root of the current position (bulk: the
+// last ply counted rather than played) and returns their sum; 0 for a depth out of 1..MAX_PLY.
+uint64_t perftdivide(int depth, bool bulk);
+// Runs "orvan perft DEPTH [FEN]" with the arguments after the word perft; the exit status.
+int perftmain(int argc, const char *const *argv);
 // Runs the testing mode until "quit"; returns 0, or 1 when input ended.
 int testmode();

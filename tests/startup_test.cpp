@@ -25,7 +25,7 @@ const std::string BANNER = "\n===========================\n"
                            "Orvan 3.0 QV chess engine\n"
                            "by the Orvan developers\n"
                            "===========================\n\n"
-                           "Plays under xboard and WinBoard (protocol 2) \n"
+                           "Plays under xboard and WinBoard (protocol 2) and under UCI GUIs \n"
                            "Questions and bug reports: see the README \n";
 const std::string MENU = "\nType test to enter in testing mode\nType quit to exit\nOrvan> ";
 const std::string BYE = "\nBye!!\n";

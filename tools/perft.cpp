@@ -34,29 +34,11 @@ int main(int argc, char **argv) {
     // Bulk counting counts the last ply's legal moves without playing them.
     uint64_t (*const count)(int) = bulk ? perftbulk : perftleaves;
 
-    // Counts do not depend on the keys or piece values, so nothing is read from disk.
-    seededkeys(1);
-    inittables();
-    setpiecevalues(100, 325, 325, 500, 950);
+    perftsetup();
     if (!setboard(fen)) return usage();
     ply = hply = fifty = 0;
     first_move[0] = 0;
-
-    uint64_t total = 0;
-    if (!divide) {
-        total = count(int(depth));
-    } else {
-        genmoves();
-        checkcondition();
-        for (int i = first_move[0]; i < first_move[1]; ++i) {
-            const move m = move_stack[i].m;
-            if (!validmove(m) || !makemove(m)) continue;
-            const uint64_t n = depth == 1 ? 1 : count(int(depth) - 1);
-            unmakemove();
-            printf("%s: %llu\n", movetext(m), static_cast<unsigned long long>(n));
-            total += n;
-        }
-    }
+    const uint64_t total = divide ? perftdivide(int(depth), bulk) : count(int(depth));
     printf("%llu\n", static_cast<unsigned long long>(total));
     return 0;
 }
