@@ -47,6 +47,13 @@ constexpr int32_t INT32_LIMIT = 2147483647;
 #define SPIN(sec, name, def, lo, hi, text)                                                         \
     { #name, sec, option_type::spin, nullptr, &cfg::name, def, lo, hi, text }
 #define WEIGHT(name, def, text) SPIN("Evaluation", name, def, -WEIGHT_LIMIT, WEIGHT_LIMIT, text)
+#define NAMED_SPIN(sec, name, def, lo, hi, text, gui)                                              \
+    { #name, sec, option_type::spin, nullptr, &cfg::name, def, lo, hi, text, gui }
+// A key kept so that old option files still read, though nothing acts on it.
+constexpr option_entry inertkey(option_entry o) {
+    o.inert = true;
+    return o;
+}
 
 // The order is the UCI and xboard offers' order, and option.ini's.
 const option_entry option_registry[OPTION_COUNT] = {
@@ -62,13 +69,14 @@ const option_entry option_registry[OPTION_COUNT] = {
          "Evaluation-cache entries, made a power of two (0: none)."),
     SPIN("General", pawn_cache_size, 16384, 0, INT32_LIMIT,
          "Pawn-structure cache entries, rounded down to a power of two (0: none)."),
-    SPIN("General", move_overhead, 30, 0, 5000,
-         "Milliseconds kept in reserve for each move against GUI and system delays."),
+    NAMED_SPIN("General", move_overhead, 30, 0, 5000,
+               "Milliseconds kept in reserve for each move against GUI and system delays.",
+               "Move Overhead"),
     SPIN("General", threads, 1, 0, MAX_THREADS,
          "Search threads from the start (0 or 1: one); UCI Threads and xboard cores change it."),
     SPIN("Search", aspiration_window, 50, 1, 1000,
          "Half-width of the aspiration window around the last iteration's score."),
-    SPIN("Search", pessimistic_depth, 2, 0, 32, "Read but without effect."),
+    inertkey(SPIN("Search", pessimistic_depth, 2, 0, 32, "Read but without effect.")),
     SWITCH("Search", do_futility_pruning, 1,
            "Prune nodes 1 or 2 plies from the leaves far below alpha on material."),
     SPIN("Search", futility_margin, 200, 0, 5000, "Futility pruning's material margin at depth 1."),
@@ -146,7 +154,7 @@ const option_entry option_registry[OPTION_COUNT] = {
     WEIGHT(passed_pawn, 10, "Passed-pawn bonus per rank advanced."),
     WEIGHT(weakness_degree, 4, "Penalty when a weak pawn's stop square is held or attacked."),
     WEIGHT(double_bishop, 30, "Bonus for bishops on both square colours."),
-    WEIGHT(blocked_passed_pawn, 0, "Not used by any evaluation term."),
+    inertkey(WEIGHT(blocked_passed_pawn, 0, "Not used by any evaluation term.")),
     WEIGHT(tandem, 10, "Bonus for rook and bishop against rook and knight."),
     WEIGHT(outpost, 12, "Bonus for a piece in the enemy half right in front of an enemy pawn."),
     SPIN("Evaluation", knight_bad_mobility, 50, 0, 400,
@@ -159,7 +167,7 @@ const option_entry option_registry[OPTION_COUNT] = {
     WEIGHT(pawn_in_center, 10, "Bonus for a d- or e-pawn on d4, e4, d5 or e5."),
     WEIGHT(piece_on_strong_square, 8, "Bonus for a piece that no enemy pawn can chase away."),
     WEIGHT(piece_on_open_file, 10, "Bonus for a rook or queen on an open file facing the king."),
-    WEIGHT(piece_on_half_open_file, 0, "Not used by any evaluation term."),
+    inertkey(WEIGHT(piece_on_half_open_file, 0, "Not used by any evaluation term.")),
     WEIGHT(hanging_pawns, 5, "Penalty per pawn attacked by the enemy."),
     WEIGHT(pawn_majority, 10, "Bonus for more pawns on the wing away from one's king."),
     WEIGHT(weak_square_of_one_color, 10, "Penalty for pawns massed on one square colour."),
@@ -194,6 +202,7 @@ const option_entry option_registry[OPTION_COUNT] = {
 #undef SWITCH
 #undef SPIN
 #undef WEIGHT
+#undef NAMED_SPIN
 
 const char *typename_of(option_type type) {
     switch (type) {
@@ -242,8 +251,19 @@ int32_t holdtobounds(const option_entry &o, int64_t v, std::string *note) {
 }
 
 bool guioption(const option_entry &o) {
-    return !strcmp(o.section, "Search") || !strcmp(o.section, "Evaluation") ||
-           !strcmp(o.name, "move_overhead");
+    if (o.inert) return false;
+    return !strcmp(o.section, "Search") || !strcmp(o.section, "Evaluation") || o.gui_name;
+}
+
+const char *guiname(const option_entry &o) {
+    return o.gui_name ? o.gui_name : o.name;
+}
+
+const option_entry *findguioption(const char *name) {
+    for (const option_entry &o : option_registry)
+        if (guioption(o) && (!strcasecmp(guiname(o), name) || !strcasecmp(o.name, name)))
+            return &o;
+    return nullptr;
 }
 
 void resetoptions() {

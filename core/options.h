@@ -77,6 +77,8 @@ struct option_entry {
     int32_t *number; // a spin's variable, else null
     int32_t def, min, max;
     const char *description;
+    const char *gui_name = nullptr; // the name GUIs see and set, when it is not the key
+    bool inert = false;             // read from option.ini but acted on by nothing: not offered
 };
 constexpr int OPTION_COUNT = 104;
 extern const option_entry option_registry[OPTION_COUNT];
@@ -94,8 +96,12 @@ void setoptionvalue(const option_entry &o, int32_t v);
 // "KEY=V is above its maximum MAX; using MAX." (or below its minimum), without a line end.
 int32_t holdtobounds(const option_entry &o, int64_t v, std::string *note = nullptr);
 // The options a GUI may set, through UCI and xboard alike: the search and evaluation
-// parameters and the clock's reserve.
+// parameters that have an effect, and the clock's reserve.
 bool guioption(const option_entry &o);
+// The name a GUI sees: "Move Overhead" for move_overhead, else the key.
+const char *guiname(const option_entry &o);
+// The GUI option called name (its GUI name or its key, without regard to case), or null.
+const option_entry *findguioption(const char *name);
 // Sets every configuration variable back to 0, as a missing option.ini leaves them.
 void resetoptions();
 // Sets every configuration variable to its default, the value the shipped option.ini gives.

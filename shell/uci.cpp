@@ -89,20 +89,26 @@ static bool ponder_default;
 
 static void optionline(const option_entry &o, int32_t def) {
     if (o.type == option_type::switch_)
-        printf("option name %s type check default %s\n", o.name, def ? "true" : "false");
+        printf("option name %s type check default %s\n", guiname(o), def ? "true" : "false");
     else
-        printf("option name %s type spin default %d min %d max %d\n", o.name, def, o.min, o.max);
+        printf("option name %s type spin default %d min %d max %d\n", guiname(o), def, o.min,
+               o.max);
 }
 
+// The options users look for come first, by the names GUIs know; the engine's keys follow.
 static void optionlines() {
     printf("option name Hash type spin default %d min %d max %d\n", hash_default, HASH_MIN_MB,
            HASH_MAX_MB);
-    printf("option name Ponder type check default %s\n", ponder_default ? "true" : "false");
-    printf("option name Clear Hash type button\n");
     printf("option name Threads type spin default %d min 1 max %d\n", threadcount(),
            hardwarethreads());
+    printf("option name Ponder type check default %s\n", ponder_default ? "true" : "false");
     for (int i = 0; i < OPTION_COUNT; ++i)
-        if (guioption(option_registry[i])) optionline(option_registry[i], option_defaults[i]);
+        if (guioption(option_registry[i]) && option_registry[i].gui_name)
+            optionline(option_registry[i], option_defaults[i]);
+    printf("option name Clear Hash type button\n");
+    for (int i = 0; i < OPTION_COUNT; ++i)
+        if (guioption(option_registry[i]) && !option_registry[i].gui_name)
+            optionline(option_registry[i], option_defaults[i]);
 }
 
 static void positioncommand(const char *args);
@@ -164,13 +170,13 @@ static void setregistered(const option_entry &o, const char *value) {
     long long v;
     if (o.type == option_type::switch_) {
         if (strcasecmp(value, "true") && strcasecmp(value, "false")) {
-            printf("info string %s must be true or false: %s\n", o.name, value);
+            printf("info string %s must be true or false: %s\n", guiname(o), value);
             return;
         }
         v = !strcasecmp(value, "true");
     } else if (!readwhole(value, &v)) {
-        printf("info string %s must be a whole number from %d to %d: %s\n", o.name, o.min, o.max,
-               value);
+        printf("info string %s must be a whole number from %d to %d: %s\n", guiname(o), o.min,
+               o.max, value);
         return;
     }
     std::string note;
@@ -207,8 +213,8 @@ static void setoptioncommand(const char *args) {
         evalcacheclear();
         return;
     }
-    const option_entry *o = findoption(name);
-    if (o && guioption(*o)) return setregistered(*o, text);
+    const option_entry *o = findguioption(name);
+    if (o) return setregistered(*o, text);
     printf("info string unknown option: %s\n", name);
 }
 

@@ -359,9 +359,9 @@ static void optionfeatures() {
         if (!guioption(o)) continue;
         const int32_t v = holdtobounds(o, optionvalue(o));
         if (o.type == option_type::switch_)
-            printf("feature option=\"%s -check %d\"\n", o.name, v);
+            printf("feature option=\"%s -check %d\"\n", guiname(o), v);
         else
-            printf("feature option=\"%s -spin %d %d %d\"\n", o.name, v, o.min, o.max);
+            printf("feature option=\"%s -spin %d %d %d\"\n", guiname(o), v, o.min, o.max);
     }
 }
 
@@ -401,8 +401,8 @@ static void optioncommand(const char *line, const char *args) {
     const size_t n = eq ? size_t(eq - args) : strlen(args);
     snprintf(name, sizeof name, "%.*s", int(n), args);
     rtrim(name);
-    const option_entry *o = findoption(name);
-    if (!o || !guioption(*o)) {
+    const option_entry *o = findguioption(name);
+    if (!o) {
         printf("Error (unknown option): %s\n", line);
         return;
     }

@@ -167,7 +167,8 @@ const std::vector<std::string> &uciout() {
         for (const option_entry &o : option_registry)
             if (guioption(o) && o.type == option_type::spin)
                 for (int64_t v : probes(o))
-                    input += "setoption name " + std::string(o.name) + " value " + number(v) + "\n";
+                    input += "setoption name " + std::string(guiname(o)) + " value " + number(v) +
+                             "\n";
         return driverlines(input);
     }();
     return out;
@@ -180,7 +181,7 @@ const std::vector<std::string> &xboardout() {
         for (const option_entry &o : option_registry)
             if (guioption(o))
                 for (int64_t v : probes(o))
-                    input += "option " + std::string(o.name) + "=" + number(v) + "\n";
+                    input += "option " + std::string(guiname(o)) + "=" + number(v) + "\n";
         return driverlines(input);
     }();
     return out;
@@ -215,27 +216,31 @@ TEST_P(OptionBounds, AreTheSameInOptionIniUciAndXboard) {
                   "option.ini: " + heldline(o, int64_t(o.min) - 1) + "\n");
     }
     EXPECT_EQ(readnotes(header + number(o.max) + "\n" + o.name + "=" + number(o.min) + "\n"), "");
+    const std::string uci_name = "option name " + std::string(guiname(o)) + " ";
+    const std::string xboard_name = "feature option=\"" + std::string(guiname(o)) + " ";
     if (!guioption(o)) {
-        EXPECT_EQ(linestarting(uciout(), "option name " + std::string(o.name) + " "), "");
-        EXPECT_EQ(linestarting(xboardout(), "feature option=\"" + std::string(o.name) + " "), "");
+        EXPECT_EQ(linestarting(uciout(), uci_name), "");
+        EXPECT_EQ(linestarting(xboardout(), xboard_name), "");
         return;
     }
-    const std::string uci = linestarting(uciout(), "option name " + std::string(o.name) + " ");
-    const std::string xboard =
-        linestarting(xboardout(), "feature option=\"" + std::string(o.name) + " ");
-    const std::vector<std::string> u = words_of(uci), x = words_of(xboard);
+    // The words after the name, which may hold blanks ("Move Overhead").
+    const std::string uci = linestarting(uciout(), uci_name);
+    const std::string xboard = linestarting(xboardout(), xboard_name);
+    ASSERT_FALSE(uci.empty() || xboard.empty()) << guiname(o);
+    const std::vector<std::string> u = words_of(uci.substr(uci_name.size())),
+                                   x = words_of(xboard.substr(xboard_name.size()));
     if (o.type == option_type::switch_) {
-        ASSERT_EQ(u.size(), 7u) << uci;
-        EXPECT_EQ(u[3] + " " + u[4], "type check") << uci;
-        ASSERT_EQ(x.size(), 4u) << xboard;
-        EXPECT_EQ(x[2], "-check") << xboard;
+        ASSERT_EQ(u.size(), 4u) << uci;
+        EXPECT_EQ(u[0] + " " + u[1], "type check") << uci;
+        ASSERT_EQ(x.size(), 2u) << xboard;
+        EXPECT_EQ(x[0], "-check") << xboard;
     } else {
-        ASSERT_EQ(u.size(), 11u) << uci;
-        EXPECT_EQ(u[3] + " " + u[4] + " " + u[7] + " " + u[9], "type spin min max") << uci;
-        EXPECT_EQ(u[8] + " " + u[10], number(o.min) + " " + number(o.max)) << uci;
-        ASSERT_EQ(x.size(), 6u) << xboard;
-        EXPECT_EQ(x[2], "-spin") << xboard;
-        EXPECT_EQ(x[4] + " " + x[5], number(o.min) + " " + number(o.max) + "\"") << xboard;
+        ASSERT_EQ(u.size(), 8u) << uci;
+        EXPECT_EQ(u[0] + " " + u[1] + " " + u[4] + " " + u[6], "type spin min max") << uci;
+        EXPECT_EQ(u[5] + " " + u[7], number(o.min) + " " + number(o.max)) << uci;
+        ASSERT_EQ(x.size(), 4u) << xboard;
+        EXPECT_EQ(x[0], "-spin") << xboard;
+        EXPECT_EQ(x[2] + " " + x[3], number(o.min) + " " + number(o.max) + "\"") << xboard;
     }
     for (int64_t v : probes(o)) {
         if (o.type == option_type::spin) {

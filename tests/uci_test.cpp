@@ -97,29 +97,36 @@ std::string bestmoveline(const std::string &out) {
 
 // ---- the reply to "uci" ---------------------------------------------------------------------
 
-TEST(UciReply, NamesTheEngineAndOffersHashPonderClearHashAndThreadsFirst) {
+// The options users look for come first, by the names GUIs know.
+TEST(UciReply, NamesTheEngineAndOffersTheUsersOptionsFirst) {
     const std::vector<std::string> l = lines_of(reply());
-    ASSERT_GE(l.size(), 8u);
+    ASSERT_GE(l.size(), 9u);
     EXPECT_EQ(l[0], "");
     EXPECT_EQ(l[1], "id name Orvan 3.0 QV");
     EXPECT_EQ(l[2], "id author the Orvan developers");
     EXPECT_EQ(l[3], "option name Hash type spin default 16 min 1 max 4294");
-    EXPECT_EQ(l[4], "option name Ponder type check default false");
-    EXPECT_EQ(l[5], "option name Clear Hash type button");
-    EXPECT_EQ(l[6], "option name Threads type spin default 1 min 1 max " +
+    EXPECT_EQ(l[4], "option name Threads type spin default 1 min 1 max " +
                         std::to_string(hardwarethreads()));
+    EXPECT_EQ(l[5], "option name Ponder type check default false");
+    EXPECT_EQ(l[6], "option name Move Overhead type spin default 0 min 0 max 5000");
+    EXPECT_EQ(l[7], "option name Clear Hash type button");
     EXPECT_EQ(l.back(), "uciok");
 }
 
+// Every search and evaluation key that acts on something is offered; the keys nothing reads
+// are not.
 TEST(UciReply, OffersEverySearchAndEvaluationKeyWithItsValueAsDefault) {
     const std::string text = reply(options_with("pawn", "111"));
     for (const option_entry &o : option_registry) {
-        const bool offered = !strcmp(o.section, "Search") || !strcmp(o.section, "Evaluation");
-        if (!offered) continue;
+        const bool keyed = !strcmp(o.section, "Search") || !strcmp(o.section, "Evaluation");
+        if (!keyed) continue;
         const char *type =
             o.type == option_type::switch_ ? " type check default " : " type spin default ";
-        EXPECT_EQ(count(text, "option name " + std::string(o.name) + type), 1) << o.name;
+        EXPECT_EQ(count(text, "option name " + std::string(o.name) + type), o.inert ? 0 : 1)
+            << o.name;
     }
+    for (const char *inert : {"pessimistic_depth", "blocked_passed_pawn", "piece_on_half_open_file"})
+        EXPECT_TRUE(findoption(inert)->inert) << inert;
     EXPECT_EQ(count(text, "option name pawn type spin default 111 min 1 max 5000\n"), 1);
     EXPECT_EQ(count(text, "option name do_futility_pruning type check default true\n"), 1);
     EXPECT_EQ(count(text, "option name quiesce_table type check default false\n"), 1);
@@ -196,8 +203,19 @@ TEST(UciOptions, AcceptedSettingsPrintNothing) {
     EXPECT_EQ(session("setoption name Hash value 1\nsetoption name hash value 2\n"
                       "setoption name Clear Hash\nsetoption name Ponder value true\n"
                       "setoption name PAWN value 120\nsetoption name castling value -5\n"
+                      "setoption name Move Overhead value 100\n"
+                      "setoption name move_overhead value 100\n"
                       "stop\nponderhit\ndebug on\n"),
               "");
+}
+
+// "Move Overhead" is the option.ini key move_overhead under the name GUIs know: one value, held
+// to the key's bounds and said in the key's words.
+TEST(UciOptions, MoveOverheadIsTheMoveOverheadKey) {
+    EXPECT_EQ(session("setoption name Move Overhead value 6000\n"),
+              "info string move_overhead=6000 is above its maximum 5000; using 5000.\n");
+    EXPECT_EQ(session("setoption name pessimistic_depth value 3\n"),
+              "info string unknown option: pessimistic_depth\n");
 }
 
 TEST(UciOptions, HashWithoutTheTableSaysWhy) {

@@ -33,7 +33,7 @@ std::string optionfeatures() {
     for (const option_entry &o : option_registry) {
         if (!guioption(o)) continue;
         const int32_t v = std::clamp(optionvalue(o), o.min, o.max);
-        text += "feature option=\"" + std::string(o.name) +
+        text += "feature option=\"" + std::string(guiname(o)) +
                 (o.type == option_type::switch_
                      ? " -check " + std::to_string(v)
                      : " -spin " + std::to_string(v) + " " + std::to_string(o.min) + " " +
@@ -132,7 +132,7 @@ TEST(XboardSession, ProtoverOffersTheSearchAndEvaluationOptionsWithTheirBounds) 
                              "feature option=\"castling -spin 20 -1000 1000\"\n",
                              "feature option=\"do_beta_pruning -check 1\"\n",
                              "feature option=\"lmr_divisor -spin 50 50 1000\"\n",
-                             "feature option=\"move_overhead -spin 0 0 5000\"\n"})
+                             "feature option=\"Move Overhead -spin 0 0 5000\"\n"})
         EXPECT_EQ(count(out, line), 1) << line << out;
     EXPECT_EQ(count(out, "feature option=\"verbose"), 0) << out;
     EXPECT_EQ(count(out, "feature option=\"transposition_tables_size"), 0) << out;
