@@ -579,6 +579,16 @@ static const xboard_command commands[] = {
     {"?", ignorecommand},        {"memory", memorycommand},
     {"cores", corescommand},     {"usermove", usermovecommand},
     {"post", postcommand},       {"nopost", nopostcommand},
+    // What a GUI sends in the ordinary course of a session that asks nothing of this engine.
+    {"accepted", ignorecommand}, {"rejected", ignorecommand},
+    {"random", ignorecommand},   {"computer", ignorecommand},
+    {"result", ignorecommand},   {"name", ignorecommand},
+    {"rating", ignorecommand},   {"ics", ignorecommand},
+    {"hint", ignorecommand},     {"bk", ignorecommand},
+    {"draw", ignorecommand},     {"pause", ignorecommand},
+    {"resume", ignorecommand},   {"nps", ignorecommand},
+    {"egtpath", ignorecommand},  {"exclude", ignorecommand},
+    {"include", ignorecommand},
 };
 
 // The command the word names as the driver stands, nullptr when the line is to be a move.

@@ -120,10 +120,22 @@ bool playable(const char *fen, const std::vector<std::string> &moves) {
 
 // ---- the protocol, byte for byte ---------------------------------------------------------------
 
-TEST(XboardSession, ProtoverPrintsFeaturesAndRepliesAreUnknownCommands) {
+TEST(XboardSession, ProtoverPrintsFeaturesAndTheGuisRepliesAreTakenSilently) {
     EXPECT_EQ(session("protover 2\naccepted setboard\nrejected usermove\nquit\n"),
-              "\n" + FEATURES_FIRST + optionfeatures() + FEATURES_LAST +
-                  "Error (unknown command): accepted\nError (unknown command): rejected\n");
+              "\n" + FEATURES_FIRST + optionfeatures() + FEATURES_LAST);
+}
+
+// The commands a GUI sends in an ordinary game (xboard, or an ICS through it) get no error, and
+// the game goes on as if they had not come: the engine still answers its move.
+TEST(XboardSession, OrdinaryGuiCommandsAreTakenSilently) {
+    const std::string ordinary = "random\ncomputer\nname Fairy-Max 5.0b\nrating 2100 1900\n"
+                                 "ics freechess.org\nhint\nbk\ndraw\npause\nresume\n"
+                                 "nps 100000\negtpath syzygy /tmp\nexclude e2e4\ninclude all\n"
+                                 "result 1-0 {White mates}\n";
+    EXPECT_EQ(session("new\n" + ordinary + "force\n"), "\n");
+    const std::string out = session("new\n" + ordinary + "new\nsd 2\ngo\n");
+    EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+    EXPECT_NE(out.find("move "), std::string::npos) << out;
 }
 
 TEST(XboardSession, ProtoverOffersTheSearchAndEvaluationOptionsWithTheirBounds) {
