@@ -124,10 +124,12 @@ double trainbatch(const train_settings &s, const std::vector<packed_position> &t
                   std::vector<scratch> *threads, checkpoint *c) {
     const int count = int(threads->size());
     parallel(count, [&](int k) {
+        // The sum stays local until the end: the threads' records share cache lines.
         scratch &own = (*threads)[size_t(k)];
-        own.loss = 0;
+        double loss = 0;
         for (size_t i = sharebegin(n, k, count); i < sharebegin(n, k + 1, count); ++i)
-            own.loss += positiongradient(c->net, train[order[begin + i]], s.lambda, &own);
+            loss += positiongradient(c->net, train[order[begin + i]], s.lambda, &own);
+        own.loss = loss;
     });
     ++c->step;
     const size_t params = c->net.params.size();
@@ -193,8 +195,10 @@ double meanloss(const float_net &net, const std::vector<packed_position> &positi
     parallel(threads, [&](int k) {
         layer_outputs s(net.hidden);
         const size_t n = positions.size();
+        double loss = 0;
         for (size_t i = sharebegin(n, k, threads); i < sharebegin(n, k + 1, threads); ++i)
-            part[size_t(k)] += positionloss(net, positions[i], lambda, &s);
+            loss += positionloss(net, positions[i], lambda, &s);
+        part[size_t(k)] = loss;
     });
     double sum = 0;
     for (double p : part) sum += p;
