@@ -20,7 +20,7 @@ namespace {
 
 using namespace train;
 
-// Positions labelled by stockfish at depth 6, from orvan-datagen games at depth 4.
+// Positions of orvan-datagen games at 5000 nodes a move, with the search's own scores (shard seed 1000).
 std::string fixturepath() {
     return std::string(ORVAN_SOURCE_DIR) + "/tests/data/train_positions.epd";
 }
