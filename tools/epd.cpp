@@ -141,7 +141,8 @@ void writeepd(FILE *f, const char *fen, double result, std::optional<int> ce) {
         fprintf(f, "%s c9 \"%s\";\n", fen, resulttext(result));
 }
 
-size_t readepd(FILE *f, const char *name, std::vector<epd_record> *out, FILE *err, bool need_ce) {
+size_t eachepd(FILE *f, const char *name, FILE *err, bool need_ce,
+               const std::function<void(const epd_record &)> &take) {
     char *line = nullptr;
     size_t cap = 0, number = 0, rejected = 0;
     ssize_t len;
@@ -158,7 +159,7 @@ size_t readepd(FILE *f, const char *name, std::vector<epd_record> *out, FILE *er
         const char *reason = nullptr;
         if (parseepd(line, &rec, &reason) && need_ce && !rec.ce) reason = "no ce evaluation";
         if (!reason) {
-            out->push_back(rec);
+            take(rec);
         } else {
             fprintf(err, "%s:%zu: %s\n", name, number, reason);
             ++rejected;
@@ -168,17 +169,29 @@ size_t readepd(FILE *f, const char *name, std::vector<epd_record> *out, FILE *er
     return rejected;
 }
 
-bool readepdfile(const char *path, std::vector<epd_record> *out, bool need_ce) {
+size_t readepd(FILE *f, const char *name, std::vector<epd_record> *out, FILE *err, bool need_ce) {
+    return eachepd(f, name, err, need_ce, [out](const epd_record &rec) { out->push_back(rec); });
+}
+
+bool eachepdfile(const char *path, bool need_ce,
+                 const std::function<void(const epd_record &)> &take) {
     FILE *f = fopen(path, "r");
     if (!f) {
         fprintf(stderr, "cannot open %s\n", path);
         return false;
     }
-    const size_t rejected = readepd(f, path, out, stderr, need_ce);
+    size_t read = 0;
+    const size_t rejected = eachepd(f, path, stderr, need_ce, [&](const epd_record &rec) {
+        take(rec);
+        ++read;
+    });
     fclose(f);
-    fprintf(stderr, "%zu positions read from %s, %zu lines rejected\n", out->size(), path,
-            rejected);
-    return !out->empty();
+    fprintf(stderr, "%zu positions read from %s, %zu lines rejected\n", read, path, rejected);
+    return read > 0;
+}
+
+bool readepdfile(const char *path, std::vector<epd_record> *out, bool need_ce) {
+    return eachepdfile(path, need_ce, [out](const epd_record &rec) { out->push_back(rec); });
 }
 
 std::string positionfen() {

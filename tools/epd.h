@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,13 +26,18 @@ const char *resulttext(double result);
 bool parseepd(const char *line, epd_record *rec, const char **reason);
 // Writes one record and its newline, with its ce after the result when given.
 void writeepd(FILE *f, const char *fen, double result, std::optional<int> ce = std::nullopt);
-// Appends every well-formed record of f to out; each malformed line is reported on err as
-// "name:line: reason" and skipped, and so is a line without ce when need_ce is set. Returns the
-// number of lines rejected (blank lines are not).
+// Hands every well-formed record of f to take, in file order; each malformed line is reported on
+// err as "name:line: reason" and skipped, and so is a line without ce when need_ce is set.
+// Returns the number of lines rejected (blank lines are not).
+size_t eachepd(FILE *f, const char *name, FILE *err, bool need_ce,
+               const std::function<void(const epd_record &)> &take);
+// eachepd on the file at path, followed by a line on stderr that counts what it read and
+// rejected; false (said on stderr) when the file cannot be opened or holds no record.
+bool eachepdfile(const char *path, bool need_ce,
+                 const std::function<void(const epd_record &)> &take);
+// eachepd appending the records to out, and eachepdfile doing the same.
 size_t readepd(FILE *f, const char *name, std::vector<epd_record> *out, FILE *err,
                bool need_ce = false);
-// readepd on the file at path, followed by a line on stderr that counts what it read and
-// rejected; false (said on stderr) when the file cannot be opened or holds no record.
 bool readepdfile(const char *path, std::vector<epd_record> *out, bool need_ce = false);
 
 // The FEN of the engine's current position, with its fifty-move count and move number.
