@@ -19,6 +19,7 @@ struct iteration_report {
     uint64_t nodes;
     const move *pv;
     int pv_length;
+    int multipv = 0; // the line's rank under MultiPV (1 is the best), 0 without MultiPV
 };
 
 struct thinking_output {

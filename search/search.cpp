@@ -274,7 +274,7 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
     move tried_quiets[MAX_TRIED_QUIETS];
     int quiet_count = 0;
     move best = 0;
-    int bound = TT_UPPER, legal = 0, i = 0;
+    int bound = TT_UPPER, legal = 0, i = Root ? root_first : 0;
     bool searched = false, pvs = false;
     if constexpr (!Root) tree_status[ply] = TS_GENERATE;
     for (;;) {

@@ -267,6 +267,13 @@ struct root_entry {
 };
 extern PER_SEARCHER root_entry root_moves[MOVES_PER_PLY];
 extern PER_SEARCHER int root_count;
+// The root search walks root_moves from this index on: the moves before it are the lines
+// MultiPV has already ranked at this depth. 0 outside MultiPV.
+extern PER_SEARCHER int root_first;
+// How many best root moves the main searcher ranks and reports (UCI MultiPV); 1 is the
+// ordinary search.
+constexpr int MAX_MULTIPV = 256;
+extern int multipv;
 extern PER_SEARCHER int max_depth;
 extern PER_SEARCHER int last_depth;
 struct thinking_output; // search/report.h

@@ -12,6 +12,16 @@ PER_SEARCHER root_entry root_moves[MOVES_PER_PLY];
 PER_SEARCHER int root_count;
 PER_SEARCHER int max_depth;
 PER_SEARCHER int last_depth;
+PER_SEARCHER int root_first;
+int multipv = 1;
+
+// The lines MultiPV ranked at the last depth, best first; only the main searcher ranks.
+struct ranked_line {
+    int score;
+    int length;
+    move moves[MAX_PLY];
+};
+static ranked_line ranked[MAX_MULTIPV];
 
 // Stable exchange sorts: equal keys keep their order.
 static void sortbyscore() {
@@ -114,9 +124,79 @@ static void keepline() {
     sortbysubtree();
 }
 
+// The move the root search found for rank k goes to index k of the root list, the moves it
+// passed keeping their order behind it; its line is kept as that rank's.
+static void rank(int k, int score) {
+    int at = k;
+    while (at < root_count && root_moves[at].move != pv[0][0]) ++at;
+    if (at == root_count) return;
+    const root_entry found = root_moves[at];
+    for (; at > k; --at) root_moves[at] = root_moves[at - 1];
+    root_moves[k] = found;
+    root_moves[k].score = score;
+    ranked[k].score = score;
+    ranked[k].length = pv_length[0];
+    memcpy(ranked[k].moves, pv[0], sizeof(move) * size_t(pv_length[0]));
+}
+
+// The ranked lines in score order (stable), the root list's first moves with them; the line
+// of the best is the one the next depth follows first.
+static void sortranked(int count) {
+    for (int i = 1; i < count; ++i) {
+        const root_entry e = root_moves[i];
+        const ranked_line l = ranked[i];
+        int j = i;
+        for (; j > 0 && ranked[j - 1].score < l.score; --j) {
+            root_moves[j] = root_moves[j - 1];
+            ranked[j] = ranked[j - 1];
+        }
+        root_moves[j] = e;
+        ranked[j] = l;
+    }
+    memset(last_pv, 0, sizeof last_pv);
+    memcpy(last_pv, ranked[0].moves, sizeof(move) * size_t(ranked[0].length));
+}
+
+// MultiPV: at each depth the best root move as the ordinary search finds it, then the best of
+// the others on a full window, and so on, each line reported with its rank once the depth is
+// done.
+static move deepenranked(const thinking_output &out, int first) {
+    move best = root_moves[0].move;
+    const int count = multipv < root_count ? multipv : root_count;
+    int alpha = -MATE, beta = MATE;
+    for (int d = first; d <= max_depth; ++d) {
+        last_depth = d;
+        int done = 0;
+        for (; done < count; ++done) {
+            root_first = done;
+            int s;
+            if (done == 0) {
+                if (!iterate(d, alpha, beta, s)) break;
+            } else {
+                follow_pv = 0;
+                s = searchroot(-MATE, MATE, d);
+            }
+            if (stop_search || pv_length[0] == 0) break;
+            rank(done, s);
+            if (done == 0) best = root_moves[0].move;
+        }
+        root_first = 0;
+        if (stop_search) return best;
+        sortranked(done);
+        best = root_moves[0].move;
+        if (out.iteration)
+            for (int k = 0; k < done; ++k)
+                out.iteration({d, sel_depth, ranked[k].score, clock_ms() - search_start,
+                               nodes + helpernodes(), ranked[k].moves, ranked[k].length, k + 1});
+        if (done == 0 || !timenext(best, ranked[0].score)) break;
+    }
+    return best;
+}
+
 // Iterative deepening from depth first, telling out about each iteration and asking the time
 // manager before the next; the best move of the last completed one.
 static move deepen(const thinking_output &out, int first) {
+    if (multipv > 1 && root_count > 1) return deepenranked(out, first);
     int alpha = -MATE, beta = MATE;
     // A search stopped before its first iteration ends still answers with a legal move: the
     // best root move by its quiescence score.

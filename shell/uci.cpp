@@ -101,6 +101,7 @@ static void optionlines() {
            HASH_MAX_MB);
     printf("option name Threads type spin default %d min 1 max %d\n", threadcount(),
            hardwarethreads());
+    printf("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTIPV);
     printf("option name Ponder type check default %s\n", ponder_default ? "true" : "false");
     for (int i = 0; i < OPTION_COUNT; ++i)
         if (guioption(option_registry[i]) && option_registry[i].gui_name)
@@ -141,19 +142,30 @@ static void sethash(const char *value) {
         printf("info string running without a transposition table\n");
 }
 
-// Threads takes effect at the next search: a setoption during one waits for its bestmove.
-static void setthreadcount(const char *value) {
+// A spin option's value into *n, held to lo..hi with a line saying so; false, with a line,
+// when it is no whole number.
+static bool readspin(const char *name, const char *value, long lo, long hi, long *n) {
     long v;
     if (!readnumber(value, &v)) {
-        printf("info string Threads must be a whole number from 1 to %d: %s\n", hardwarethreads(),
-               value);
-        return;
+        printf("info string %s must be a whole number from %ld to %ld: %s\n", name, lo, hi, value);
+        return false;
     }
-    const long n = std::clamp<long>(v, 1, hardwarethreads());
-    if (n != v)
-        printf("info string Threads=%ld is %s %ld; using %ld.\n", v,
-               v < n ? "below its minimum" : "above its maximum", n, n);
-    setthreads(int(n));
+    *n = std::clamp(v, lo, hi);
+    if (*n != v)
+        printf("info string %s=%ld is %s %ld; using %ld.\n", name, v,
+               v < *n ? "below its minimum" : "above its maximum", *n, *n);
+    return true;
+}
+
+// Threads takes effect at the next search: a setoption during one waits for its bestmove.
+static void setthreadcount(const char *value) {
+    long n;
+    if (readspin("Threads", value, 1, hardwarethreads(), &n)) setthreads(int(n));
+}
+
+static void setmultipv(const char *value) {
+    long n;
+    if (readspin("MultiPV", value, 1, MAX_MULTIPV, &n)) multipv = int(n);
 }
 
 static void setponder(const char *value) {
@@ -208,6 +220,7 @@ static void setoptioncommand(const char *args) {
     if (!strcasecmp(name, "Hash")) return sethash(text);
     if (!strcasecmp(name, "Ponder")) return setponder(text);
     if (!strcasecmp(name, "Threads")) return setthreadcount(text);
+    if (!strcasecmp(name, "MultiPV")) return setmultipv(text);
     if (!strcasecmp(name, "Clear Hash")) {
         ttclear();
         evalcacheclear();
@@ -459,10 +472,11 @@ static void infoline(const iteration_report &r) {
     // Composed first so that the line reaches the unbuffered stream in one write.
     char line[2048];
     const uint64_t nps = r.nodes * 1000 / std::max<uint32_t>(r.elapsed_ms, 1);
-    int len = snprintf(line, sizeof line,
-                       "info depth %d seldepth %d score %s nodes %llu nps %llu time %u hashfull %d",
-                       r.depth, r.seldepth, uciscore(r.score), (unsigned long long)r.nodes,
-                       (unsigned long long)nps, r.elapsed_ms, tthashfull());
+    int len = snprintf(line, sizeof line, "info depth %d seldepth %d", r.depth, r.seldepth);
+    if (r.multipv) len += snprintf(line + len, sizeof line - len, " multipv %d", r.multipv);
+    len += snprintf(line + len, sizeof line - len, " score %s nodes %llu nps %llu time %u hashfull %d",
+                    uciscore(r.score), (unsigned long long)r.nodes, (unsigned long long)nps,
+                    r.elapsed_ms, tthashfull());
     if (r.pv_length > 0) len += snprintf(line + len, sizeof line - len, " pv");
     for (int k = 0; k < r.pv_length && len < int(sizeof line) - 16; ++k)
         len += snprintf(line + len, sizeof line - len, " %s", movetext(r.pv[k]));

@@ -107,9 +107,10 @@ TEST(UciReply, NamesTheEngineAndOffersTheUsersOptionsFirst) {
     EXPECT_EQ(l[3], "option name Hash type spin default 16 min 1 max 4294");
     EXPECT_EQ(l[4], "option name Threads type spin default 1 min 1 max " +
                         std::to_string(hardwarethreads()));
-    EXPECT_EQ(l[5], "option name Ponder type check default false");
-    EXPECT_EQ(l[6], "option name Move Overhead type spin default 0 min 0 max 5000");
-    EXPECT_EQ(l[7], "option name Clear Hash type button");
+    EXPECT_EQ(l[5], "option name MultiPV type spin default 1 min 1 max 256");
+    EXPECT_EQ(l[6], "option name Ponder type check default false");
+    EXPECT_EQ(l[7], "option name Move Overhead type spin default 0 min 0 max 5000");
+    EXPECT_EQ(l[8], "option name Clear Hash type button");
     EXPECT_EQ(l.back(), "uciok");
 }
 
@@ -422,6 +423,61 @@ TEST(UciSetoption, HashResizesTheTableAndClearHashEmptiesIt) {
     EXPECT_NE(withoutclock(session(go + go)), fresh + fresh);
     EXPECT_EQ(withoutclock(session(go, options_with("transposition_tables_size", "2"))),
               withoutclock(session("setoption name Hash value 2\n" + go)));
+}
+
+// ---- MultiPV --------------------------------------------------------------------------------
+
+// The info lines of the last depth of a search, with their multipv ranks.
+std::vector<std::string> lastdepthlines(const std::string &out) {
+    const std::vector<std::string> info = infolines(out);
+    std::vector<std::string> last;
+    for (const std::string &l : info)
+        if (field(l, "depth") == field(info.back(), "depth")) last.push_back(l);
+    return last;
+}
+
+int centipawns(const std::string &line) {
+    return field(line, "cp").empty() ? 100000 : std::stoi(field(line, "cp"));
+}
+
+// MultiPV 3 reports three different root moves at every depth, best first and in score order;
+// the first is the bestmove, and where one move is clearly best (the bishop takes the queen) it
+// is the move MultiPV 1 plays at that depth. (In a quiet position the lines after the first
+// leave the table and histories otherwise than MultiPV 1 does, and the two may differ.)
+TEST(UciMultiPv, RanksThatManyDifferentMovesBestFirst) {
+    const std::string go =
+        "position fen rnb1kbnr/pppp1ppp/8/4p1q1/4P3/3P4/PPP2PPP/RNBQKBNR w KQkq - 1 3\n"
+        "go depth 7\n";
+    const std::string ranked = session("setoption name MultiPV value 3\n" + go);
+    const std::vector<std::string> last = lastdepthlines(ranked);
+    ASSERT_EQ(last.size(), 3u) << ranked;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(field(last[size_t(k)], "multipv"), std::to_string(k + 1));
+    EXPECT_NE(field(last[0], "pv"), field(last[1], "pv"));
+    EXPECT_NE(field(last[0], "pv"), field(last[2], "pv"));
+    EXPECT_NE(field(last[1], "pv"), field(last[2], "pv"));
+    EXPECT_GE(centipawns(last[0]), centipawns(last[1]));
+    EXPECT_GE(centipawns(last[1]), centipawns(last[2]));
+    EXPECT_EQ(field(bestmoveline(ranked), "bestmove"), field(last[0], "pv"));
+    EXPECT_EQ(infolines(ranked).size(), 3 * infolines(session(go)).size());
+    const std::string single = session("setoption name MultiPV value 1\n" + go);
+    EXPECT_EQ(field(bestmoveline(single), "bestmove"), "c1g5");
+    EXPECT_EQ(field(last[0], "pv"), "c1g5");
+    EXPECT_EQ(field(infolines(single).back(), "multipv"), "") << "MultiPV 1 names no rank";
+}
+
+// Asked for more lines than there are moves, it ranks every move; a bound is held with a line.
+TEST(UciMultiPv, RanksNoMoreLinesThanMovesAndHoldsItsBounds) {
+    // Three moves: the rook holds the king to b1, the pawn goes one or two squares.
+    const std::string out = session("setoption name MultiPV value 10\n"
+                                    "position fen 7k/8/8/8/8/8/2r4P/K7 w - - 0 1\ngo depth 3\n");
+    const std::vector<std::string> last = lastdepthlines(out);
+    ASSERT_EQ(last.size(), 3u) << out;
+    EXPECT_EQ(field(last[2], "multipv"), "3");
+    EXPECT_EQ(session("setoption name MultiPV value 0\nsetoption name MultiPV value 257\n"
+                      "setoption name MultiPV value two\n"),
+              "info string MultiPV=0 is below its minimum 1; using 1.\n"
+              "info string MultiPV=257 is above its maximum 256; using 256.\n"
+              "info string MultiPV must be a whole number from 1 to 256: two\n");
 }
 
 // ---- input during a search --------------------------------------------------------------------
