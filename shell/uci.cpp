@@ -13,6 +13,7 @@
 #include "core/inifile.h"
 #include "core/options.h"
 #include "eval/eval.h"
+#include "eval/network.h"
 #include "search/input.h"
 #include "search/search.h"
 #include "search/threads.h"
@@ -84,12 +85,18 @@ static bool readwhole(const char *text, long long *v) {
 // ---- options -----------------------------------------------------------------------------------
 // The values option.ini gave, held to their bounds: the defaults the "uci" reply announces.
 static int32_t option_defaults[OPTION_COUNT];
+static std::string text_defaults[OPTION_COUNT];
 static int32_t hash_default;
 static bool ponder_default;
+// How UCI writes an empty string value, and what a GUI may send for one.
+constexpr char EMPTY_TEXT[] = "<empty>";
 
-static void optionline(const option_entry &o, int32_t def) {
+static void optionline(const option_entry &o, int32_t def, const std::string &text) {
     if (o.type == option_type::switch_)
         printf("option name %s type check default %s\n", o.name, def ? "true" : "false");
+    else if (o.type == option_type::string)
+        printf("option name %s type string default %s\n", guiname(o),
+               text.empty() ? EMPTY_TEXT : text.c_str());
     else
         printf("option name %s type spin default %d min %d max %d\n", o.name, def, o.min, o.max);
 }
@@ -102,7 +109,8 @@ static void optionlines() {
     printf("option name Threads type spin default %d min 1 max %d\n", threadcount(),
            hardwarethreads());
     for (int i = 0; i < OPTION_COUNT; ++i)
-        if (guioption(option_registry[i])) optionline(option_registry[i], option_defaults[i]);
+        if (guioption(option_registry[i]))
+            optionline(option_registry[i], option_defaults[i], text_defaults[i]);
 }
 
 static void positioncommand(const char *args);
@@ -111,6 +119,8 @@ static void positioncommand(const char *args);
 // hold was scored by the old ones.
 static void evaluationchanged() {
     deriveevaluation();
+    const std::string note = followevalfile();
+    if (!note.empty()) printf("info string %s\n", note.c_str());
     scalemobility();
     evalcacheclear();
     ttclear();
@@ -159,9 +169,14 @@ static void setponder(const char *value) {
 }
 
 // A check option takes true or false, a spin a whole number, held to its bounds with a line
-// saying so.
+// saying so, a string any text.
 static void setregistered(const option_entry &o, const char *value) {
     long long v;
+    if (o.text) {
+        *o.text = strcmp(value, EMPTY_TEXT) ? value : "";
+        evaluationchanged();
+        return;
+    }
     if (o.type == option_type::switch_) {
         if (strcasecmp(value, "true") && strcasecmp(value, "false")) {
             printf("info string %s must be true or false: %s\n", o.name, value);
@@ -478,6 +493,7 @@ void ucistart() {
     for (int i = 0; i < OPTION_COUNT; ++i) {
         const option_entry &o = option_registry[i];
         option_defaults[i] = holdtobounds(o, optionvalue(o));
+        if (o.text) text_defaults[i] = *o.text;
     }
     hash_default = std::clamp(cfg::transposition_tables_size, HASH_MIN_MB, HASH_MAX_MB);
     ponder_default = cfg::thinking_on_opponent_time != 0;

@@ -12,6 +12,7 @@
 #include "core/inifile.h"
 #include "core/options.h"
 #include "eval/eval.h"
+#include "eval/network.h"
 #include "search/input.h"
 #include "search/report.h"
 #include "search/search.h"
@@ -358,7 +359,9 @@ static void optionfeatures() {
     for (const option_entry &o : option_registry) {
         if (!guioption(o)) continue;
         const int32_t v = holdtobounds(o, optionvalue(o));
-        if (o.type == option_type::switch_)
+        if (o.text)
+            printf("feature option=\"%s -string %s\"\n", guiname(o), o.text->c_str());
+        else if (o.type == option_type::switch_)
             printf("feature option=\"%s -check %d\"\n", o.name, v);
         else
             printf("feature option=\"%s -spin %d %d %d\"\n", o.name, v, o.min, o.max);
@@ -386,6 +389,8 @@ static void replaygame() {
 // hold was scored by the old ones.
 static void evaluationchanged() {
     deriveevaluation();
+    const std::string note = followevalfile();
+    if (!note.empty()) printf("telluser %s\n", note.c_str());
     scalemobility();
     evalcacheclear();
     if (cfg::use_transposition && transposition_table) ttclear();
@@ -404,6 +409,11 @@ static void optioncommand(const char *line, const char *args) {
     const option_entry *o = findoption(name);
     if (!o || !guioption(*o)) {
         printf("Error (unknown option): %s\n", line);
+        return;
+    }
+    if (o->text && eq) {
+        *o->text = eq + 1;
+        evaluationchanged();
         return;
     }
     char *end;

@@ -116,9 +116,10 @@ TEST(UciReply, OffersEverySearchAndEvaluationKeyWithItsValueAsDefault) {
     for (const option_entry &o : option_registry) {
         const bool offered = !strcmp(o.section, "Search") || !strcmp(o.section, "Evaluation");
         if (!offered) continue;
-        const char *type =
-            o.type == option_type::switch_ ? " type check default " : " type spin default ";
-        EXPECT_EQ(count(text, "option name " + std::string(o.name) + type), 1) << o.name;
+        const char *type = o.type == option_type::switch_  ? " type check default "
+                           : o.type == option_type::string ? " type string default "
+                                                           : " type spin default ";
+        EXPECT_EQ(count(text, "option name " + std::string(guiname(o)) + type), 1) << o.name;
     }
     EXPECT_EQ(count(text, "option name pawn type spin default 111 min 1 max 5000\n"), 1);
     EXPECT_EQ(count(text, "option name do_futility_pruning type check default true\n"), 1);

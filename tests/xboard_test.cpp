@@ -33,8 +33,9 @@ std::string optionfeatures() {
     for (const option_entry &o : option_registry) {
         if (!guioption(o)) continue;
         const int32_t v = std::clamp(optionvalue(o), o.min, o.max);
-        text += "feature option=\"" + std::string(o.name) +
-                (o.type == option_type::switch_
+        text += "feature option=\"" + std::string(guiname(o)) +
+                (o.text ? " -string " + *o.text
+                 : o.type == option_type::switch_
                      ? " -check " + std::to_string(v)
                      : " -spin " + std::to_string(v) + " " + std::to_string(o.min) + " " +
                            std::to_string(o.max)) +
