@@ -16,6 +16,16 @@ const network *active_network = nullptr;
 uint32_t network_generation = 0;
 PER_SEARCHER accumulator accumulators[MAX_PLY + 2];
 
+// The accumulator updates are built twice, as the evaluation's hottest procedures are
+// (EVAL_HOT in eval/bitboards.h, under the same conditions), and the loader picks the AVX2
+// version where the processor has it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__AVX2__) &&       \
+    !defined(__SANITIZE_THREAD__)
+#define ROWS_HOT __attribute__((target_clones("avx2", "default")))
+#else
+#define ROWS_HOT
+#endif
+
 namespace {
 
 // The owner of active_network, and the file last tried.
@@ -89,8 +99,8 @@ inline int rowsof(const hist_rec &h) {
 }
 
 // dst from src over the move of h, made by mover.
-void bringforward(const network &n, const hist_rec &h, int mover, const accumulator &src,
-                  accumulator &dst) {
+ROWS_HOT void bringforward(const network &n, const hist_rec &h, int mover, const accumulator &src,
+                           accumulator &dst) {
     const piece_changes ch = changesof(h, mover);
     for (int p = 0; p < 2; ++p) {
         const int16_t *add[2], *sub[2];
@@ -151,7 +161,7 @@ std::string refusal(const char *path, const std::string &why) {
 } // namespace
 
 // ---- the accumulators -------------------------------------------------------------------------
-void refreshaccumulator(const network &n, accumulator &a) {
+ROWS_HOT void refreshaccumulator(const network &n, accumulator &a) {
     for (int p = 0; p < 2; ++p) {
         int16_t *v = a.v[p];
         memcpy(v, n.b1, sizeof n.b1);
@@ -210,12 +220,21 @@ int finish(int64_t sum, int32_t b2) {
     return int(out * NET_SCALE / (NET_QA * NET_QB));
 }
 
+// One value's term as AVX2 computes it: the clamped value times its weight in 16 bits, then
+// times the value again in 32.
+inline uint32_t term(int16_t a, int16_t w) {
+    const int v = std::min<int>(std::max<int>(a, 0), NET_QA);
+    return uint32_t(int32_t(int16_t(v * w)) * v);
+}
+
+// Each of the sixteen positions in a block of values sums on its own, and each lane then adds
+// its two: the same sums modulo 2^32 as AVX2's, in a loop that a compiler turns into vector code.
 void addhalf(uint32_t lanes[SUM_LANES], const int16_t *acc, const int16_t *w) {
-    for (int i = 0; i < NET_HIDDEN; ++i) {
-        const int v = std::clamp<int>(acc[i], 0, NET_QA);
-        const int16_t vw = int16_t(v * w[i]); // what a 16-bit multiply keeps
-        lanes[(i % 16) / 2] += uint32_t(int32_t(vw) * v);
-    }
+    constexpr int BLOCK = 2 * SUM_LANES;
+    uint32_t part[BLOCK] = {};
+    for (int i = 0; i < NET_HIDDEN; i += BLOCK)
+        for (int e = 0; e < BLOCK; ++e) part[e] += term(acc[i + e], w[i + e]);
+    for (int k = 0; k < SUM_LANES; ++k) lanes[k] += part[2 * k] + part[2 * k + 1];
 }
 
 int64_t lanesum(const uint32_t lanes[SUM_LANES]) {
