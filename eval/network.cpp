@@ -338,9 +338,9 @@ std::string loadnetwork(const char *path) {
     return "";
 }
 
-std::string followevalfile() {
+std::string followevalfile(bool reread) {
     std::string note;
-    if (cfg::eval_file != tried_path) {
+    if (reread || cfg::eval_file != tried_path) {
         tried_path = cfg::eval_file;
         if (tried_path.empty()) {
             loaded.reset();

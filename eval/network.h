@@ -89,6 +89,6 @@ std::string readnetwork(const char *path, network &n);
 // saying why not, the network in use kept.
 std::string loadnetwork(const char *path);
 // Follows the options: loads the network cfg::eval_file names when it is not the one last
-// tried (an empty name drops the network), and says once that nnue is on without a network.
-// Returns the line to tell the user, or "".
-std::string followevalfile();
+// tried, or again with reread (an empty name drops the network), and says once that nnue is on
+// without a network. Returns the line to tell the user, or "".
+std::string followevalfile(bool reread = false);

@@ -116,10 +116,11 @@ static void optionlines() {
 static void positioncommand(const char *args);
 
 // Everything computed from the evaluation parameters follows them; what the cache and the table
-// hold was scored by the old ones.
-static void evaluationchanged() {
+// hold was scored by the old ones. A network file named again is read again: it may have been
+// written anew.
+static void evaluationchanged(bool reread_network = false) {
     deriveevaluation();
-    const std::string note = followevalfile();
+    const std::string note = followevalfile(reread_network);
     if (!note.empty()) printf("info string %s\n", note.c_str());
     scalemobility();
     evalcacheclear();
@@ -174,7 +175,7 @@ static void setregistered(const option_entry &o, const char *value) {
     long long v;
     if (o.text) {
         *o.text = strcmp(value, EMPTY_TEXT) ? value : "";
-        evaluationchanged();
+        evaluationchanged(true);
         return;
     }
     if (o.type == option_type::switch_) {

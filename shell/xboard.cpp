@@ -386,10 +386,11 @@ static void replaygame() {
 }
 
 // Everything computed from the evaluation parameters follows them; what the cache and the table
-// hold was scored by the old ones.
-static void evaluationchanged() {
+// hold was scored by the old ones. A network file named again is read again: it may have been
+// written anew.
+static void evaluationchanged(bool reread_network = false) {
     deriveevaluation();
-    const std::string note = followevalfile();
+    const std::string note = followevalfile(reread_network);
     if (!note.empty()) printf("telluser %s\n", note.c_str());
     scalemobility();
     evalcacheclear();
@@ -413,7 +414,7 @@ static void optioncommand(const char *line, const char *args) {
     }
     if (o->text && eq) {
         *o->text = eq + 1;
-        evaluationchanged();
+        evaluationchanged(true);
         return;
     }
     char *end;

@@ -386,7 +386,11 @@ TEST_F(Network, FollowingTheOptionsSaysEachThingOnce) {
     cfg::nnue = 1;
     cfg::eval_file = path("good.net");
     followevalfile();
+    const uint32_t generation = network_generation;
     EXPECT_EQ(followevalfile(), "");
+    EXPECT_EQ(network_generation, generation);
+    EXPECT_EQ(followevalfile(true), "");
+    EXPECT_EQ(network_generation, generation + 1) << "named again, the file is read again";
     cfg::eval_file = path("none.net");
     EXPECT_EQ(followevalfile(),
               "EvalFile " + cfg::eval_file + ": cannot be read; the previous evaluation stays.");
@@ -399,6 +403,45 @@ TEST_F(Network, FollowingTheOptionsSaysEachThingOnce) {
     EXPECT_EQ(followevalfile(), "");
     cfg::nnue = 0;
     EXPECT_EQ(followevalfile(), "");
+}
+
+// The drivers' lines for input after the menu word, in a directory with the test options.
+std::vector<std::string> driverlines(const std::string &input) {
+    const std::string engine = engine_dir(TEST_OPTIONS);
+    const run_result r = run_binary(ORVAN_BIN, {}, engine, input);
+    remove_dir(engine);
+    EXPECT_EQ(r.status, 0) << r.out;
+    return lines_of(r.out);
+}
+
+bool hasline(const std::vector<std::string> &lines, const std::string &line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// EvalFile through UCI and xboard: a refused file is one line in each protocol's words, the
+// switch without a network is said once, and a good file plays.
+TEST_F(Network, DriversLoadEvalFileAndSayWhatTheyRefuse) {
+    const std::string bad = path("none.net"), refused = "EvalFile " + bad +
+                                                        ": cannot be read; the previous "
+                                                        "evaluation stays.";
+    const std::string alone =
+        "nnue=1 but no network is loaded; the hand-written evaluation is used.";
+    const std::vector<std::string> uci = driverlines(
+        "uci\nsetoption name EvalFile value " + bad +
+        "\nsetoption name nnue value true\nsetoption name pawn value 101\nsetoption name "
+        "EvalFile value " +
+        path("good.net") + "\nposition startpos\ngo depth 3\nquit\n");
+    EXPECT_TRUE(hasline(uci, "info string " + refused));
+    EXPECT_TRUE(hasline(uci, "info string " + alone));
+    EXPECT_EQ(std::count_if(uci.begin(), uci.end(),
+                            [](const std::string &l) { return l.find("info string") == 0; }),
+              2);
+    EXPECT_TRUE(std::any_of(uci.begin(), uci.end(),
+                            [](const std::string &l) { return l.find("bestmove ") == 0; }));
+    const std::vector<std::string> xboard =
+        driverlines("xboard\nprotover 2\noption EvalFile=" + bad + "\noption nnue=1\nquit\n");
+    EXPECT_TRUE(hasline(xboard, "telluser " + refused));
+    EXPECT_TRUE(hasline(xboard, "telluser " + alone));
 }
 
 // The designed bench with a network loaded and the switch off keeps its node count; with the
