@@ -60,8 +60,8 @@ template <int Adds, int Subs>
     }
 }
 
-// The pieces one move takes off and puts on, for one side's view: at most two of each (a
-// castle moves king and rook, a capture takes one more off).
+// The pieces one move takes off the board and puts on: at most two of each (a castle moves
+// king and rook, a capture takes one more off).
 struct piece_changes {
     int adds = 0, subs = 0;
     int add_color[2], add_code[2], add_square[2];
@@ -125,6 +125,19 @@ inline bool holds(const accumulator &a, uint64_t key, uint32_t generation) {
     return a.key == key && a.generation == generation;
 }
 
+// How many plies up the stack the nearest accumulator that holds its own position is, when
+// bringing it forward adds fewer rows than a refresh, which adds one per piece; else 0.
+int nearestheld(int p, int hp, uint32_t generation) {
+    const int budget = __builtin_popcountll(occupied[WHITE] | occupied[BLACK]);
+    int cost = 0;
+    for (int k = 1; k <= std::min(p, hp); ++k) {
+        cost += rowsof(game_history[hp - k]);
+        if (cost >= budget) return 0;
+        if (holds(accumulators[p - k], game_history[hp - k].hash, generation)) return k;
+    }
+    return 0;
+}
+
 // ---- the file ---------------------------------------------------------------------------------
 uint32_t fnv1a(const uint8_t *bytes, size_t n) {
     uint32_t h = 2166136261u;
@@ -179,28 +192,14 @@ const accumulator &currentaccumulator(const network &n) {
     const uint32_t generation = network_generation;
     accumulator &top = accumulators[p];
     if (holds(top, hash_key, generation)) return top;
-    // A refresh adds a row per piece; walking back is worth it while it would add fewer.
-    const int budget = __builtin_popcountll(occupied[WHITE] | occupied[BLACK]);
-    const int reach = std::min(p, hp);
-    int k = 1, cost = 0;
-    for (; k <= reach; ++k) {
-        cost += rowsof(game_history[hp - k]);
-        if (cost >= budget) {
-            k = reach + 1;
-            break;
-        }
-        if (holds(accumulators[p - k], game_history[hp - k].hash, generation)) break;
-    }
-    if (k > reach) {
-        refreshaccumulator(n, top);
-    } else {
-        // From the ancestor k plies up to the top, each move made by the side not to move
-        // after it.
-        for (int j = k; j >= 1; --j) {
-            accumulator &dst = accumulators[p - j + 1];
-            bringforward(n, game_history[hp - j], side ^ (j & 1), accumulators[p - j], dst);
-            if (j > 1) dst.key = game_history[hp - j + 1].hash, dst.generation = generation;
-        }
+    const int k = nearestheld(p, hp, generation);
+    if (k == 0) refreshaccumulator(n, top);
+    // From the ancestor k plies up to the top, each move made by the side not to move after it;
+    // the plies between keep what they were brought to, for their other children.
+    for (int j = k; j >= 1; --j) {
+        accumulator &dst = accumulators[p - j + 1];
+        bringforward(n, game_history[hp - j], side ^ (j & 1), accumulators[p - j], dst);
+        if (j > 1) dst.key = game_history[hp - j + 1].hash, dst.generation = generation;
     }
     top.key = hash_key;
     top.generation = generation;
