@@ -1,12 +1,16 @@
 // Evaluations per second over the testing mode's 24-position order suite: full evaluations
-// (cache off), cache hits on repeated positions, and the attack-map pass on its own.
+// (cache off), cache hits on repeated positions, the attack-map pass on its own, and the
+// network's parts: its output in both versions, an accumulator brought over a move, a refresh,
+// and its whole evaluation.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <random>
 #include <vector>
 
 #include "core/options.h"
 #include "eval/eval.h"
+#include "eval/network.h"
 #include "position/position.h"
 #include "testmode/testmode.h"
 
@@ -14,6 +18,22 @@ namespace {
 
 // Evaluations per position between two clock reads; setboard stays outside the timing.
 constexpr int REPEATS = 32;
+
+// Random network weights in a trained network's ranges, in use with the switch off; no file
+// is read.
+network weights;
+
+void randomnetwork() {
+    std::mt19937 rng(20270101);
+    auto in = [&rng](int lo, int hi) { return int16_t(lo + int(rng() % uint32_t(hi - lo + 1))); };
+    for (auto &r : weights.w1)
+        for (int16_t &w : r) w = in(-40, 40);
+    for (int16_t &b : weights.b1) b = in(-60, 255);
+    for (int16_t &w : weights.w2) w = in(-127, 127);
+    weights.b2 = 1000;
+    active_network = &weights;
+    network_generation = 1;
+}
 
 // The shipped weights as they were when this was written, fixed here so that the figure does not
 // move when option.ini is tuned; opening_phase 7 runs the mobility tests short of the opening.
@@ -31,6 +51,7 @@ void setup() {
     queen_knight_tandem = bishop + tandem - knight;
     // Keys made in memory: nothing is written to the working directory.
     seededkeys(20261222);
+    randomnetwork();
     inittables();
     scalemobility();
 }
@@ -81,6 +102,62 @@ void BM_GenAttacks(benchmark::State &state) {
     });
 }
 BENCHMARK(BM_GenAttacks)->UseManualTime();
+
+template <int (*Output)(const network &, const int16_t *, const int16_t *)>
+void BM_NetworkOutput(benchmark::State &state) {
+    oversuite(state, [] {
+        const accumulator &a = currentaccumulator(weights);
+        benchmark::DoNotOptimize(Output(weights, a.v[side], a.v[xside]));
+    });
+}
+BENCHMARK(BM_NetworkOutput<outputportable>)->UseManualTime();
+#if defined(__x86_64__)
+BENCHMARK(BM_NetworkOutput<outputavx2>)->UseManualTime();
+#endif
+
+// The position's first legal move made and taken back, with its accumulator brought forward
+// from the root's (Update) or not (make and unmake alone, to subtract).
+template <bool Update> void BM_NetworkMove(benchmark::State &state) {
+    oversuite(state, [] {
+        static uint64_t root = 0;
+        static move m = 0;
+        if (hash_key != root) {
+            root = hash_key;
+            m = 0;
+            currentaccumulator(weights);
+            genmoves();
+            checkcondition();
+            for (int i = first_move[0]; i < first_move[1] && !m; ++i)
+                if (makemove(move_stack[i].m)) unmakemove(), m = move_stack[i].m;
+        }
+        makemove(m);
+        if (Update) {
+            accumulators[ply].generation = 0;
+            benchmark::DoNotOptimize(currentaccumulator(weights).v[0][0]);
+        }
+        unmakemove();
+    });
+}
+BENCHMARK(BM_NetworkMove<true>)->UseManualTime();
+BENCHMARK(BM_NetworkMove<false>)->UseManualTime();
+
+void BM_NetworkRefresh(benchmark::State &state) {
+    oversuite(state, [] {
+        static accumulator a;
+        refreshaccumulator(weights, a);
+        benchmark::DoNotOptimize(a.v[0][0]);
+    });
+}
+BENCHMARK(BM_NetworkRefresh)->UseManualTime();
+
+// eval() with the network on and the accumulator held: the output and the scan for the first
+// attacked pieces that the search's pruning reads.
+void BM_NetworkEval(benchmark::State &state) {
+    cfg::nnue = 1;
+    oversuite(state, [] { benchmark::DoNotOptimize(eval(0)); });
+    cfg::nnue = 0;
+}
+BENCHMARK(BM_NetworkEval)->UseManualTime();
 
 } // namespace
 

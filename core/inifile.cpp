@@ -117,6 +117,10 @@ static int32_t convertvalue(const option_entry &o, const char *value, std::strin
 
 static void storeoption(const option_entry &o, const char *value, std::string *notes,
                         const char *source) {
+    if (o.text) {
+        *o.text = value;
+        return;
+    }
     std::string note;
     setoptionvalue(o, convertvalue(o, value, &note));
     if (notes && !note.empty()) *notes += std::string(source) + ": " + note + "\n";

@@ -12,7 +12,8 @@ int nextoption(FILE *f, char **key, char **value);
 // Removes trailing white space in place; returns text (null stays null).
 char *rtrim(char *text);
 // Reads the General, Search and Evaluation sections of f into the variables of the registry's
-// keys; a key the file leaves out keeps its value (0 after resetoptions). A value outside its
+// keys; a key the file leaves out keeps its value (0 after resetoptions). A string key takes
+// its value's text as it stands (up to a ';', trailing blanks cut). A value outside its
 // key's bounds is held to them, and *notes (when given) gets the line
 // "SOURCE: KEY=V is above its maximum MAX; using MAX." for it. 1 when the Evaluation section
 // was found.

@@ -36,6 +36,8 @@ int32_t move_overhead;
 int32_t threads;
 uint8_t time_manager;
 int32_t time_start_percent;
+uint8_t nnue;
+std::string eval_file;
 } // namespace cfg
 // Evaluation weights without bounds of their own are held to this: wide enough for every value
 // the shipped and the test files hold, and orvan-tune keeps its fits inside it.
@@ -43,12 +45,14 @@ constexpr int32_t WEIGHT_LIMIT = 1000;
 constexpr int32_t INT32_LIMIT = 2147483647;
 
 #define SWITCH(sec, name, def, text)                                                               \
-    { #name, sec, option_type::switch_, &cfg::name, nullptr, def, 0, 1, text }
+    { #name, sec, option_type::switch_, &cfg::name, nullptr, nullptr, def, 0, 1, text, nullptr }
 #define SPIN(sec, name, def, lo, hi, text)                                                         \
-    { #name, sec, option_type::spin, nullptr, &cfg::name, def, lo, hi, text }
+    { #name, sec, option_type::spin, nullptr, &cfg::name, nullptr, def, lo, hi, text, nullptr }
+#define STRING(sec, name, gui, text)                                                               \
+    { #name, sec, option_type::string, nullptr, nullptr, &cfg::name, 0, 0, 0, text, gui }
 #define WEIGHT(name, def, text) SPIN("Evaluation", name, def, -WEIGHT_LIMIT, WEIGHT_LIMIT, text)
 #define NAMED_SPIN(sec, name, def, lo, hi, text, gui)                                              \
-    { #name, sec, option_type::spin, nullptr, &cfg::name, def, lo, hi, text, gui }
+    { #name, sec, option_type::spin, nullptr, &cfg::name, nullptr, def, lo, hi, text, gui }
 // A key kept so that old option files still read, though nothing acts on it.
 constexpr option_entry inertkey(option_entry o) {
     o.inert = true;
@@ -197,10 +201,15 @@ const option_entry option_registry[OPTION_COUNT] = {
     WEIGHT(pawn_tables, 100, "Percent of the fitted pawn tables (0: off)."),
     WEIGHT(shelter_tables, 0, "Percent of the fitted king-shelter tables (0: off)."),
     WEIGHT(check_tables, 0, "Percent of the fitted safe-check tables (0: off)."),
+    SWITCH("Evaluation", nnue, 0,
+           "Evaluate by the network eval_file names instead of the hand-written terms."),
+    STRING("Evaluation", eval_file, "EvalFile",
+           "The network file, read at start-up and when the option changes (empty: none)."),
 };
 
 #undef SWITCH
 #undef SPIN
+#undef STRING
 #undef WEIGHT
 #undef NAMED_SPIN
 
@@ -222,19 +231,21 @@ const option_entry *findoption(const char *name) {
 
 const option_entry &optionof(const void *var) {
     for (const option_entry &o : option_registry)
-        if (o.flag == var || o.number == var) return o;
+        if (o.flag == var || o.number == var || o.text == var) return o;
     abort(); // every configuration variable is in the registry
 }
 
 int32_t optionvalue(const option_entry &o) {
-    return o.flag ? int32_t(*o.flag) : *o.number;
+    return o.flag ? int32_t(*o.flag) : o.number ? *o.number : 0;
 }
 
 void setoptionvalue(const option_entry &o, int32_t v) {
     if (o.flag)
         *o.flag = uint8_t(v);
-    else
+    else if (o.number)
         *o.number = v;
+    else
+        o.text->clear();
 }
 
 int32_t holdtobounds(const option_entry &o, int64_t v, std::string *note) {

@@ -60,10 +60,13 @@ extern int32_t passed_pawn_advance, passed_pawn_free, passed_pawn_king, tempo;
 extern int32_t threat_by_pawn, threat_hanging, threat_by_minor, king_shield, king_open_file;
 extern int32_t piece_square_tables, development_phase, mobility_tables, king_attack_tables,
     threat_tables, passer_tables, pawn_tables, shelter_tables, check_tables;
+// Evaluation by the network: the switch, and the file it is loaded from (empty: none).
+extern uint8_t nnue;
+extern std::string eval_file;
 } // namespace cfg
 
-// A switch is 0 or 1 in an 8-bit variable, a spin a bounded 32-bit number; strings and buttons
-// are for options that are not option.ini keys.
+// A switch is 0 or 1 in an 8-bit variable, a spin a bounded 32-bit number, a string a text whose
+// default is empty; buttons are for options that are not option.ini keys.
 enum class option_type : uint8_t { switch_, spin, string, button };
 
 // One option, written once: its option.ini key and section, its variable, the value the shipped
@@ -73,14 +76,15 @@ struct option_entry {
     const char *name;
     const char *section;
     option_type type;
-    uint8_t *flag;   // a switch's variable, else null
-    int32_t *number; // a spin's variable, else null
+    uint8_t *flag;     // a switch's variable, else null
+    int32_t *number;   // a spin's variable, else null
+    std::string *text; // a string's variable, else null
     int32_t def, min, max;
     const char *description;
     const char *gui_name = nullptr; // the name GUIs see and set, when it is not the key
     bool inert = false;             // read from option.ini but acted on by nothing: not offered
 };
-constexpr int OPTION_COUNT = 104;
+constexpr int OPTION_COUNT = 106;
 extern const option_entry option_registry[OPTION_COUNT];
 
 // "switch", "spin", "string" or "button".
@@ -89,7 +93,8 @@ const char *typename_of(option_type type);
 const option_entry *findoption(const char *name);
 // The registry entry of a configuration variable.
 const option_entry &optionof(const void *var);
-// The option's variable as it stands, and a value stored in it (not checked against bounds).
+// The option's variable as it stands, and a value stored in it (not checked against bounds); a
+// string reads 0 and any value stored in it empties it.
 int32_t optionvalue(const option_entry &o);
 void setoptionvalue(const option_entry &o, int32_t v);
 // v held to the option's bounds. When it had to be moved, *note (if given) gets the one line

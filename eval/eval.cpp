@@ -7,6 +7,7 @@
 #include "eval/bitboards.h"
 #include "eval/checktables.h"
 #include "eval/eval.h"
+#include "eval/network.h"
 #include "eval/pawntables.h"
 #include "eval/sheltertables.h"
 #include "position/position.h"
@@ -182,9 +183,19 @@ void recallfirstattacked(const eval_cache_entry &entry) {
     }
 }
 
+// The network's score, with what the search's pruning reads of the pieces at stake as after
+// a cached evaluation: the first attacked piece of each colour, found on the board.
+int networkeval() {
+    hanging[0].value = hanging[1].value = -1;
+    first_attacked[BLACK] = scanfirstattacked(BLACK);
+    first_attacked[WHITE] = scanfirstattacked(WHITE);
+    return networkscore();
+}
+
 } // namespace
 
 int eval(int use_cache) {
+    if (networkon()) return networkeval();
     hanging[0].value = hanging[1].value = -1;
 
     const bool cached = use_cache && evalcacheon();

@@ -313,7 +313,9 @@ int piecesquares(int material_phase);
 
 // Score of the position for side minus that for xside; use_cache lets it probe and fill the
 // evaluation cache (when the cache is switched on). Leaves hanging and the attack maps behind;
-// answered from the cache it leaves hanging at -1 and first_attacked filled instead.
+// answered from the cache it leaves hanging at -1 and first_attacked filled instead. With the
+// network on (eval/network.h) the score is the network's, without the cache, and hanging and
+// first_attacked are left as after a cached answer.
 int eval(int use_cache);
 
 // Per colour, its first piece in list order (slots 1 to 15) that the enemy attacks, with

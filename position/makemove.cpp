@@ -14,17 +14,6 @@ inline void clearcell(int sq) {
     board[sq] = cell{EMPTY, NO_SLOT, NEUTRAL};
 }
 
-// The rook's squares of a castle, by the king's target; 0 for a target that is not a castle.
-inline bool castlerook(int to, int &from, int &dest) {
-    switch (to) {
-    case G8: from = H8, dest = F8; return true;
-    case C8: from = A8, dest = D8; return true;
-    case G1: from = H1, dest = F1; return true;
-    case C1: from = A1, dest = D1; return true;
-    default: return false;
-    }
-}
-
 // The rook's part of a castle word: refuses a castle out of, through or into check (or one whose
 // rook is not at home); otherwise moves the rook and hands back the key and occupancy changes.
 struct rook_shift {

@@ -322,6 +322,17 @@ inline constexpr std::array<uint8_t, 256> castle_mask_sq = [] {
     return t;
 }();
 
+// The rook's squares of a castle, by the king's target; false for a target that is not a castle.
+inline bool castlerook(int to, int &from, int &dest) {
+    switch (to) {
+    case G8: from = H8, dest = F8; return true;
+    case C8: from = A8, dest = D8; return true;
+    case G1: from = H1, dest = F1; return true;
+    case C1: from = A1, dest = D1; return true;
+    default: return false;
+    }
+}
+
 // Plays m; 1 if made, 0 if refused (the position is then unchanged). checkcondition() must
 // have run at this ply.
 int makemove(move m);

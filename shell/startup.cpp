@@ -12,6 +12,7 @@
 #include "core/memory.h"
 #include "core/options.h"
 #include "eval/eval.h"
+#include "eval/network.h"
 #include "position/position.h"
 #include "search/search.h"
 #include "search/threads.h"
@@ -286,6 +287,8 @@ int orvanmain() {
     scalemobility();
     if (cfg::verbose) printf("done\n");
     alloctables();
+    const std::string note = followevalfile();
+    if (!note.empty()) printf("%s\n", note.c_str());
     setthreads(cfg::threads);
     banner();
     menu();

@@ -13,6 +13,7 @@
 #include "core/inifile.h"
 #include "core/options.h"
 #include "eval/eval.h"
+#include "eval/network.h"
 #include "search/input.h"
 #include "search/search.h"
 #include "search/threads.h"
@@ -84,12 +85,18 @@ static bool readwhole(const char *text, long long *v) {
 // ---- options -----------------------------------------------------------------------------------
 // The values option.ini gave, held to their bounds: the defaults the "uci" reply announces.
 static int32_t option_defaults[OPTION_COUNT];
+static std::string text_defaults[OPTION_COUNT];
 static int32_t hash_default;
 static bool ponder_default;
+// How UCI writes an empty string value, and what a GUI may send for one.
+constexpr char EMPTY_TEXT[] = "<empty>";
 
-static void optionline(const option_entry &o, int32_t def) {
+static void optionline(const option_entry &o, int32_t def, const std::string &text) {
     if (o.type == option_type::switch_)
         printf("option name %s type check default %s\n", guiname(o), def ? "true" : "false");
+    else if (o.type == option_type::string)
+        printf("option name %s type string default %s\n", guiname(o),
+               text.empty() ? EMPTY_TEXT : text.c_str());
     else
         printf("option name %s type spin default %d min %d max %d\n", guiname(o), def, o.min,
                o.max);
@@ -105,19 +112,22 @@ static void optionlines() {
     printf("option name Ponder type check default %s\n", ponder_default ? "true" : "false");
     for (int i = 0; i < OPTION_COUNT; ++i)
         if (guioption(option_registry[i]) && option_registry[i].gui_name)
-            optionline(option_registry[i], option_defaults[i]);
+            optionline(option_registry[i], option_defaults[i], text_defaults[i]);
     printf("option name Clear Hash type button\n");
     for (int i = 0; i < OPTION_COUNT; ++i)
         if (guioption(option_registry[i]) && !option_registry[i].gui_name)
-            optionline(option_registry[i], option_defaults[i]);
+            optionline(option_registry[i], option_defaults[i], text_defaults[i]);
 }
 
 static void positioncommand(const char *args);
 
 // Everything computed from the evaluation parameters follows them; what the cache and the table
-// hold was scored by the old ones.
-static void evaluationchanged() {
+// hold was scored by the old ones. A network file named again is read again: it may have been
+// written anew.
+static void evaluationchanged(bool reread_network = false) {
     deriveevaluation();
+    const std::string note = followevalfile(reread_network);
+    if (!note.empty()) printf("info string %s\n", note.c_str());
     scalemobility();
     evalcacheclear();
     ttclear();
@@ -177,9 +187,14 @@ static void setponder(const char *value) {
 }
 
 // A check option takes true or false, a spin a whole number, held to its bounds with a line
-// saying so.
+// saying so, a string any text.
 static void setregistered(const option_entry &o, const char *value) {
     long long v;
+    if (o.text) {
+        *o.text = strcmp(value, EMPTY_TEXT) ? value : "";
+        evaluationchanged(true);
+        return;
+    }
     if (o.type == option_type::switch_) {
         if (strcasecmp(value, "true") && strcasecmp(value, "false")) {
             printf("info string %s must be true or false: %s\n", guiname(o), value);
@@ -500,6 +515,7 @@ void ucistart() {
     for (int i = 0; i < OPTION_COUNT; ++i) {
         const option_entry &o = option_registry[i];
         option_defaults[i] = holdtobounds(o, optionvalue(o));
+        if (o.text) text_defaults[i] = *o.text;
     }
     hash_default = std::clamp(cfg::transposition_tables_size, HASH_MIN_MB, HASH_MAX_MB);
     ponder_default = cfg::thinking_on_opponent_time != 0;

@@ -12,6 +12,7 @@
 #include "core/inifile.h"
 #include "core/options.h"
 #include "eval/eval.h"
+#include "eval/network.h"
 #include "search/input.h"
 #include "search/report.h"
 #include "search/search.h"
@@ -358,7 +359,9 @@ static void optionfeatures() {
     for (const option_entry &o : option_registry) {
         if (!guioption(o)) continue;
         const int32_t v = holdtobounds(o, optionvalue(o));
-        if (o.type == option_type::switch_)
+        if (o.text)
+            printf("feature option=\"%s -string %s\"\n", guiname(o), o.text->c_str());
+        else if (o.type == option_type::switch_)
             printf("feature option=\"%s -check %d\"\n", guiname(o), v);
         else
             printf("feature option=\"%s -spin %d %d %d\"\n", guiname(o), v, o.min, o.max);
@@ -383,9 +386,12 @@ static void replaygame() {
 }
 
 // Everything computed from the evaluation parameters follows them; what the cache and the table
-// hold was scored by the old ones.
-static void evaluationchanged() {
+// hold was scored by the old ones. A network file named again is read again: it may have been
+// written anew.
+static void evaluationchanged(bool reread_network = false) {
     deriveevaluation();
+    const std::string note = followevalfile(reread_network);
+    if (!note.empty()) printf("telluser %s\n", note.c_str());
     scalemobility();
     evalcacheclear();
     if (cfg::use_transposition && transposition_table) ttclear();
@@ -404,6 +410,11 @@ static void optioncommand(const char *line, const char *args) {
     const option_entry *o = findguioption(name);
     if (!o) {
         printf("Error (unknown option): %s\n", line);
+        return;
+    }
+    if (o->text && eq) {
+        *o->text = eq + 1;
+        evaluationchanged(true);
         return;
     }
     char *end;

@@ -9,6 +9,7 @@
 #include "core/inifile.h"
 #include "core/options.h"
 #include "eval/eval.h"
+#include "eval/network.h"
 #include "position/position.h"
 #include "search/report.h"
 #include "search/search.h"
@@ -84,6 +85,8 @@ static bool benchoptions(const char *path) {
     if (readoptions(f, &notes, path)) deriveevaluation();
     fclose(f);
     fputs(notes.c_str(), stdout);
+    const std::string note = followevalfile();
+    if (!note.empty()) printf("%s\n", note.c_str());
     return true;
 }
 

@@ -192,9 +192,13 @@ TEST(Reader, EveryKeyIsReadInItsOwnSectionAtItsWidth) {
         const option_entry &o = option_registry[i];
         const long read = o.flag ? (1000 + i) & 0xFF : 1000 + i;
         EXPECT_EQ(optionvalue(o), std::clamp<long>(read, o.min, o.max)) << o.name;
+        if (o.text) { EXPECT_EQ(*o.text, std::to_string(1000 + i)) << o.name; }
     }
     resetoptions();
-    for (const option_entry &o : option_registry) EXPECT_EQ(optionvalue(o), 0) << o.name;
+    for (const option_entry &o : option_registry) {
+        EXPECT_EQ(optionvalue(o), 0) << o.name;
+        if (o.text) { EXPECT_EQ(*o.text, "") << o.name; }
+    }
 }
 
 // Each key alone, at a value inside its bounds other than 0, sets its own variable and no other.
@@ -213,7 +217,12 @@ TEST(Reader, KeyTableHasEveryKeyOnceWithTheRightWidth) {
     for (const option_entry &o : option_registry) {
         EXPECT_TRUE(names.insert(o.name).second) << o.name;
         const bool is_switch = o.type == option_type::switch_;
-        EXPECT_TRUE(is_switch ? o.flag && !o.number : o.number && !o.flag) << o.name;
+        const bool is_string = o.type == option_type::string;
+        const int variables = bool(o.flag) + bool(o.number) + bool(o.text);
+        EXPECT_TRUE(variables == 1 && (is_switch   ? o.flag != nullptr
+                                       : is_string ? o.text != nullptr
+                                                   : o.number != nullptr))
+            << o.name;
         switches += is_switch;
     }
     // verbose, use_transposition, show_only_pv, thinking_on_opponent_time,
@@ -221,8 +230,8 @@ TEST(Reader, KeyTableHasEveryKeyOnceWithTheRightWidth) {
     // mate_distance_in_table, null_move, late_move_reduction, see_ordering, quiesce_see_pruning,
     // internal_iterative_reduction, history_malus, lmr_pv_less, quiesce_evasions,
     // history_gravity, pvs_after_first, continuation_history, improving, tt_one_slot,
-    // quiesce_table
-    EXPECT_EQ(switches, 23);
+    // quiesce_table, nnue
+    EXPECT_EQ(switches, 24);
 }
 
 TEST(Reader, NextOptionHandsBackKeysHeadersAndEnd) {

@@ -67,7 +67,10 @@ TEST_P(Registry, DefaultLiesWithinBoundsThatFitTheType) {
         EXPECT_EQ(o.min, 0);
         EXPECT_EQ(o.max, 1);
     }
-    EXPECT_STREQ(optionof(o.flag ? static_cast<const void *>(o.flag) : o.number).name, o.name);
+    const void *var = o.flag     ? static_cast<const void *>(o.flag)
+                      : o.number ? static_cast<const void *>(o.number)
+                                 : o.text;
+    EXPECT_STREQ(optionof(var).name, o.name);
     EXPECT_NE(std::string(o.description), "");
     EXPECT_EQ(std::string(o.description).find('|'), std::string::npos) << "breaks the doc table";
 }
@@ -107,7 +110,7 @@ TEST(ShippedOptions, HoldEveryKeyAtExactlyItsRegistryDefault) {
     for (const option_entry &o : option_registry) {
         const auto it = values.find(o.name);
         ASSERT_NE(it, values.end()) << o.name << " is missing from option.ini";
-        EXPECT_EQ(it->second, number(o.def)) << o.name;
+        EXPECT_EQ(it->second, o.text ? "" : number(o.def)) << o.name;
     }
 }
 
@@ -126,13 +129,16 @@ std::string doctable() {
                        "that the file leaves out reads 0; a value outside its bounds is used at "
                        "the bound, with a line saying so. UCI and xboard offer the Search and "
                        "Evaluation options and `move_overhead` with the same bounds; a switch is "
-                       "a check option there.\n\n"
+                       "a check option there, and `eval_file` is offered as `EvalFile`.\n\n"
                        "| Key | Section | Type | Default | Min | Max | Description |\n"
                        "| --- | --- | --- | ---: | ---: | ---: | --- |\n";
-    for (const option_entry &o : option_registry)
+    for (const option_entry &o : option_registry) {
+        const std::string bounds =
+            o.text ? " | (empty) | | | "
+                   : " | " + number(o.def) + " | " + number(o.min) + " | " + number(o.max) + " | ";
         text += "| `" + std::string(o.name) + "` | " + o.section + " | " + typename_of(o.type) +
-                " | " + number(o.def) + " | " + number(o.min) + " | " + number(o.max) + " | " +
-                o.description + " |\n";
+                bounds + o.description + " |\n";
+    }
     return text;
 }
 
@@ -179,7 +185,7 @@ const std::vector<std::string> &xboardout() {
     static const std::vector<std::string> out = [] {
         std::string input = "xboard\nprotover 2\n";
         for (const option_entry &o : option_registry)
-            if (guioption(o))
+            if (guioption(o) && !o.text)
                 for (int64_t v : probes(o))
                     input += "option " + std::string(guiname(o)) + "=" + number(v) + "\n";
         return driverlines(input);
@@ -202,8 +208,19 @@ bool hasline(const std::vector<std::string> &lines, const std::string &line) {
 
 class OptionBounds : public testing::TestWithParam<option_entry> {};
 
+// A string has no bounds: the file's text is its value, and the drivers offer it empty.
+void expectstringoffered(const option_entry &o) {
+    readnotes(std::string("[") + o.section + "]\n" + o.name + "= a b.c ; comment\n");
+    EXPECT_EQ(*o.text, "a b.c");
+    EXPECT_TRUE(hasline(uciout(),
+                        "option name " + std::string(guiname(o)) + " type string default <empty>"));
+    EXPECT_TRUE(
+        hasline(xboardout(), "feature option=\"" + std::string(guiname(o)) + " -string \""));
+}
+
 TEST_P(OptionBounds, AreTheSameInOptionIniUciAndXboard) {
     const option_entry &o = GetParam();
+    if (o.text) return expectstringoffered(o);
     const std::string header = std::string("[") + o.section + "]\n" + o.name + "=";
     // A 32-bit key cannot be written above the largest 32-bit number: that is its bound.
     if (o.max < INT32_MAX) {

@@ -15,6 +15,7 @@
 
 #include "core/options.h"
 #include "eval/eval.h"
+#include "eval/network.h"
 #include "position/position.h"
 #include "search/report.h"
 #include "search/search.h"
@@ -1557,6 +1558,30 @@ TEST_F(Threads, ANodeLimitOverAllSearchersEndsTheThinkingOfEvery) {
     EXPECT_LT(nodes + helpernodes(), 50 * node_limit);
     node_limit = 0;
     thinkon(MIDDLE_GAME, 4);
+}
+
+// Each searcher keeps its own accumulators over the one network; back to one searcher the
+// network's search is the one of before, node for node.
+TEST_F(Threads, TheNetworkEvaluatesInEverySearcherFromItsOwnAccumulators) {
+    static network net;
+    for (int f = 0; f < NET_INPUTS; ++f)
+        for (int i = 0; i < NET_HIDDEN; ++i) net.w1[f][i] = int16_t((f * 7 + i * 13) % 81 - 40);
+    for (int i = 0; i < NET_HIDDEN; ++i) net.b1[i] = int16_t(i % 200);
+    for (int i = 0; i < 2 * NET_HIDDEN; ++i) net.w2[i] = int16_t(i * 37 % 255 - 127);
+    const network *before = active_network;
+    active_network = &net;
+    ++network_generation;
+    cfg::nnue = 1;
+    thinkon(MIDDLE_GAME, 5);
+    const uint64_t alone = nodes;
+    setthreads(4);
+    thinkon(MIDDLE_GAME, 5);
+    EXPECT_GT(helpernodes(), 0u);
+    setthreads(1);
+    thinkon(MIDDLE_GAME, 5);
+    EXPECT_EQ(nodes, alone);
+    cfg::nnue = 0;
+    active_network = before;
 }
 
 TEST_F(Threads, AMateInTwoIsReportedAsAMate) {

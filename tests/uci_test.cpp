@@ -110,7 +110,8 @@ TEST(UciReply, NamesTheEngineAndOffersTheUsersOptionsFirst) {
     EXPECT_EQ(l[5], "option name MultiPV type spin default 1 min 1 max 256");
     EXPECT_EQ(l[6], "option name Ponder type check default false");
     EXPECT_EQ(l[7], "option name Move Overhead type spin default 0 min 0 max 5000");
-    EXPECT_EQ(l[8], "option name Clear Hash type button");
+    EXPECT_EQ(l[8], "option name EvalFile type string default <empty>");
+    EXPECT_EQ(l[9], "option name Clear Hash type button");
     EXPECT_EQ(l.back(), "uciok");
 }
 
@@ -121,9 +122,10 @@ TEST(UciReply, OffersEverySearchAndEvaluationKeyWithItsValueAsDefault) {
     for (const option_entry &o : option_registry) {
         const bool keyed = !strcmp(o.section, "Search") || !strcmp(o.section, "Evaluation");
         if (!keyed) continue;
-        const char *type =
-            o.type == option_type::switch_ ? " type check default " : " type spin default ";
-        EXPECT_EQ(count(text, "option name " + std::string(o.name) + type), o.inert ? 0 : 1)
+        const char *type = o.type == option_type::switch_  ? " type check default "
+                           : o.type == option_type::string ? " type string default "
+                                                           : " type spin default ";
+        EXPECT_EQ(count(text, "option name " + std::string(guiname(o)) + type), o.inert ? 0 : 1)
             << o.name;
     }
     for (const char *inert : {"pessimistic_depth", "blocked_passed_pawn", "piece_on_half_open_file"})

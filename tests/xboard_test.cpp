@@ -34,7 +34,8 @@ std::string optionfeatures() {
         if (!guioption(o)) continue;
         const int32_t v = std::clamp(optionvalue(o), o.min, o.max);
         text += "feature option=\"" + std::string(guiname(o)) +
-                (o.type == option_type::switch_
+                (o.text ? " -string " + *o.text
+                 : o.type == option_type::switch_
                      ? " -check " + std::to_string(v)
                      : " -spin " + std::to_string(v) + " " + std::to_string(o.min) + " " +
                            std::to_string(o.max)) +
