@@ -224,6 +224,9 @@ void selectiveready();
 // The material the side to move wins by capture m on its square when both sides go on taking
 // with their cheapest piece (pinned pieces take too) and each may stop; m is pseudo-legal.
 int see(move m);
+// Whether capture m wins at least threshold on its square in that exchange (see(m) >=
+// threshold), found with as few captures as decide it; m is pseudo-legal.
+bool see_ge(move m, int threshold);
 // Whether the capture e, scored by the generator, loses material: only a capture by a piece
 // worth more than its victim is given to see().
 inline bool losingcapture(const move_entry &e) {

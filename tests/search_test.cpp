@@ -1329,6 +1329,47 @@ TEST_F(Search, ExchangeValuesOfCaptures) {
     }
 }
 
+// Every move of every position in a walk of the given depth from the bench positions: each
+// met once, with its side to move and checkcondition() run.
+template <class Visit> void eachmove(int depth, Visit visit) {
+    const auto walk = [&](auto &&self, int left) -> void {
+        checkcondition();
+        genmoves();
+        for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) visit(move_stack[i].m);
+        if (left == 0) return;
+        for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
+            if (!makemove(move_stack[i].m)) continue;
+            self(self, left - 1);
+            unmakemove();
+        }
+    };
+    for (int p = 0; p < BENCH_POSITIONS; ++p) {
+        setup_position(benchposition(p));
+        walk(walk, depth);
+    }
+}
+
+// The threshold test agrees with the exchange's value at it and a centipawn above, and at the
+// thresholds the search asks about, on every move of the walk, with the shipped values and
+// with values that give each piece type its own.
+TEST_F(Search, ThresholdExchangeAgreesWithTheExchangeValue) {
+    const int values[][5] = {{100, 325, 325, 500, 950}, {100, 310, 330, 480, 910}};
+    constexpr uint64_t MAX_REPORTED = 20;
+    for (const auto &v : values) {
+        setpiecevalues(v[0], v[1], v[2], v[3], v[4]);
+        uint64_t moves = 0, wrong = 0;
+        eachmove(sanitized() ? 1 : 2, [&](move m) {
+            const int value = see(m);
+            ++moves;
+            for (int t : {value, value + 1, 0, 1, -1, -50, -100, -250, 100, 350})
+                if (see_ge(m, t) != (value >= t) && ++wrong <= MAX_REPORTED)
+                    ADD_FAILURE() << movetext(m) << " at " << t << ", value " << value;
+        });
+        EXPECT_EQ(wrong, 0u) << moves;
+        EXPECT_GT(moves, 100000u);
+    }
+}
+
 // ---- selective search ---------------------------------------------------------------------------
 
 // The shipped option.ini, searched with a table of 18 MB, as a game would be (the deep searches
