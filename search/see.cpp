@@ -1,79 +1,24 @@
-// Static exchange evaluation: the material balance of the capture sequence on one square.
-#include <climits>
-
+// Static exchange evaluation: whether the capture sequence on one square wins a threshold.
 #include "eval/bitboards.h"
 #include "search/search.h"
 
 namespace {
 
-// Whether the piece on s attacks sq through the occupancy occ; pins are not looked at, as in
-// attacked().
-inline bool attacksthrough(int s, int sq, uint64_t occ) {
-    const int piece = board[s].piece;
-    if (piece == WHITE_PAWN) return sq - s == -15 || sq - s == -17;
-    if (piece == BLACK_PAWN) return sq - s == 15 || sq - s == 17;
-    const uint8_t bits = piece_bit[piece & 7];
-    if (!(attack_vector[sq - s + 128] & bits)) return false;
-    return (bits & 0x44) || !(between[s][sq] & occ);
+// The square of the piece m takes: its destination but for an en-passant capture.
+inline int takensquare(move m) {
+    const int to = move_to(m);
+    if (!(move_flags(m) & MF_ENPASSANT)) return to;
+    return side == BLACK ? to - 16 : to + 16;
 }
-
-// The square of the least valuable piece of colour c on occ attacking sq, or 0.
-int cheapestattacker(int sq, int c, uint64_t occ) {
-    int at = 0, value = INT_MAX;
-    for (const plist_entry &p : piece_list[c]) {
-        const int s = p.square;
-        if (!p.alive || s == sq || !(occ & square_bit[s])) continue;
-        const int v = piece_value[board[s].piece];
-        if (v < value && attacksthrough(s, sq, occ)) at = s, value = v;
-    }
-    return at;
-}
-
-} // namespace
-
-int see(move m) {
-    constexpr int MAX_EXCHANGES = 32;
-    const int from = move_from(m), to = move_to(m), flags = move_flags(m);
-    uint64_t occ = (occupied[0] | occupied[1]) ^ square_bit[from];
-    int gain[MAX_EXCHANGES];
-    gain[0] = piece_value[board[to].piece];
-    if (flags & MF_ENPASSANT) {
-        const int capsq = side == BLACK ? to - 16 : to + 16;
-        occ ^= square_bit[capsq];
-        gain[0] = piece_value[board[capsq].piece];
-    }
-    // The value standing on the square, which the next capture wins.
-    int on_square = piece_value[move_piece(m)];
-    if (flags & MF_PROMOTE) gain[0] += on_square - piece_value[board[from].piece];
-    int d = 0;
-    for (int c = side ^ 1; d < MAX_EXCHANGES - 1; c ^= 1) {
-        const int s = cheapestattacker(to, c, occ);
-        if (!s) break;
-        // A king may not take when the other side still guards the square.
-        if (board[s].piece == KING && cheapestattacker(to, c ^ 1, occ ^ square_bit[s])) break;
-        ++d;
-        gain[d] = on_square - gain[d - 1];
-        on_square = piece_value[board[s].piece];
-        occ ^= square_bit[s];
-    }
-    for (; d > 0; --d)
-        if (-gain[d] < gain[d - 1]) gain[d - 1] = -gain[d];
-    return gain[0];
-}
-
-namespace {
 
 // What a move takes on its square before any reply, and the value it leaves standing there.
 struct first_capture {
     int gain, on_square;
 };
 inline first_capture firstcapture(move m) {
-    const int from = move_from(m), to = move_to(m), flags = move_flags(m);
-    const int victim =
-        flags & MF_ENPASSANT ? board[side == BLACK ? to - 16 : to + 16].piece : board[to].piece;
     const int on_square = piece_value[move_piece(m)];
-    int gain = piece_value[victim];
-    if (flags & MF_PROMOTE) gain += on_square - piece_value[board[from].piece];
+    int gain = piece_value[board[takensquare(m)].piece];
+    if (move_flags(m) & MF_PROMOTE) gain += on_square - piece_value[board[move_from(m)].piece];
     return {gain, on_square};
 }
 
@@ -92,16 +37,18 @@ inline uint64_t withcode(uint64_t set, uint8_t bits) {
 class exchange {
   public:
     explicit exchange(move m) : bit(evalbits::bitindex(move_to(m))) {
-        occ = (occupied[0] | occupied[1]) ^ square_bit[move_from(m)];
-        if (move_flags(m) & MF_ENPASSANT)
-            occ ^= square_bit[side == BLACK ? move_to(m) - 16 : move_to(m) + 16];
+        // Lifting the square's own piece changes none of its lines.
+        occ =
+            (occupied[0] | occupied[1]) & ~(square_bit[move_from(m)] | square_bit[takensquare(m)]);
         diagonal = evalbits::bishopattack(bit, occ);
         straight = evalbits::rookattack(bit, occ);
         const uint64_t pieces = occ & ~(pawns[0] | pawns[1]);
+        const uint64_t kings =
+            square_bit[piece_list[BLACK][0].square] | square_bit[piece_list[WHITE][0].square];
         attackers = (evalbits::tables.pawn[BLACK][bit] & pawns[WHITE]) |
                     (evalbits::tables.pawn[WHITE][bit] & pawns[BLACK]) |
+                    (evalbits::tables.king[bit] & kings) |
                     withcode(evalbits::tables.knight[bit] & pieces, piece_bit[KNIGHT]) |
-                    withcode(evalbits::tables.king[bit] & pieces, piece_bit[KING]) |
                     withcode(diagonal & pieces, diagonal_bits) |
                     withcode(straight & pieces, straight_bits);
         attackers &= occ;
@@ -160,9 +107,9 @@ bool see_ge(move m, int threshold) {
     if (balance < 0) return false;
     balance -= first.on_square;
     if (balance >= 0) return true;
-    // From here on each capture assumes the next one, by the other side, takes the taker; the
-    // side that took stops the moment that leaves the answer its way, and a side that cannot
-    // take has lost the exchange.
+    // Balance now has the other side take our piece. In turn, the side c to take: when it cannot,
+    // that capture is not made and the answer stands the other side's way; when it can, balance
+    // has the other side take back, and when even that leaves the answer c's way, it is.
     exchange x(m);
     for (int c = side ^ 1;; c ^= 1) {
         const int taker = x.capture(c);
