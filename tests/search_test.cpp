@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -1623,6 +1624,32 @@ TEST_F(Threads, ANodeLimitOverAllSearchersEndsTheThinkingOfEvery) {
     EXPECT_LT(nodes + helpernodes(), 50 * node_limit);
     node_limit = 0;
     thinkon(MIDDLE_GAME, 4);
+}
+
+// A piece of work shared out among the searchers runs each part once, the main searcher's
+// part 0 on the calling thread and every other on a thread of its own, and has run them all
+// when it returns; the helpers then think again as before.
+TEST_F(Threads, EachSearcherRunsEveryPartOnceOnItsOwnThreadAndWaitsForAll) {
+    constexpr int SEARCHERS = 4;
+    setthreads(SEARCHERS);
+    std::atomic<int> runs[SEARCHERS] = {}, wrong_count{0};
+    std::thread::id ran_on[SEARCHERS];
+    eachsearcher([&](int part, int parts) {
+        if (parts != SEARCHERS || part < 0 || part >= SEARCHERS) {
+            ++wrong_count;
+            return;
+        }
+        ran_on[part] = std::this_thread::get_id();
+        ++runs[part];
+    });
+    EXPECT_EQ(wrong_count, 0);
+    for (int part = 0; part < SEARCHERS; ++part) {
+        EXPECT_EQ(runs[part], 1) << part;
+        for (int other = 0; other < part; ++other) EXPECT_NE(ran_on[part], ran_on[other]);
+    }
+    EXPECT_EQ(ran_on[0], std::this_thread::get_id());
+    thinkon(MIDDLE_GAME, 4);
+    EXPECT_GT(helpernodes(), 0u);
 }
 
 TEST_F(Threads, AMateInTwoIsReportedAsAMate) {
