@@ -19,10 +19,6 @@ static inline unsigned reachingslots(int sq, int color) {
     return slots & piece_slots[color];
 }
 
-// The piece bits of the codes that attack along a diagonal or along a rank or file.
-constexpr uint8_t diagonal_bits = piece_bit[BISHOP] | piece_bit[QUEEN];
-constexpr uint8_t straight_bits = piece_bit[ROOK] | piece_bit[QUEEN];
-
 // Whether one of the pieces on the squares has a code among the piece bits.
 static inline bool anycode(uint64_t squares, uint8_t bits) {
     for (; squares; squares &= squares - 1)

@@ -212,6 +212,9 @@ void inittables();
 // ---- attack tables (compile time)
 // ------------------------------------------------------------------
 inline constexpr std::array<uint8_t, 8> piece_bit = {0, 0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40};
+// The piece bits of the codes that attack along a diagonal or along a rank or file.
+constexpr uint8_t diagonal_bits = piece_bit[BISHOP] | piece_bit[QUEEN];
+constexpr uint8_t straight_bits = piece_bit[ROOK] | piece_bit[QUEEN];
 struct vector_tables {
     std::array<uint8_t, 256> attack_vector{};
     std::array<int, 256> step_toward{};

@@ -291,7 +291,7 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
         const int score = late ? pickedscore() : 0;
         if (late && legal > 0 && score < prune_below) continue;
         if (see_floor != INT_MIN && legal > 0 && (late || tree_status[ply] == TS_BAD_CAPTURES) &&
-            see(m) < see_floor)
+            !see_ge(m, see_floor))
             continue;
         if (!makemove(m)) continue;
         ++legal;

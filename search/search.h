@@ -221,13 +221,14 @@ extern uint8_t lmr_table[64][64];
 // Reads the keys into sel and builds lmr_table; think() runs it on entry.
 void selectiveready();
 
-// The material the side to move wins by capture m on its square when both sides go on taking
-// with their cheapest piece (pinned pieces take too) and each may stop; m is pseudo-legal.
-int see(move m);
+// Whether move m of the side to move wins at least threshold on its square when both sides go
+// on taking there with their cheapest piece (pinned pieces take too, the lowest slot among
+// equal values) and each may stop: decided by as few captures as settle it. m is pseudo-legal.
+bool see_ge(move m, int threshold);
 // Whether the capture e, scored by the generator, loses material: only a capture by a piece
-// worth more than its victim is given to see().
+// worth more than its victim is given to see_ge().
 inline bool losingcapture(const move_entry &e) {
-    return e.score < 0 && (move_flags(e.m) & MF_CAPTURE) && see(e.m) < 0;
+    return e.score < 0 && (move_flags(e.m) & MF_CAPTURE) && !see_ge(e.m, 0);
 }
 
 // A mate score as the table keeps it: counted from the node, not from the root.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -37,6 +38,8 @@ struct pool {
     bool quitting = false;
     position_snapshot root;
     int max_depth = 0;
+    // Set while the generation is a piece of work shared by the searchers, not a thinking.
+    const std::function<void(int, int)> *work = nullptr;
     uint32_t eval_entries = 0, pawn_entries = 0;
 };
 
@@ -73,13 +76,20 @@ void *helpermain(void *arg) {
     helpercaches();
     uint64_t seen = 0;
     for (;;) {
+        const std::function<void(int, int)> *work;
+        int parts;
         {
             std::unique_lock<std::mutex> hold(shared.lock);
             shared.wake.wait(hold, [&] { return shared.quitting || shared.generation != seen; });
             if (shared.quitting) break;
             seen = shared.generation;
+            work = shared.work;
+            parts = helper_count + 1;
         }
-        helperthink();
+        if (work)
+            (*work)(searcher_index, parts);
+        else
+            helperthink();
         std::lock_guard<std::mutex> hold(shared.lock);
         if (--shared.busy == 0) shared.idle.notify_all();
     }
@@ -142,6 +152,25 @@ void startthreads() {
         ++shared.generation;
     }
     shared.wake.notify_all();
+}
+
+void eachsearcher(const std::function<void(int part, int parts)> &work) {
+    const int parts = helper_count + 1;
+    if (parts == 1) {
+        work(0, 1);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> hold(shared.lock);
+        shared.work = &work;
+        shared.busy = helper_count;
+        ++shared.generation;
+    }
+    shared.wake.notify_all();
+    work(0, parts);
+    std::unique_lock<std::mutex> hold(shared.lock);
+    shared.idle.wait(hold, [] { return shared.busy == 0; });
+    shared.work = nullptr;
 }
 
 void stopthreads() {

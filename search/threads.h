@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/searcher.h"
 
@@ -22,6 +23,10 @@ int setthreads(int n);
 // The number of searchers a Threads option may ask for: the machine's hardware threads, at
 // least 1 and at most MAX_THREADS.
 int hardwarethreads();
+
+// Runs work(part, parts) once for each part 0 .. parts - 1 at the same time, one part on each
+// searcher (the main one takes part 0), and returns when all are done; between thinkings only.
+void eachsearcher(const std::function<void(int part, int parts)> &work);
 
 // Called by the main searcher once its root is ready: the helpers copy the position and start.
 void startthreads();

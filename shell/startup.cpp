@@ -145,12 +145,16 @@ int resizetranspositiontable(uint32_t megabytes) {
         tt_buckets = 0;
         return 0;
     }
-    transposition_table = static_cast<tt_bucket *>(calloctable(tt_buckets, sizeof(tt_bucket)));
+    transposition_table = static_cast<tt_bucket *>(reservetable(tt_buckets, sizeof(tt_bucket)));
     if (!transposition_table) {
         printf("Insufficient memory available\n");
         tt_buckets = 0;
         return 0;
     }
+    // Backed now, by every searcher at once, so that no search pays for it in page faults.
+    const size_t bytes = size_t(tt_buckets) * sizeof(tt_bucket);
+    eachsearcher(
+        [bytes](int part, int parts) { touchpages(transposition_table, bytes, part, parts); });
     if (cfg::verbose)
         printf("Requested %u bytes; allocated %u items of %d bytes (%u bytes)\n", budget,
                tt_buckets, TT_BUCKET_BYTES, tt_buckets * uint32_t(TT_BUCKET_BYTES));

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -1019,7 +1020,7 @@ TEST_F(Search, SeePruningTriesTheFirstMoveOfANodeWhereEveryMoveLoses) {
         configure(ini);
         selectiveready();
         position(fen);
-        for (const std::string &m : legalmoves()) EXPECT_LE(see(find(m.c_str())), -100) << m;
+        for (const std::string &m : legalmoves()) EXPECT_FALSE(see_ge(find(m.c_str()), -99)) << m;
         position(fen);
         atply(1);
         constexpr int DEPTH = 4;
@@ -1319,6 +1320,14 @@ TEST_F(Search, ExchangeValuesOfCaptures) {
          1350},
         {"en passant", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 100},
         {"cheapest defender first", "3qk3/8/4p3/3p4/8/2N5/8/3RK3 w - - 0 1", "c3d5", -225},
+        {"bishop behind the pawn", "4k3/8/2p5/3n4/4P3/5B2/8/4K3 w - - 0 1", "e4d5", 325},
+        {"the capturer uncovers a defender", "4k3/8/8/8/3p4/2Q5/8/b3K3 w - - 0 1", "c3d4", -850},
+        {"en passant opens the file behind", "4k3/8/8/1n1pP3/8/8/8/3RK3 w - d6 0 1", "e5d6", 100},
+        {"promotion without capture", "r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8q", -100},
+        {"equal values in list order, knight first", "7k/8/2n5/8/8/2b2N2/1B6/3Q2K1 w - - 0 1",
+         "f3d4", -325},
+        {"equal values in list order, bishop first", "7k/6B1/8/4b3/8/1n3N2/8/3Q2K1 w - - 0 1",
+         "f3d4", 0},
     };
     for (const exchange_case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1326,7 +1335,65 @@ TEST_F(Search, ExchangeValuesOfCaptures) {
         checkcondition();
         const move m = find(c.capture);
         ASSERT_NE(m, 0u) << c.capture;
-        EXPECT_EQ(see(m), c.value);
+        EXPECT_TRUE(see_ge(m, c.value));
+        EXPECT_FALSE(see_ge(m, c.value + 1));
+    }
+}
+
+// Every move of every position in a walk of the given depth from the bench positions: each
+// met once, with its side to move and checkcondition() run.
+template <class Visit> void eachmove(int depth, Visit visit) {
+    const auto walk = [&](auto &&self, int left) -> void {
+        checkcondition();
+        genmoves();
+        for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) visit(move_stack[i].m);
+        if (left == 0) return;
+        for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
+            if (!makemove(move_stack[i].m)) continue;
+            self(self, left - 1);
+            unmakemove();
+        }
+    };
+    for (int p = 0; p < BENCH_POSITIONS; ++p) {
+        setup_position(benchposition(p));
+        walk(walk, depth);
+    }
+}
+
+// The exchange's value of m: the highest threshold see_ge() lets it win, found by halving.
+int exchangevalue(move m) {
+    // Beyond what any capture sequence of one square wins or loses.
+    constexpr int BOUND = 1 << 14;
+    int wins = -BOUND, fails = BOUND;
+    while (fails - wins > 1) {
+        const int t = wins + (fails - wins) / 2;
+        (see_ge(m, t) ? wins : fails) = t;
+    }
+    return wins;
+}
+
+// Every move of the 1,678,810 met in a two-ply walk from the bench positions (145,216 of them
+// captures) has the exchange value the search has always had: the signatures are those of the
+// values the earlier exchange, which scanned the piece lists at every capture, gave them, with
+// the shipped piece values and with values that give each piece type its own.
+TEST_F(Search, ExchangeValuesOfEveryMoveOfAWalkKeepTheirSignature) {
+    struct value_set {
+        int pawn, knight, bishop, rook, queen;
+        uint64_t signature;
+    };
+    const value_set sets[] = {{100, 325, 325, 500, 950, 0x8a9777d40a57f6d0ull},
+                              {100, 310, 330, 480, 910, 0x3d2445c716eb5481ull}};
+    for (const value_set &v : sets) {
+        setpiecevalues(v.pawn, v.knight, v.bishop, v.rook, v.queen);
+        uint64_t moves = 0, captures = 0, signature = 14695981039346656037ull; // FNV-1a
+        eachmove(2, [&](move m) {
+            ++moves;
+            captures += (move_flags(m) & MF_CAPTURE) != 0;
+            signature = (signature ^ uint32_t(exchangevalue(m))) * 1099511628211ull;
+        });
+        EXPECT_EQ(moves, 1678810u);
+        EXPECT_EQ(captures, 145216u);
+        EXPECT_EQ(signature, v.signature) << v.knight;
     }
 }
 
@@ -1582,6 +1649,32 @@ TEST_F(Threads, TheNetworkEvaluatesInEverySearcherFromItsOwnAccumulators) {
     EXPECT_EQ(nodes, alone);
     cfg::nnue = 0;
     active_network = before;
+}
+
+// A piece of work shared out among the searchers runs each part once, the main searcher's
+// part 0 on the calling thread and every other on a thread of its own, and has run them all
+// when it returns; the helpers then think again as before.
+TEST_F(Threads, EachSearcherRunsEveryPartOnceOnItsOwnThreadAndWaitsForAll) {
+    constexpr int SEARCHERS = 4;
+    setthreads(SEARCHERS);
+    std::atomic<int> runs[SEARCHERS] = {}, wrong_count{0};
+    std::thread::id ran_on[SEARCHERS];
+    eachsearcher([&](int part, int parts) {
+        if (parts != SEARCHERS || part < 0 || part >= SEARCHERS) {
+            ++wrong_count;
+            return;
+        }
+        ran_on[part] = std::this_thread::get_id();
+        ++runs[part];
+    });
+    EXPECT_EQ(wrong_count, 0);
+    for (int part = 0; part < SEARCHERS; ++part) {
+        EXPECT_EQ(runs[part], 1) << part;
+        for (int other = 0; other < part; ++other) EXPECT_NE(ran_on[part], ran_on[other]);
+    }
+    EXPECT_EQ(ran_on[0], std::this_thread::get_id());
+    thinkon(MIDDLE_GAME, 4);
+    EXPECT_GT(helpernodes(), 0u);
 }
 
 TEST_F(Threads, AMateInTwoIsReportedAsAMate) {
