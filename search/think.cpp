@@ -140,6 +140,7 @@ static move deepen(const thinking_output &out, int first) {
 move think(const thinking_output &out, int resume) {
     timestart();
     inputnewthinking();
+    checkeverynode();
     ply = 0;
     nodes = 0;
     stop_search = 0;
@@ -158,10 +159,12 @@ move think(const thinking_output &out, int resume) {
     if (out.start) out.start();
     const move best = deepen(out, first);
     stopthreads();
+    timefinished(uint32_t(longest_gap_us / 1000));
     return best;
 }
 
 void helperdeepen() {
+    checkeverynode();
     ply = 0;
     nodes = 0;
     stop_search = 0;
