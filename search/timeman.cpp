@@ -21,6 +21,9 @@ constexpr int MAX_DROP_PERCENT = 80;       // a fall of d centipawns adds d perc
 constexpr int FAR_AHEAD_SHARE = 900;       // per mille of the nodes under the best move
 constexpr int FAR_AHEAD_STABLE = 3;        // iterations the best move has stood
 constexpr int FAR_AHEAD_PERCENT = 50;      // what is left of the soft limit then
+// A thinking that lost less than the lag leaves the next one this share of it (one in two), so
+// that a machine's load is forgotten within a few moves once it is gone.
+constexpr uint32_t LAG_KEPT_DIVISOR = 2;
 
 time_control game_clock = {-1, -1, 0, -1, 0, 0, 1, -1, 0, 0};
 uint32_t search_limit;
@@ -65,7 +68,7 @@ time_limits lagged(time_limits limits, uint32_t lost) {
 }
 
 void timefinished(uint32_t longest_gap) {
-    time_lag = std::max(longest_gap, time_lag / 2);
+    time_lag = std::max(longest_gap, time_lag / LAG_KEPT_DIVISOR);
     last_move = {thinking.timed && game_clock.time_left >= 0, game_clock.time_left,
                  game_clock.move_number, clock_ms() - search_start};
 }
