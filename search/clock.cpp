@@ -1,4 +1,4 @@
-// Search clock: the millisecond clock, the per-node stop test and the input readiness poll.
+// Search clock: the monotonic clock, the stop test paced by time, the input readiness poll.
 #include <sys/select.h>
 #include <time.h>
 
@@ -17,11 +17,18 @@ uint32_t search_start;
 uint64_t node_limit;
 PER_SEARCHER int sel_depth;
 
-uint32_t clock_ms() {
+PER_SEARCHER uint32_t check_mask;
+PER_SEARCHER uint64_t check_us, longest_gap_us;
+
+uint64_t clock_us() {
     // Monotonic, so that a change of the system time never ends or stretches a thinking.
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint32_t(ts.tv_sec) * 1000u + uint32_t(ts.tv_nsec / 1000000);
+    return uint64_t(ts.tv_sec) * 1000000u + uint64_t(ts.tv_nsec) / 1000u;
+}
+
+uint32_t clock_ms() {
+    return uint32_t(clock_us() / 1000u);
 }
 
 int inputready() {
@@ -34,8 +41,8 @@ int inputready() {
 
 // The deadline is search_start + search_limit; measuring the elapsed time keeps the comparison
 // right when the 32-bit clock wraps during a thinking.
-static inline int timeup() {
-    return clock_ms() - search_start >= search_limit;
+static inline int timeup(uint64_t now_us) {
+    return uint32_t(now_us / 1000u) - search_start >= search_limit;
 }
 
 // Input during a thinking goes to the driver's handler; without one, only a ponder search
@@ -50,12 +57,35 @@ static inline int stop() {
     return 1;
 }
 
+uint32_t nextcheckmask(uint32_t mask, uint64_t gap_us) {
+    if (gap_us > CHECK_GAP_MAX_US) return mask >> 1;
+    if (gap_us < CHECK_GAP_MIN_US && mask < POLL_INTERVAL - 1) return mask << 1 | 1;
+    return mask;
+}
+
+void checkeverynode() {
+    check_mask = 0;
+    check_us = clock_us();
+    longest_gap_us = 0;
+}
+
+// The clock read at this check, the interval paced by the gap since the last one.
+static uint64_t pacechecks() {
+    const uint64_t now = clock_us();
+    const uint64_t gap = now - check_us;
+    check_mask = nextcheckmask(check_mask, gap);
+    longest_gap_us = gap > longest_gap_us ? gap : longest_gap_us;
+    check_us = now;
+    return now;
+}
+
 int stopdue() {
+    const uint64_t now = pacechecks();
     // A helper answers to the main searcher alone, which keeps the clock and reads the input.
     if (searcher_index) return helperstopdue() ? stop() : 0;
-    if (time_mode == TIME_PER_MOVE && timeup()) return stop();
-    if ((pondering || (nodes & 1023) == 0) && inputstop()) return stop();
-    if ((nodes & 1023) == 0 && (timeup() || (node_limit && nodes + helpernodes() >= node_limit)))
-        return stop();
+    const bool polled = (nodes & (POLL_INTERVAL - 1)) == 0;
+    if ((polled || pondering) && inputstop()) return stop();
+    if (timeup(now)) return stop();
+    if (polled && node_limit && nodes + helpernodes() >= node_limit) return stop();
     return 0;
 }

@@ -13,18 +13,28 @@ constexpr int QUEUE_LINES = 64;
 
 static input_handler handler;
 static char queue[QUEUE_LINES][INPUT_LINE_BYTES]; // a ring of lines from queue_head
+static uint32_t arrivals[QUEUE_LINES];            // clock_ms() when each line was read
 static int queue_head, queue_count, queue_kept;
 static char partial[INPUT_LINE_BYTES]; // the line being read, cut at INPUT_LINE_BYTES - 1
 static int partial_len;
 static bool input_ended, end_offered;
 
-static char *queued(int k) {
-    return queue[(queue_head + k) % QUEUE_LINES];
+// When the line readinput() handed out last was read; not known before the first one.
+static bool handed_known;
+static uint32_t handed_arrival;
+
+static int slot(int k) {
+    return (queue_head + k) % QUEUE_LINES;
 }
 
-static void pushline() {
+static char *queued(int k) {
+    return queue[slot(k)];
+}
+
+static void pushline(uint32_t arrival) {
     partial[partial_len] = '\0';
     memcpy(queued(queue_count), partial, size_t(partial_len) + 1);
+    arrivals[slot(queue_count)] = arrival;
     ++queue_count;
     partial_len = 0;
 }
@@ -36,15 +46,16 @@ static void readbytes() {
     ssize_t n;
     do n = read(0, bytes, size_t(room));
     while (n < 0 && errno == EINTR);
+    const uint32_t arrival = clock_ms();
     if (n <= 0) {
         // A last line without its line break still counts.
-        if (partial_len > 0) pushline();
+        if (partial_len > 0) pushline(arrival);
         input_ended = true;
         return;
     }
     for (ssize_t i = 0; i < n; ++i) {
         if (bytes[i] == '\n')
-            pushline();
+            pushline(arrival);
         else if (partial_len < INPUT_LINE_BYTES - 1)
             partial[partial_len++] = bytes[i];
     }
@@ -56,6 +67,7 @@ static void dropoffered() {
     for (int k = queue_kept; k > 0; --k) {
         const char *from = queued(k - 1);
         memmove(queued(k), from, strlen(from) + 1);
+        arrivals[slot(k)] = arrivals[slot(k - 1)];
     }
     queue_head = (queue_head + 1) % QUEUE_LINES;
     --queue_count;
@@ -65,6 +77,7 @@ void setinputhandler(input_handler h) {
     handler = h;
     queue_head = queue_count = queue_kept = partial_len = 0;
     input_ended = end_offered = false;
+    handed_known = false;
 }
 
 int inputhandled() {
@@ -108,8 +121,14 @@ int readinput(char *buf, int size) {
     const size_t n = strnlen(line, size_t(size) - 1);
     memcpy(buf, line, n);
     buf[n] = '\0';
+    handed_known = true;
+    handed_arrival = arrivals[queue_head];
     queue_head = (queue_head + 1) % QUEUE_LINES;
     --queue_count;
     if (queue_kept > 0) --queue_kept;
     return 1;
+}
+
+uint32_t inputarrival() {
+    return handed_known ? handed_arrival : clock_ms();
 }

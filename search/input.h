@@ -19,6 +19,8 @@
 // read during a thinking (the console menu and the testing mode read standard input through stdio).
 #pragma once
 
+#include <cstdint>
+
 // A line's first 16383 characters are kept, its rest dropped: room for a UCI "position" line
 // of a game at the history bound (2048 plies of five characters).
 constexpr int INPUT_LINE_BYTES = 16384;
@@ -43,3 +45,6 @@ void inputnewthinking();
 // characters, waiting for one when none is queued; 0 at the end of input once every queued
 // line is handed out.
 int readinput(char *buf, int size);
+// clock_ms() when the line readinput() handed out last was read from descriptor 0 (during a
+// thinking, if it arrived then); now when none was handed out since the handler was installed.
+uint32_t inputarrival();

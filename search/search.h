@@ -166,28 +166,48 @@ void clearorder();
 extern PER_SEARCHER uint64_t nodes;
 extern int time_budget; // milliseconds
 // How the designed budget was set: a share of a period ("level" with moves), a share of each
-// reported clock ("level 0" then "time"), or a fixed time per move ("st"), the only one in
-// which the clock is read at every node.
+// reported clock ("level 0" then "time"), or a fixed time per move ("st").
 constexpr int TIME_PER_PERIOD = 0, TIME_OF_CLOCK = 1, TIME_PER_MOVE = 2;
 // The driver sets these on the main searcher; a helper keeps its own, never set.
 extern PER_SEARCHER int time_mode;
 extern PER_SEARCHER int stop_search;
 extern PER_SEARCHER int pondering;
-extern uint32_t search_start; // clock_ms when the thinking began (timestart() sets it)
+extern uint32_t search_start; // clock_ms when the thinking's command arrived (see timestart())
 extern uint64_t node_limit;   // the thinking stops once it has counted this many nodes; 0: none
 extern PER_SEARCHER int sel_depth; // the deepest ply a node of the thinking was visited at
-// Wall clock in milliseconds, wrapping modulo 2^32.
+// Monotonic clock in microseconds.
+uint64_t clock_us();
+// Monotonic clock in milliseconds, wrapping modulo 2^32: clock_us() / 1000.
 uint32_t clock_ms();
 // 1 if standard input can be read without waiting.
 int inputready();
-// The slow half of the stop test: reads the clock, the node limit and the input (see input.h)
-// every 1024th node, and the input at every node of a ponder search.
+
+// The stop test reads the clock at every node whose count is a multiple of the check interval,
+// a power of two up to POLL_INTERVAL: halved when the gap between two reads passed
+// CHECK_GAP_MAX_US (slow nodes, a loaded machine), doubled when it stayed under
+// CHECK_GAP_MIN_US, so that a deadline is seen within about a millisecond however fast the
+// nodes come. Each thinking starts reading at every node. The input and the node limit are read
+// every POLL_INTERVAL nodes (the input at every node of a ponder search), which every interval
+// divides: where a search meets a line or its node limit does not depend on the clock.
+constexpr uint32_t POLL_INTERVAL = 1024;
+constexpr uint64_t CHECK_GAP_MIN_US = 250, CHECK_GAP_MAX_US = 500;
+// The check interval less one (a mask of the node count), when the clock was last read and the
+// longest gap between two reads since the thinking began (the searcher descheduled, mostly).
+extern PER_SEARCHER uint32_t check_mask;
+extern PER_SEARCHER uint64_t check_us, longest_gap_us;
+// The next mask after a gap of gap_us between two reads of the clock.
+uint32_t nextcheckmask(uint32_t mask, uint64_t gap_us);
+// Reads at every node from now on: a thinking starts so, whatever the last one learnt.
+void checkeverynode();
+// The slow half of the stop test, at every node whose count the check interval divides and at
+// every node of a ponder search: paces the interval, reads the clock, and every POLL_INTERVAL
+// nodes the input (see input.h) and the node limit.
 int stopdue();
 // Counts the node; 1 (with stop_search set) when the thinking must stop.
 inline int stoptest() {
     ++nodes;
     sel_depth = ply > sel_depth ? ply : sel_depth;
-    if (time_mode == TIME_PER_MOVE || (nodes & 1023) == 0 || pondering) return stopdue();
+    if ((nodes & check_mask) == 0 || pondering) return stopdue();
     return 0;
 }
 

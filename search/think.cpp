@@ -220,6 +220,7 @@ static move deepen(const thinking_output &out, int first) {
 move think(const thinking_output &out, int resume) {
     timestart();
     inputnewthinking();
+    checkeverynode();
     ply = 0;
     nodes = 0;
     stop_search = 0;
@@ -238,10 +239,12 @@ move think(const thinking_output &out, int resume) {
     if (out.start) out.start();
     const move best = deepen(out, first);
     stopthreads();
+    timefinished(uint32_t(longest_gap_us / 1000));
     return best;
 }
 
 void helperdeepen() {
+    checkeverynode();
     ply = 0;
     nodes = 0;
     stop_search = 0;

@@ -21,6 +21,9 @@ constexpr int MAX_DROP_PERCENT = 80;       // a fall of d centipawns adds d perc
 constexpr int FAR_AHEAD_SHARE = 900;       // per mille of the nodes under the best move
 constexpr int FAR_AHEAD_STABLE = 3;        // iterations the best move has stood
 constexpr int FAR_AHEAD_PERCENT = 50;      // what is left of the soft limit then
+// A thinking that lost less than the lag leaves the next one this share of it (one in two), so
+// that a machine's load is forgotten within a few moves once it is gone.
+constexpr uint32_t LAG_KEPT_DIVISOR = 2;
 
 time_control game_clock = {-1, -1, 0, -1, 0, 0, 1, -1, 0, 0};
 uint32_t search_limit;
@@ -36,6 +39,49 @@ static struct {
     bool changed_before;
     int stable;
 } thinking;
+
+// When the command of the next thinking arrived, if its driver said (thinkingarrived()).
+static struct {
+    bool known;
+    uint32_t at;
+} arrived;
+
+uint32_t time_lag;
+
+// The engine's clock and move number at the last thinking on a clock, and what that thinking
+// spent by its own clock: the next report of the clock tells what was lost outside it.
+static struct {
+    bool known;
+    int32_t left, number;
+    uint32_t spent;
+} last_move;
+
+uint32_t lostoutside(int32_t left_before, uint32_t spent, int32_t increment, int32_t left_now) {
+    const int64_t lost =
+        int64_t(left_before) + std::max(increment, 0) - int64_t(spent) - int64_t(left_now);
+    return uint32_t(std::clamp<int64_t>(lost, 0, left_before));
+}
+
+time_limits lagged(time_limits limits, uint32_t lost) {
+    const uint32_t hard = limits.hard > lost ? limits.hard - lost : 0;
+    return {std::min(limits.soft, hard), hard};
+}
+
+void timefinished(uint32_t longest_gap) {
+    time_lag = std::max(longest_gap, time_lag / LAG_KEPT_DIVISOR);
+    last_move = {thinking.timed && game_clock.time_left >= 0, game_clock.time_left,
+                 game_clock.move_number, clock_ms() - search_start};
+}
+
+// The clock as reported now against the last move's: time lost between the engine and its
+// opponent or GUI (a command read late, a move delivered late) is lag as well.
+static void readlag() {
+    if (!last_move.known || game_clock.time_left < 0 ||
+        game_clock.move_number != last_move.number + 1)
+        return;
+    time_lag = std::max(time_lag, lostoutside(last_move.left, last_move.spent, game_clock.increment,
+                                              game_clock.time_left));
+}
 
 void timereset() {
     game_clock = {-1, -1, 0, -1, 0, 0, 1, -1, 0, 0};
@@ -94,17 +140,25 @@ uint32_t softscaled(uint32_t soft, int changed_now, int changed_before, int drop
     return uint32_t(uint64_t(soft) * uint32_t(percent) / 100u);
 }
 
+void thinkingarrived(uint32_t arrival) {
+    arrived = {true, arrival};
+}
+
 void timestart() {
-    search_start = clock_ms();
+    search_start = arrived.known ? arrived.at : clock_ms();
+    arrived.known = false;
     thinking = {};
     if (game_clock.infinite || depthonly(game_clock) || (cfg::time_manager && pondering)) {
         search_limit = TIME_UNLIMITED;
     } else if (!cfg::time_manager) {
         search_limit = uint32_t(time_budget);
     } else {
-        const time_limits limits = timelimits(game_clock, cfg::move_overhead);
+        readlag();
+        const time_limits planned = timelimits(game_clock, cfg::move_overhead);
+        const time_limits limits = game_clock.move_time < 0 ? lagged(planned, time_lag) : planned;
         search_limit = limits.hard;
-        thinking.timed = true;
+        // A fixed time per move is spent whole: the iterations go on until its deadline.
+        thinking.timed = game_clock.move_time < 0;
         thinking.soft = limits.soft;
         thinking.hard = limits.hard;
     }

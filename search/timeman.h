@@ -4,12 +4,20 @@
 //   soft limit   no iteration starts past it (past time_start_percent of it when set); it
 //                grows when the best move changes or the score falls, and shrinks when one
 //                move is far ahead
-//   hard limit   the stop test ends the thinking there, the move overhead kept in reserve
+//   hard limit   the stop test ends the thinking there, the move overhead kept in reserve;
+//                less the lag: what the recent thinkings lost descheduled between two reads
+//                of the clock, since a thinking overruns its deadline by about that much
+//   move time    a fixed time per move (xboard "st", UCI movetime) is no budget: every
+//                iteration starts, and the stop test ends the thinking at the move time less
+//                the overhead
+//
+// The limits are deadlines counted from when the command to think arrived.
 //
 // The contract. A driver keeps game_clock up to date (xboard: level, st, sd, time, otim, the
-// move number; UCI: go's fields) and calls think(). think() calls timestart() first, which
-// sets search_start and search_limit (read by the stop test), and timenext() after every
-// completed iteration, which answers whether another one may start. With [Search]
+// move number; UCI: go's fields), tells thinkingarrived() when the command came and calls
+// think(). think() calls timestart() first, which sets search_start and search_limit (read by
+// the stop test), and timenext() after every completed iteration, which answers whether
+// another one may start. With [Search]
 // time_manager off the designed budget stands: search_limit = time_budget, and every
 // iteration up to max_depth starts. Either way a thinking with no time limit (infinite set,
 // or a depth limit and no clock at all) has search_limit = TIME_UNLIMITED. A ponder search
@@ -45,6 +53,9 @@ struct time_limits {
 extern time_control game_clock;
 // The stop test's deadline, milliseconds from search_start.
 extern uint32_t search_limit;
+// Milliseconds the recent thinkings went without reading the clock, kept in reserve by the next
+// thinking on a clock (see timefinished()); 0 at start-up.
+extern uint32_t time_lag;
 
 // game_clock back to "nothing known".
 void timereset();
@@ -59,13 +70,30 @@ bool depthonly(const time_control &tc);
 uint32_t softscaled(uint32_t soft, int changed_now, int changed_before, int drop, int share,
                     int stable);
 
+// A clock's limits less what the last thinkings lost (milliseconds) between two reads
+// of the clock: a thinking that is descheduled past its deadline overruns it by about as much.
+time_limits lagged(time_limits limits, uint32_t lost);
+// The end of a thinking that went at most longest_gap milliseconds without reading the clock;
+// the lag the next ones keep in reserve follows it, and halves with each thinking that lost less.
+// The next thinking on a clock adds what the clock lost outside this one (lostoutside()).
+void timefinished(uint32_t longest_gap);
+// Milliseconds a clock lost beyond what the engine spent by its own clock, from one move's
+// report (left_before) to the next (left_now); 0 when it lost no more, at most left_before.
+uint32_t lostoutside(int32_t left_before, uint32_t spent, int32_t increment, int32_t left_now);
+
 // Whether the next iteration may start now (milliseconds into the thinking), the last one
 // having taken iteration_ms: not at or past start_percent of the target (1..100; any other
 // value reads 100), nor when it would likely end past the hard limit.
 bool startsnext(uint32_t now, uint32_t iteration_ms, uint32_t target, uint32_t hard,
                 int start_percent);
 
-// Start of a thinking: search_start, search_limit and the soft limit from game_clock.
+// The command to think arrived at clock_ms() = arrival: the next timestart() counts the limits
+// from then rather than from its own time, so that what the driver and think() did before the
+// search, and a late read of the command, come out of this move's time. A driver calls it just
+// before think(); a thinking without the call counts from its start.
+void thinkingarrived(uint32_t arrival);
+// Start of a thinking: search_start (the arrival, else now), search_limit and the soft limit
+// from game_clock.
 void timestart();
 // After a completed iteration with its best move and score (root_moves holding its node
 // counts): 1 when the next iteration may start.

@@ -465,6 +465,7 @@ static void gocommand(const char *args) {
     readgo(args, &g);
     go_state = {};
     setlimits(g);
+    thinkingarrived(inputarrival());
     const move best = think(UCI_OUTPUT, 0);
     node_limit = 0;
     if (!go_state.stopped) awaitstop();

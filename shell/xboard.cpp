@@ -202,6 +202,7 @@ void enginemove() {
         return;
     }
     game_clock.move_number = hply / 2 + 1;
+    thinkingarrived(inputarrival());
     move best = think(post_mode ? XBOARD_OUTPUT : SILENT_OUTPUT, resume);
     // A resumption belongs to the one thinking that follows the predicted reply.
     resume = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "search/input.h"
+#include "search/search.h"
 
 namespace {
 
@@ -158,6 +159,25 @@ TEST_F(Input, EndOfInputIsOfferedOnceAThinking) {
     EXPECT_EQ(next(), "a");
     EXPECT_EQ(next(), "last");
     EXPECT_EQ(next(), "<end>");
+}
+
+// A line's arrival is when it was read from the descriptor, during a thinking or by the driver,
+// not when the driver takes it; before any line the arrival is now.
+TEST_F(Input, EachLineKeepsTheTimeItWasRead) {
+    const uint32_t start = clock_ms();
+    EXPECT_LE(inputarrival() - start, 1000u);
+    send("time 100\n");
+    const uint32_t polled_from = clock_ms();
+    EXPECT_EQ(pollinput(), 0);
+    const uint32_t polled_to = clock_ms();
+    usleep(20000);
+    send("go\n");
+    next();
+    EXPECT_LE(inputarrival() - polled_from, polled_to - polled_from);
+    const uint32_t read_from = clock_ms();
+    next();
+    EXPECT_LE(inputarrival() - read_from, clock_ms() - read_from);
+    EXPECT_GT(read_from - polled_to, 10u);
 }
 
 TEST_F(Input, WithoutAHandlerNothingIsRead) {

@@ -637,24 +637,25 @@ TEST_F(Picker, ContinuationOrdersAQuietMoveOnlyAfterTheMoveItAnswered) {
 TEST_F(Search, StopTestCountsAndStopsOnTheClock) {
     search_start = clock_ms();
     search_limit = 0; // the deadline has passed at once
-    for (int mode : {0, 1}) {
+    for (int mode : {TIME_PER_PERIOD, TIME_OF_CLOCK, TIME_PER_MOVE}) {
         time_mode = mode;
         stop_search = 0;
-        nodes = 1022;
-        EXPECT_EQ(stoptest(), 0) << mode;
-        EXPECT_EQ(stop_search, 0);
-        EXPECT_EQ(stoptest(), 1) << mode; // node 1024
+        checkeverynode();
+        nodes = 5;
+        EXPECT_EQ(stoptest(), 1) << mode; // a thinking reads the clock from its first node
         EXPECT_EQ(stop_search, 1);
-        EXPECT_EQ(nodes, 1024u);
     }
-    time_mode = 2;
+    // At the widest interval the clock is read every POLL_INTERVAL nodes.
+    check_mask = POLL_INTERVAL - 1;
     stop_search = 0;
-    nodes = 5;
-    EXPECT_EQ(stoptest(), 1);
+    nodes = 1022;
+    EXPECT_EQ(stoptest(), 0);
+    EXPECT_EQ(stop_search, 0);
+    EXPECT_EQ(stoptest(), 1); // node 1024
     EXPECT_EQ(stop_search, 1);
+    EXPECT_EQ(nodes, 1024u);
 
     // Past 2^32 nodes the count goes on without wrapping, and so does the rhythm.
-    time_mode = 0;
     stop_search = 0;
     nodes = 0xFFFFFFFFu;
     EXPECT_EQ(stoptest(), 1);
@@ -662,12 +663,48 @@ TEST_F(Search, StopTestCountsAndStopsOnTheClock) {
 
     search_limit = 1 << 30;
     stop_search = 0;
-    for (int mode : {0, 2}) {
-        time_mode = mode;
-        nodes = 1023;
-        EXPECT_EQ(stoptest(), 0);
-    }
+    checkeverynode();
+    for (int i = 0; i < 3000; ++i) EXPECT_EQ(stoptest(), 0);
     EXPECT_EQ(stop_search, 0);
+}
+
+// The check interval follows the gap between two reads of the clock, within 1..POLL_INTERVAL
+// nodes, so that it always divides the node limit's and the input's rhythm.
+TEST(StopTest, CheckIntervalFollowsTheGapBetweenReads) {
+    struct {
+        uint32_t mask;
+        uint64_t gap_us;
+        uint32_t next;
+    } cases[] = {
+        {0, 10, 1},
+        {63, CHECK_GAP_MIN_US - 1, 127},
+        {63, CHECK_GAP_MIN_US, 63},
+        {63, CHECK_GAP_MAX_US, 63},
+        {63, CHECK_GAP_MAX_US + 1, 31},
+        {POLL_INTERVAL - 1, 0, POLL_INTERVAL - 1},
+        {0, 1000000, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(nextcheckmask(c.mask, c.gap_us), c.next) << c.mask << " " << c.gap_us;
+    for (uint32_t mask = 0, steps = 0; steps < 20; ++steps) {
+        mask = nextcheckmask(mask, 0);
+        EXPECT_EQ(POLL_INTERVAL % (mask + 1), 0u) << mask;
+    }
+}
+
+// A node-limited search stops at the same node however often the clock is read.
+TEST_F(Search, NodeLimitStopsOnItsRhythmWhateverTheCheckInterval) {
+    search_start = clock_ms();
+    search_limit = 1 << 30;
+    node_limit = 3000;
+    for (uint32_t mask : {0u, 63u, POLL_INTERVAL - 1}) {
+        check_mask = mask;
+        stop_search = 0;
+        nodes = 0;
+        while (!stoptest()) {}
+        EXPECT_EQ(nodes, 3072u) << mask;
+    }
+    node_limit = 0;
 }
 
 TEST_F(Search, InputStopsOnlyAPonderSearch) {
@@ -693,31 +730,26 @@ TEST_F(Search, InputStopsOnlyAPonderSearch) {
     close(fds[1]);
 }
 
-TEST_F(Search, ZeroBudgetThinkingStopsAtNode1024OrAtOnce) {
+TEST_F(Search, ZeroBudgetThinkingStopsAtItsFirstNodeWithALegalMove) {
     time_budget = 0;
     max_depth = 30;
-    for (int mode : {0, 1}) {
+    // Stopped at the first node of the first iteration, it still has a move to play: the best
+    // root move by quiescence, a legal one.
+    for (int mode : {TIME_PER_PERIOD, TIME_OF_CLOCK, TIME_PER_MOVE}) {
+        SCOPED_TRACE(mode);
         position(START);
         time_mode = mode;
         const move best = think(SILENT_OUTPUT, 0);
-        EXPECT_EQ(nodes, 1024u);
+        // The root list's reads of the clock may have widened the interval to two nodes.
+        EXPECT_LE(nodes, 2u);
         EXPECT_EQ(stop_search, 1);
-        EXPECT_GE(last_depth, 2); // the early iterations need fewer nodes
-        EXPECT_NE(best, 0u) << "the last completed iteration still answers";
+        ASSERT_GT(root_count, 0);
+        EXPECT_EQ(best, root_moves[0].move);
+        ply = 0;
+        checkcondition();
+        ASSERT_TRUE(validmove(best) && makemove(best)) << movetext(best);
+        unmakemove();
     }
-    // Stopped at the first node of the first iteration, it still has a move to play: the best
-    // root move by quiescence, a legal one.
-    position(START);
-    time_mode = 2;
-    const move best = think(SILENT_OUTPUT, 0);
-    EXPECT_EQ(nodes, 1u);
-    EXPECT_EQ(stop_search, 1);
-    ASSERT_GT(root_count, 0);
-    EXPECT_EQ(best, root_moves[0].move);
-    ply = 0;
-    checkcondition();
-    ASSERT_TRUE(validmove(best) && makemove(best)) << movetext(best);
-    unmakemove();
 }
 
 // ---- quiescence

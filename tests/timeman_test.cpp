@@ -151,6 +151,71 @@ TEST_P(Scaling, FollowsWhatTheIterationShowed) {
 INSTANTIATE_TEST_SUITE_P(Iterations, Scaling, testing::ValuesIn(SCALING_CASES),
                          [](const auto &info) { return std::string(info.param.name); });
 
+struct lagged_case {
+    const char *name;
+    uint32_t lost, soft, hard;
+};
+
+// Limits of 100 ms soft and 200 ms hard.
+const lagged_case LAGGED_CASES[] = {
+    {"no_lag", 0, 100, 200},
+    {"lag_below_the_gap", 60, 100, 140},
+    {"lag_into_the_soft_limit", 150, 50, 50},
+    {"lag_of_the_whole_limit_moves_at_once", 200, 0, 0},
+    {"lag_past_the_limit_moves_at_once", 900, 0, 0},
+};
+
+class Lagged : public testing::TestWithParam<lagged_case> {};
+
+TEST_P(Lagged, TakesTheLagOffTheHardLimit) {
+    const lagged_case &c = GetParam();
+    const time_limits l = lagged({100, 200}, c.lost);
+    EXPECT_EQ(l.soft, c.soft);
+    EXPECT_EQ(l.hard, c.hard);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, Lagged, testing::ValuesIn(LAGGED_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A long gap is kept at once; quieter thinkings let it go by halves.
+TEST(Lag, FollowsTheLongestGapAndHalvesAfterShorterOnes) {
+    time_lag = 0;
+    const uint32_t gaps[] = {80, 0, 10, 30, 1, 300};
+    const uint32_t lags[] = {80, 40, 20, 30, 15, 300};
+    for (int i = 0; i < 6; ++i) {
+        timefinished(gaps[i]);
+        EXPECT_EQ(time_lag, lags[i]) << i;
+    }
+    time_lag = 0;
+}
+
+struct outside_case {
+    const char *name;
+    int32_t left_before;
+    uint32_t spent;
+    int32_t increment, left_now;
+    uint32_t lost;
+};
+
+const outside_case OUTSIDE_CASES[] = {
+    {"delivered_late", 2000, 100, 0, 1850, 50},
+    {"on_time", 2000, 100, 0, 1900, 0},
+    {"clock_kinder_than_ours", 2000, 100, 0, 1950, 0},
+    {"increment_counts", 2000, 100, 50, 1900, 50},
+    {"new_period_is_no_loss", 2000, 100, 0, 5000, 0},
+    {"never_more_than_the_clock_held", 2000, 0, 0, -500, 2000},
+};
+
+class Outside : public testing::TestWithParam<outside_case> {};
+
+TEST_P(Outside, IsWhatTheClockLostBeyondTheThinking) {
+    const outside_case &c = GetParam();
+    EXPECT_EQ(lostoutside(c.left_before, c.spent, c.increment, c.left_now), c.lost);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, Outside, testing::ValuesIn(OUTSIDE_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // ---- whether another iteration starts ---------------------------------------------------------
 
 struct next_case {
@@ -194,11 +259,13 @@ class Start : public testing::Test {
         timereset();
         pondering = 0;
         time_budget = 1234;
+        time_lag = 0;
     }
     void TearDown() override {
         cfg::time_manager = 0;
         cfg::move_overhead = 0;
         pondering = 0;
+        time_lag = 0;
         timereset();
     }
 };
@@ -251,6 +318,68 @@ TEST_F(Start, InfiniteIsUnlimitedEitherWay) {
         cfg::time_manager = on;
         timestart();
         EXPECT_EQ(search_limit, TIME_UNLIMITED) << int(on);
+    }
+}
+
+// A fixed time per move is thought whole: its deadline is the move time less the overhead,
+// whatever the lag, and every iteration starts, a single legal move's too.
+TEST_F(Start, AFixedMoveTimeRunsToItsDeadline) {
+    cfg::time_manager = 1;
+    cfg::move_overhead = OVERHEAD;
+    game_clock.move_time = 1000;
+    game_clock.time_left = 300000;
+    time_lag = 200;
+    timestart();
+    EXPECT_EQ(search_limit, 970u);
+    for (int moves : {30, 1}) {
+        root_count = moves;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(timenext(0, 0), 1) << moves;
+    }
+}
+
+// The lag comes off a clock's hard limit only.
+TEST_F(Start, AClockKeepsTheLagInReserve) {
+    cfg::time_manager = 1;
+    cfg::move_overhead = OVERHEAD;
+    game_clock.time_left = 300000;
+    game_clock.base_time = 300000;
+    time_lag = 100;
+    timestart();
+    EXPECT_EQ(search_limit, 39780u);
+}
+
+// The limits count from the command's arrival, for the next thinking only.
+TEST_F(Start, TheLimitsCountFromTheArrivalOnce) {
+    const uint32_t arrival = clock_ms() - 500;
+    thinkingarrived(arrival);
+    timestart();
+    EXPECT_EQ(search_start, arrival);
+    timestart();
+    EXPECT_GE(search_start - arrival, 500u);
+}
+
+// The next move's clock tells what the last one lost outside the engine: lag for the next
+// thinking, read only from the report of the move that follows.
+TEST_F(Start, TheClockLostOutsideTheLastMoveIsLag) {
+    cfg::time_manager = 1;
+    cfg::move_overhead = OVERHEAD;
+    for (int32_t next : {2, 3}) {
+        SCOPED_TRACE(next);
+        time_lag = 0;
+        game_clock.base_time = 2000;
+        game_clock.time_left = 2000;
+        game_clock.move_number = 1;
+        timestart();
+        timefinished(0);
+        game_clock.time_left = 1800;
+        game_clock.move_number = next;
+        timestart();
+        if (next == 2) {
+            EXPECT_GE(time_lag, 190u);
+            EXPECT_LE(time_lag, 200u);
+        } else {
+            EXPECT_EQ(time_lag, 0u);
+        }
     }
 }
 
