@@ -326,10 +326,14 @@ TEST(TrainRun, TheHeldOutLossFallsAndThePlotIsWritten) {
 }
 
 // Two epochs, then two more from the second epoch's checkpoint, end with the same weights and
-// optimiser state as four epochs in one run.
+// optimiser state as four epochs in one run. A checkpoint folder is made when it is missing,
+// and one that cannot be made fails the run before it trains.
 TEST(TrainRun, AResumedRunEndsWhereAnUnbrokenOneDoes) {
     const std::string dir = make_tempdir(), whole = dir + "/whole", parts = dir + "/parts";
-    ASSERT_EQ(system(("mkdir " + whole + " " + parts).c_str()), 0);
+    ASSERT_EQ(system(("mkdir " + parts).c_str()), 0);
+    const run_result unmade = train(dir, {"--epochs", "4", "--checkpoint", dir + "/no/such"});
+    EXPECT_EQ(unmade.status, 1);
+    EXPECT_EQ(epochlines(unmade.out).size(), 0u);
     ASSERT_EQ(train(dir, {"--epochs", "4", "--checkpoint", whole}).status, 0);
     ASSERT_EQ(train(dir, {"--epochs", "2", "--checkpoint", parts}).status, 0);
     const run_result resumed =

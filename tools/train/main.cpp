@@ -1,7 +1,10 @@
 // orvan-train: trains the perspective network on labelled EPD positions and writes its file.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -113,6 +116,13 @@ int main(int argc, char **argv) {
                 "orvan-train: a network file holds %d hidden neurons; --out needs --hidden %d\n",
                 train::FILE_HIDDEN, train::FILE_HIDDEN);
         return 2;
+    }
+    // Made before the data is read, so that a folder that cannot be made fails the run at once
+    // rather than after its first epoch.
+    if (s.checkpoint && mkdir(s.checkpoint, 0755) != 0 && errno != EEXIST) {
+        fprintf(stderr, "orvan-train: cannot make the checkpoint folder %s: %s\n", s.checkpoint,
+                strerror(errno));
+        return 1;
     }
     train::checkpoint c;
     if (!startingpoint(s, &c)) return 1;
