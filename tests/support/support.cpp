@@ -121,6 +121,18 @@ void setup_position(const char *fen) {
     first_move[0] = 0;
 }
 
+bool playable(const char *fen, const std::vector<std::string> &moves) {
+    engine_setup();
+    setup_position(fen);
+    for (auto &text : moves) {
+        move m = parsemove(text.c_str());
+        ply = 0;
+        checkcondition();
+        if (m == 0 || !makemove(m)) return false;
+    }
+    return true;
+}
+
 std::string capture_stdout(void (*fn)(void *), void *arg) {
     fflush(stdout);
     FILE *tmp = tmpfile();
