@@ -141,14 +141,7 @@ TEST_F(MoveText, EveryLegalMoveReadsBackAsItself) {
         ASSERT_EQ(setboard(fen), 1);
         ply = hply = fifty = 0;
         first_move[0] = 0;
-        genmoves();
-        checkcondition();
-        std::vector<move> legal;
-        for (int i = first_move[0]; i < first_move[1]; ++i)
-            if (makemove(move_stack[i].m)) {
-                legal.push_back(move_stack[i].m);
-                unmakemove();
-            }
+        const std::vector<move> legal = legalmoves();
         ASSERT_FALSE(legal.empty());
         for (move m : legal) {
             const std::string text = movetext(m);
