@@ -23,7 +23,7 @@ namespace {
 // Long enough for the sanitized engine's slowest small search, far below a hang.
 constexpr int ANSWER_MS = 30000;
 // The short run's size, when the environment names none.
-constexpr int SHORT_SESSIONS = 4, SHORT_STEPS = 60, SANITIZED_STEPS = 40;
+constexpr int SHORT_SESSIONS = 30, SHORT_STEPS = 80, SANITIZED_STEPS = 60;
 
 int envnumber(const char *name, int fallback) {
     const char *v = getenv(name);
