@@ -1,5 +1,6 @@
 // Coordinate move text: writing a move word as e2e4 / e7e8q and reading it back.
 #include <cstdio>
+#include <cstring>
 
 #include "position/position.h"
 
@@ -18,31 +19,30 @@ const char *movetext(move m) {
     return move_buffer;
 }
 
-move parsemove(const char *line) {
+// The length of the word at the start of line: it ends at the end of the line or a blank.
+static size_t wordlength(const char *line) {
+    return strcspn(line, " \t\r\n");
+}
+
+int moveword(const char *line) {
     const auto file_ok = [](char c) { return c >= 'a' && c <= 'h'; };
-    const auto rank_ok = [](char c) { return c >= '0' && c <= '9'; };
+    const auto rank_ok = [](char c) { return c >= '1' && c <= '8'; };
+    const size_t n = wordlength(line);
+    if (n != 4 && n != 5) return 0;
     if (!file_ok(line[0]) || !rank_ok(line[1]) || !file_ok(line[2]) || !rank_ok(line[3])) return 0;
-    const int from = uint8_t(line[0] + 16 * (60 - line[1]) - 93);
-    const int to = uint8_t(line[2] + 16 * (60 - line[3]) - 93);
-    int promo = 0;
-    const int row = from >> 4;
-    if ((side == WHITE && board[from].piece == WHITE_PAWN && row == 5) ||
-        (side == BLACK && board[from].piece == BLACK_PAWN && row == 10)) {
-        switch (line[4]) {
-        case 'n': promo = KNIGHT; break;
-        case 'b': promo = BISHOP; break;
-        case 'r': promo = ROOK; break;
-        case 'q': promo = QUEEN; break;
-        default: break;
-        }
-    }
+    return n == 4 || strchr("nbrq", line[4]) != nullptr;
+}
+
+move parsemove(const char *line) {
+    if (!moveword(line)) return 0;
+    const size_t n = wordlength(line);
     ply = 0;
     genmoves();
+    // The word is the move's own text, letter for letter: a promotion letter names a promotion.
     for (int i = first_move[0]; i < first_move[1]; ++i) {
         const move m = move_stack[i].m;
-        if (move_from(m) != from || move_to(m) != to) continue;
-        if ((move_flags(m) & MF_PROMOTE) && move_piece(m) != promo) continue;
-        return m;
+        const char *text = movetext(m);
+        if (strlen(text) == n && !strncmp(text, line, n)) return m;
     }
     return 0;
 }

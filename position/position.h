@@ -354,6 +354,10 @@ int validmove(move m);
 // king, too many pieces or squares, missing side) is refused with an error line, returns 0 and
 // leaves the previous position in place.
 int setboard(const char *text);
+// As setboard, for a position a game is to go on from: it also refuses, in the same way, what
+// no game can reach (a pawn on the first or last rank, more than eight pawns a side, the side
+// not to move in check). Fixtures and tools that study odd positions use setboard.
+int setgameboard(const char *text);
 void printboard();
 void printbitboards();
 
@@ -364,7 +368,10 @@ int positionconsistent();
 // ---------------------------------------------------------------------------------
 // Coordinate text of m (e2e4, e7e8q) in a buffer overwritten by every call.
 const char *movetext(move m);
-// The generated move the line names at ply 0, or 0.
+// 1 when the word at the start of line (up to a blank or its end) has a coordinate move's form:
+// two squares and perhaps a promotion letter (n, b, r, q), nothing more.
+int moveword(const char *line);
+// The generated move at ply 0 whose text is exactly the line's first word, or 0.
 move parsemove(const char *line);
 
 // ---- copies for other searchers

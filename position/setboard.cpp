@@ -45,6 +45,7 @@ bool holds(const scratch_square *sq, int square, uint8_t piece, int color) {
 
 constexpr int SQUARES = 64, FILES = 8, CELLS = 256;
 constexpr int MAX_OTHERS = 15;  // the piece lists have 16 slots, the king's first
+constexpr int MAX_PAWNS = 8;    // one a file: more could only come from a set-up
 constexpr uint8_t NO_SLOT = 16; // the slot of a cell that holds no piece
 constexpr int ROW = 16;         // one row up or down the 16-wide board
 
@@ -128,6 +129,21 @@ bool countsfit(const fen_fields &f) {
         return refuse(f.kings[BLACK] ? "more than one black king" : "no black king");
     if (f.others[WHITE] > MAX_OTHERS) return refuse("more than 15 white pieces besides the king");
     if (f.others[BLACK] > MAX_OTHERS) return refuse("more than 15 black pieces besides the king");
+    return true;
+}
+
+// Pawns only on the ranks a pawn can stand on, and no more of them than there are files.
+bool pawnsfit(const fen_fields &f) {
+    int count[2] = {0, 0};
+    for (int k = 0; k < SQUARES; ++k) {
+        const uint8_t piece = f.sq[k].piece;
+        if (piece != WHITE_PAWN && piece != BLACK_PAWN) continue;
+        const int row = k / FILES;
+        if (row == 0 || row == FILES - 1) return refuse("a pawn on the first or last rank");
+        ++count[f.sq[k].color];
+    }
+    if (count[WHITE] > MAX_PAWNS) return refuse("more than 8 white pawns");
+    if (count[BLACK] > MAX_PAWNS) return refuse("more than 8 black pawns");
     return true;
 }
 
@@ -236,11 +252,8 @@ bool readfen(const char *text, fen_fields &f) {
     return true;
 }
 
-} // namespace
-
-int setboard(const char *text) {
-    fen_fields f;
-    if (!readfen(text, f)) return 0;
+// The position the record describes, placed on the board.
+void placeposition(const fen_fields &f) {
     side = f.side;
     xside = f.side ^ 1;
     placepieces(f.sq);
@@ -253,5 +266,28 @@ int setboard(const char *text) {
     hash_key = fullkey();
     for (int c = 0; c < 2; ++c) countpieces(c, used[c]);
     pawn_key = fullpawnkey();
+}
+
+} // namespace
+
+int setboard(const char *text) {
+    fen_fields f;
+    if (!readfen(text, f)) return 0;
+    placeposition(f);
+    return 1;
+}
+
+int setgameboard(const char *text) {
+    fen_fields f;
+    if (!readfen(text, f) || !pawnsfit(f)) return 0;
+    // Whether the side not to move stands in check is the attack test's to say, which reads the
+    // placed position; a refusal puts the previous one back.
+    static position_snapshot before;
+    savesnapshot(before);
+    placeposition(f);
+    if (attacked(piece_list[xside][0].square, side)) {
+        loadsnapshot(before);
+        return refuse("the side not to move is in check");
+    }
     return 1;
 }

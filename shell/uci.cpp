@@ -19,6 +19,7 @@
 #include "search/threads.h"
 #include "search/timeman.h"
 #include "shell/shell.h"
+#include "testmode/testmode.h"
 
 constexpr int UCI_LINE_BYTES = INPUT_LINE_BYTES;
 constexpr int WORD_BYTES = 64;
@@ -259,7 +260,7 @@ static const char *playmoves(const char *text) {
         ply = 0;
         const move m = parsemove(word);
         checkcondition();
-        const bool played = m != 0 && !strcmp(movetext(m), word) && makemove(m);
+        const bool played = m != 0 && makemove(m);
         ply = 0;
         if (!played) {
             printf("info string illegal move: %s\n", word);
@@ -287,7 +288,7 @@ static void positioncommand(const char *args) {
         printf("info string position needs startpos or fen: %s\n", args + strspn(args, " \t"));
         return;
     }
-    if (!setboard(fen)) {
+    if (!setgameboard(fen)) {
         printf("info string FEN refused: %s\n", fen + strspn(fen, " \t"));
         return;
     }
@@ -300,77 +301,131 @@ static void positioncommand(const char *args) {
 }
 
 // ---- go -----------------------------------------------------------------------------------------
+constexpr long long NOT_GIVEN = LLONG_MIN; // a limit go did not name; a number read is above it
+// Deep enough to check the generator, short enough that a "go perft" ends in seconds.
+constexpr long long PERFT_MAX_DEPTH = 6;
+
 struct go_limits {
-    long wtime = -1, btime = -1, winc = 0, binc = 0, movestogo = 0, movetime = -1;
-    long depth = 0, nodes = 0, mate = 0;
+    long long wtime = NOT_GIVEN, btime = NOT_GIVEN, winc = 0, binc = 0, movestogo = 0;
+    long long movetime = NOT_GIVEN, depth = NOT_GIVEN, nodes = NOT_GIVEN, mate = NOT_GIVEN;
+    long long perft = NOT_GIVEN;
     bool infinite = false, ponder = false;
 };
 
-// Reads go's words into *g; a word without its number, or a bad number, is reported and left out.
-static void readgo(const char *args, go_limits *g) {
+// Reads go's words into *g; false, with a line saying which, when a word's number is missing
+// or is no whole number: the whole go is refused then.
+static bool readgo(const char *args, go_limits *g) {
     struct numbered {
         const char *word;
-        long *value;
+        long long *value;
     };
-    const numbered fields[] = {
-        {"wtime", &g->wtime}, {"btime", &g->btime},         {"winc", &g->winc},
-        {"binc", &g->binc},   {"movestogo", &g->movestogo}, {"movetime", &g->movetime},
-        {"depth", &g->depth}, {"nodes", &g->nodes},         {"mate", &g->mate}};
+    const numbered fields[] = {{"wtime", &g->wtime},         {"btime", &g->btime},
+                               {"winc", &g->winc},           {"binc", &g->binc},
+                               {"movestogo", &g->movestogo}, {"movetime", &g->movetime},
+                               {"depth", &g->depth},         {"nodes", &g->nodes},
+                               {"mate", &g->mate},           {"perft", &g->perft}};
     char word[WORD_BYTES], number[WORD_BYTES];
     while (nextword(&args, word)) {
         if (!strcmp(word, "infinite")) g->infinite = true;
         if (!strcmp(word, "ponder")) g->ponder = true;
         for (const numbered &f : fields) {
             if (strcmp(word, f.word)) continue;
-            const char *after = args;
-            long v;
-            if (nextword(&after, number) && readnumber(number, &v)) {
-                args = after;
-                *f.value = v;
-            } else {
-                printf("info string go %s needs a number\n", word);
+            if (!nextword(&args, number)) {
+                printf("info string go refused: %s needs a number\n", word);
+                return false;
             }
+            long long v;
+            if (!readwhole(number, &v)) {
+                printf("info string go refused: %s needs a whole number: %s\n", word, number);
+                return false;
+            }
+            *f.value = std::max(v, NOT_GIVEN + 1);
         }
     }
+    return true;
 }
 
-static int32_t nonnegative(long v) {
-    return int32_t(std::clamp<long>(v, 0, INT_MAX));
+static int32_t nonnegative(long long v) {
+    return int32_t(std::clamp<long long>(v, 0, INT_MAX));
+}
+
+static bool given(long long v) {
+    return v != NOT_GIVEN;
+}
+
+// A limit of zero or less leaves nothing to search: the answer is then the best root move by
+// the quiescence search of each, at once, as a search stopped before its first iteration gives.
+static bool nothingtosearch(const go_limits &g) {
+    const long long own = side == WHITE ? g.wtime : g.btime;
+    for (const long long limit : {own, g.movetime, g.depth, g.nodes, g.mate})
+        if (given(limit) && limit <= 0) return true;
+    return false;
+}
+
+// A thinking that builds the root list and stops there, with no clock to end it early.
+static void rootlistonly(const go_limits &g) {
+    timereset();
+    game_clock.move_number = hply / 2 + 1;
+    game_clock.infinite = 1;
+    time_mode = TIME_OF_CLOCK;
+    max_depth = 0;
+    node_limit = 0;
+    go_state.timed = false;
+    go_state.until_stopped = g.infinite;
+    go_state.pondering = g.ponder;
 }
 
 // game_clock, the depth and node limits and the designed budget from go's words.
 static void setlimits(const go_limits &g) {
+    if (nothingtosearch(g)) return rootlistonly(g);
     timereset();
-    const long own = side == WHITE ? g.wtime : g.btime, other = side == WHITE ? g.btime : g.wtime;
-    if (own >= 0) game_clock.time_left = nonnegative(own);
-    if (other >= 0) game_clock.opponent_time = nonnegative(other);
+    const long long own = side == WHITE ? g.wtime : g.btime;
+    const long long other = side == WHITE ? g.btime : g.wtime;
+    if (given(own)) game_clock.time_left = nonnegative(own);
+    if (given(other)) game_clock.opponent_time = nonnegative(other);
     game_clock.increment = nonnegative(side == WHITE ? g.winc : g.binc);
     game_clock.moves_to_go = nonnegative(g.movestogo);
     game_clock.move_number = hply / 2 + 1;
-    if (g.movetime >= 0) game_clock.move_time = nonnegative(g.movetime);
+    if (given(g.movetime)) game_clock.move_time = nonnegative(g.movetime);
+    const long long depth = given(g.depth) ? std::min<long long>(g.depth, MAX_PLY) : 0;
     // A mate in n moves is n of ours and n - 1 replies deep; one ply more sees the mate itself.
-    const long depth = g.mate > 0 ? std::max(g.depth, 2 * g.mate) : g.depth;
-    game_clock.depth = int32_t(std::clamp<long>(depth, 0, MAX_PLY));
+    const long long mate = given(g.mate) ? std::min<long long>(g.mate, MAX_PLY) : 0;
+    game_clock.depth = int32_t(std::min<long long>(std::max(depth, 2 * mate), MAX_PLY));
     max_depth = game_clock.depth > 0 ? game_clock.depth : MAX_PLY;
-    node_limit = uint64_t(std::max<long>(g.nodes, 0));
-    const bool timed = own >= 0 || g.movetime >= 0;
+    node_limit = given(g.nodes) ? uint64_t(g.nodes) : 0;
+    const bool timed = given(own) || given(g.movetime);
     go_state.timed = timed;
     go_state.until_stopped = g.infinite || (!timed && game_clock.depth == 0 && node_limit == 0);
     game_clock.infinite = go_state.until_stopped || !timed || g.ponder;
     go_state.pondering = g.ponder;
     // The designed budget, for a thinking without the time manager.
-    time_mode = g.movetime >= 0 ? TIME_PER_MOVE : TIME_OF_CLOCK;
-    if (g.movetime >= 0)
+    time_mode = given(g.movetime) ? TIME_PER_MOVE : TIME_OF_CLOCK;
+    if (given(g.movetime))
         time_budget = int(int64_t(game_clock.move_time) * MOVE_TIME_PERMILLE / 1000);
-    else if (own >= 0)
+    else if (given(own))
         time_budget = game_clock.time_left /
                       (g.movestogo > 0 ? game_clock.moves_to_go + 1 : SUDDEN_DEATH_SHARE);
+}
+
+// "go perft N": the leaf count of the legal move tree N plies deep, by the engine's own
+// generator; nothing is searched.
+static void perftcommand(long long depth) {
+    if (depth < 1 || depth > PERFT_MAX_DEPTH) {
+        printf("info string go refused: perft needs a depth from 1 to %lld\n", PERFT_MAX_DEPTH);
+        return;
+    }
+    ply = 0;
+    const uint64_t leaves = perftbulk(int(depth));
+    ply = 0;
+    first_move[0] = 0;
+    printf("info string perft %lld nodes %llu\n", depth, (unsigned long long)leaves);
 }
 
 // The input handler (see search/input.h): "stop" and "quit" end the search, and so does the
 // end of input when nothing else would (the lines before it are handled still); "ponderhit" turns
 // the ponder search into the real one with the clock counted from now; "isready" is answered at
-// once unless earlier lines still wait; the rest waits for the bestmove.
+// once, whatever waits before it (a GUI asks it to learn that the engine still listens); the
+// rest waits for the bestmove.
 static int duringsearch(const char *line) {
     char word[WORD_BYTES];
     if (!line) {
@@ -395,7 +450,7 @@ static int duringsearch(const char *line) {
         }
         return INPUT_DONE;
     }
-    if (!strcmp(word, "isready") && inputkept() == 0) {
+    if (!strcmp(word, "isready")) {
         printf("readyok\n");
         return INPUT_DONE;
     }
@@ -462,8 +517,9 @@ static void printbestmove(move best) {
 
 static void gocommand(const char *args) {
     go_limits g;
-    readgo(args, &g);
     go_state = {};
+    if (!readgo(args, &g)) return;
+    if (given(g.perft)) return perftcommand(g.perft);
     setlimits(g);
     thinkingarrived(inputarrival());
     const move best = think(UCI_OUTPUT, 0);

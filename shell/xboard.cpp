@@ -244,22 +244,23 @@ void ponderstep() {
     ply = 0;
 }
 
-// The move the line names for the side to move.
-static void opponentmove(const char *line, const char *word) {
-    move m = parsemove(line);
-    if (m == 0) {
-        printf("Error (unknown command): %s\n", word);
+// The move word for the side to move: a word that has no move's form is no command the engine
+// knows (name says which); a move that is not legal here is refused and changes nothing.
+static void opponentmove(const char *word, const char *name) {
+    if (!moveword(word)) {
+        printf("Error (unknown command): %s\n", name);
         return;
     }
-    if (hply >= MAX_GAME_PLY) {
-        printf("Illegal move (game too long): %s\n1/2-1/2 {Game too long}\n", movetext(m));
+    const move m = parsemove(word);
+    if (m != 0 && hply >= MAX_GAME_PLY) {
+        printf("Illegal move (game too long): %s\n1/2-1/2 {Game too long}\n", word);
         engine_side = FORCE_MODE;
         return;
     }
     ply = 0;
     checkcondition();
-    if (!makemove(m)) {
-        printf("Illegal move: %s\n", movetext(m));
+    if (m == 0 || !makemove(m)) {
+        printf("Illegal move: %s\n", word);
         return;
     }
     // Analysis shows the position only: the GUI would take a result line for a claim.
@@ -520,12 +521,14 @@ static void sdcommand(const char *, const char *args) {
     game_clock.depth = int32_t(v);
 }
 
-// "time CENTISECONDS": the engine's clock. A negative time (the flag has fallen) keeps the
-// last budget.
+// "time CENTISECONDS": the engine's clock. A clock at zero or below (the flag has fallen) leaves
+// no time in any time control: the move comes at once.
 static void timecommand(const char *, const char *args) {
     long v;
     if (!readnumber(args, &v)) return;
-    if (v >= 0 && time_mode == TIME_OF_CLOCK)
+    if (v <= 0)
+        time_budget = 0;
+    else if (time_mode == TIME_OF_CLOCK)
         time_budget = int(uint32_t(v) * MS_PER_CENTISECOND / MOVES_LEFT_ON_CLOCK);
     game_clock.time_left = centiseconds(std::max(v, 0L));
 }
@@ -539,7 +542,7 @@ static void otimcommand(const char *, const char *args) {
 static void setboardcommand(const char *, const char *args) {
     args = skipblanks(args);
     // A refused record has printed its error; the game so far stays on the board.
-    if (setboard(args)) {
+    if (setgameboard(args)) {
         newposition();
         snprintf(root_fen, sizeof root_fen, "%s", args);
     }
@@ -567,7 +570,9 @@ static void corescommand(const char *, const char *args) {
 }
 
 static void usermovecommand(const char *, const char *args) {
-    opponentmove(skipblanks(args), "usermove");
+    char word[LINE_SIZE] = "";
+    sscanf(args, "%255s", word);
+    opponentmove(word, "usermove");
 }
 
 struct xboard_command {
@@ -617,7 +622,7 @@ int xboardcommand(const char *line) {
     if (const xboard_command *c = findcommand(word))
         c->handle(line, afterword(line, word));
     else
-        opponentmove(line, word);
+        opponentmove(word, word);
     return 1;
 }
 

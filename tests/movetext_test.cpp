@@ -75,7 +75,12 @@ TEST_F(MoveText, ReadsInputLines) {
         {START, "e2e4", "e2", "e4", 0x30, WHITE_PAWN},
         {START, "e2e4\n", "e2", "e4", 0x30, WHITE_PAWN},
         {START, "e2e4 and more", "e2", "e4", 0x30, WHITE_PAWN},
-        {START, "e2e4q", "e2", "e4", 0x30, WHITE_PAWN}, // a letter means nothing here
+        // A move is its exact text: a promotion letter only on a promotion, nothing after it.
+        {START, "e2e4q", nullptr, nullptr, 0, 0},
+        {START, "e2e4junk", nullptr, nullptr, 0, 0},
+        {START, "d2d4q", nullptr, nullptr, 0, 0},
+        {"8/k7/3p4/p2P1p2/P2P1P2/8/8/K7 b - - 0 1", "a7a8q", nullptr, nullptr, 0, 0},
+        {"8/k7/3p4/p2P1p2/P2P1P2/8/8/K7 b - - 0 1", "a7a8", "a7", "a8", 0x80, KING},
         {START, "e2e3", "e2", "e3", 0x20, WHITE_PAWN},
         {START, "g1f3", "g1", "f3", 0x00, KNIGHT},
         {START, "e2e5", nullptr, nullptr, 0, 0}, // not generated
@@ -136,14 +141,7 @@ TEST_F(MoveText, EveryLegalMoveReadsBackAsItself) {
         ASSERT_EQ(setboard(fen), 1);
         ply = hply = fifty = 0;
         first_move[0] = 0;
-        genmoves();
-        checkcondition();
-        std::vector<move> legal;
-        for (int i = first_move[0]; i < first_move[1]; ++i)
-            if (makemove(move_stack[i].m)) {
-                legal.push_back(move_stack[i].m);
-                unmakemove();
-            }
+        const std::vector<move> legal = legalmoves();
         ASSERT_FALSE(legal.empty());
         for (move m : legal) {
             const std::string text = movetext(m);
@@ -165,9 +163,24 @@ TEST_F(MoveText, ArbitraryLinesAreSafe) {
         for (int k = 0; k < n; ++k) line[k] = alphabet[rng() % (sizeof alphabet - 1)];
         const move m = parsemove(line);
         if (!m) continue;
-        // Whatever matched is a generated move whose text starts the line.
-        ASSERT_EQ(strncmp(movetext(m), line, 4), 0) << line;
+        // Whatever matched is a generated move whose text is the line's first word.
+        const size_t len = strlen(movetext(m));
+        ASSERT_EQ(strncmp(movetext(m), line, len), 0) << line;
+        ASSERT_TRUE(line[len] == '\0' || line[len] == ' ' || line[len] == '\n') << line;
     }
+}
+
+TEST_F(MoveText, AMoveWordIsTwoSquaresAndPerhapsAPromotionLetter) {
+    struct row {
+        const char *line;
+        int form;
+    } rows[] = {
+        {"e2e4", 1},   {"a1h8", 1},   {"e7e8q", 1}, {"e7e8n", 1},    {"d2d4q", 1},   {"e2e4 x", 1},
+        {"e2e4\n", 1}, {"e2e4\r", 1}, {"e2e5", 1},  {"e2e4junk", 0}, {"e7e5xyz", 0}, {"e7e8Q", 0},
+        {"e7e8k", 0},  {"e2e9", 0},   {"e0e4", 0},  {"i2i4", 0},     {"E2E4", 0},    {"e2e", 0},
+        {"", 0},       {"O-O", 0},    {"e2-e4", 0}, {"e2e4qq", 0},   {" e2e4", 0},
+    };
+    for (const row &r : rows) EXPECT_EQ(moveword(r.line), r.form) << "[" << r.line << "]";
 }
 
 } // namespace

@@ -200,7 +200,32 @@ INSTANTIATE_TEST_SUITE_P(
                 "info string FEN refused: 8/8/8/8/8/8/8/8 w - - 0 1\n"},
         refusal{"position startpos moves e2e4 e7e5 e1e3 g1f3", "info string illegal move: e1e3\n"},
         refusal{"position startpos moves e2e4 e7e5x", "info string illegal move: e7e5x\n"},
-        refusal{"position startpos moves e7e5", "info string illegal move: e7e5\n"}));
+        refusal{"position startpos moves e7e5", "info string illegal move: e7e5\n"},
+        refusal{"position fen 4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1",
+                "Error (illegal position): the side not to move is in check\n"
+                "info string FEN refused: 4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1\n"},
+        refusal{"position fen P3k3/8/8/8/8/8/8/p3K3 w - - 0 1",
+                "Error (illegal position): a pawn on the first or last rank\n"
+                "info string FEN refused: P3k3/8/8/8/8/8/8/p3K3 w - - 0 1\n"},
+        refusal{"position fen 4k3/pppppppp/p7/8/8/8/8/4K3 w - - 0 1",
+                "Error (illegal position): more than 8 black pawns\n"
+                "info string FEN refused: 4k3/pppppppp/p7/8/8/8/8/4K3 w - - 0 1\n"},
+        refusal{"position fen 4k3/8/8/8/8/8/8/4KK2 w - - 0 1",
+                "Error (illegal position): more than one white king\n"
+                "info string FEN refused: 4k3/8/8/8/8/8/8/4KK2 w - - 0 1\n"},
+        refusal{"position fen k7/pppppppp/nnnnnnnn/8/8/8/8/K7 w - - 0 1",
+                "Error (illegal position): more than 15 black pieces besides the king\n"
+                "info string FEN refused: k7/pppppppp/nnnnnnnn/8/8/8/8/K7 w - - 0 1\n"},
+        // An unreadable number refuses the whole go: nothing is searched, no bestmove comes.
+        refusal{"go depth", "info string go refused: depth needs a number\n"},
+        refusal{"go depth x", "info string go refused: depth needs a whole number: x\n"},
+        refusal{"go depth 2 nodes", "info string go refused: nodes needs a number\n"},
+        refusal{"go movetime 1e3", "info string go refused: movetime needs a whole number: 1e3\n"},
+        refusal{"go wtime 1000 btime 10.5",
+                "info string go refused: btime needs a whole number: 10.5\n"},
+        refusal{"go perft 0", "info string go refused: perft needs a depth from 1 to 6\n"},
+        refusal{"go perft 7", "info string go refused: perft needs a depth from 1 to 6\n"},
+        refusal{"go perft", "info string go refused: perft needs a number\n"}));
 
 TEST(UciOptions, AcceptedSettingsPrintNothing) {
     EXPECT_EQ(session("setoption name Hash value 1\nsetoption name hash value 2\n"
@@ -241,6 +266,21 @@ TEST(UciPosition, ARefusedFenLeavesTheLastGoodPosition) {
     const std::string bad = session(fen + "position fen rnbqkbnr/pppppppp w - - 0 1\ngo depth 3\n");
     EXPECT_EQ(count(bad, "info string FEN refused: rnbqkbnr/pppppppp w - - 0 1\n"), 1);
     EXPECT_EQ(withoutclock(bad.substr(bad.find("info depth"))), withoutclock(good));
+}
+
+// A position no game can reach is refused, and the search starts from the one before it.
+TEST(UciPosition, AnUnreachablePositionLeavesTheLastGoodPosition) {
+    const char *unreachable[] = {"4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1",
+                                 "P3k3/8/8/8/8/8/8/p3K3 w - - 0 1",
+                                 "4k3/8/8/8/8/P7/PPPPPPPP/4K3 w - - 0 1"};
+    const std::string fen = std::string("position fen ") + MIDDLE_GAME + "\n";
+    const std::string good = withoutclock(session(fen + "go depth 3\n"));
+    for (const char *u : unreachable) {
+        SCOPED_TRACE(u);
+        const std::string bad = session(fen + "position fen " + u + "\ngo depth 3\n");
+        EXPECT_EQ(count(bad, std::string("info string FEN refused: ") + u + "\n"), 1);
+        EXPECT_EQ(withoutclock(bad.substr(bad.find("info depth"))), good);
+    }
 }
 
 TEST(UciPosition, FenWithMovesEqualsTheStartWithTheSameMoves) {
@@ -328,10 +368,19 @@ TEST(UciGo, ASearchWithALimitRunsToItsEndAfterTheEndOfInput) {
     EXPECT_NE(bestmoveline(out), "");
 }
 
-TEST(UciGo, AWordWithoutItsNumberIsReportedAndLeftOut) {
-    const std::string out = session("position startpos\ngo depth 2 nodes\n");
-    EXPECT_EQ(lines_of(out)[0], "info string go nodes needs a number");
+TEST(UciGo, AWordWithoutItsNumberRefusesTheWholeGo) {
+    // The refused go starts nothing; the next one is searched as usual.
+    const std::string out = session("position startpos\ngo depth 2 nodes\ngo depth 2\n");
+    EXPECT_EQ(lines_of(out)[0], "info string go refused: nodes needs a number");
     EXPECT_EQ(infolines(out).size(), 2u) << out;
+    EXPECT_EQ(count(out, "bestmove "), 1) << out;
+}
+
+TEST(UciGo, PerftCountsTheLeavesAndSearchesNothing) {
+    EXPECT_EQ(session("position startpos\ngo perft 3\n"), "info string perft 3 nodes 8902\n");
+    EXPECT_EQ(session("position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w "
+                      "KQkq - 0 1\ngo perft 2\n"),
+              "info string perft 2 nodes 2039\n");
 }
 
 TEST(UciGo, AMatedSideGetsTheNullMove) {
@@ -566,21 +615,52 @@ TEST(UciInput, StopEndsAPonderSearchWithItsBestMove) {
     EXPECT_TRUE(u.expect("bestmove "));
 }
 
-TEST(UciInput, LinesDuringASearchAreHandledAfterItsBestMove) {
+// "isready" is answered at once even behind a queued "position"; that position is set after
+// the bestmove.
+TEST(UciInput, LinesDuringASearchAreHandledAfterItsBestMoveButIsreadyAtOnce) {
     uci_engine u;
     engine_send(u.e, "position startpos");
     engine_send(u.e, "go infinite");
     ASSERT_TRUE(u.expect("info depth 2"));
     engine_send(u.e, "position startpos moves e2e4");
     engine_send(u.e, "isready");
+    ASSERT_TRUE(u.expect("readyok"));
+    EXPECT_EQ(count(u.log, "bestmove"), 0) << u.log;
     engine_send(u.e, "stop");
     ASSERT_TRUE(u.expect("bestmove "));
-    ASSERT_TRUE(u.expect("readyok"));
     engine_send(u.e, "go depth 1");
     std::string line;
     ASSERT_TRUE(u.expect("bestmove ", 60000, &line));
     const std::string best = words_of(line)[1];
     EXPECT_TRUE(best[1] == '7' || best[1] == '8') << "Black's move after e2e4: " << line;
+}
+
+// A limit of zero or less (of the own clock: Black moves here) ends the search at once with the
+// best root move by the quiescence search of each and no iteration, and the engine goes on
+// listening. The lines go to a live engine whose input stays open, so that nothing but the
+// limit can end the search.
+TEST(UciGo, AZeroOrNegativeLimitAnswersAtOnceWithALegalMove) {
+    const char *limits[] = {
+        "movetime -10",    "movetime 0",      "nodes 0",
+        "nodes -5",        "depth 0",         "depth -1",
+        "mate 0",          "mate -1",         "wtime -1000 btime -1000",
+        "wtime 0 btime 0", "depth 5 nodes 0", "wtime 1000 btime 0 winc 100 binc 100"};
+    uci_engine u;
+    std::string first;
+    for (const char *limit : limits) {
+        SCOPED_TRACE(limit);
+        engine_send(u.e, "position startpos moves e2e4");
+        engine_send(u.e, std::string("go ") + limit);
+        std::string line;
+        ASSERT_TRUE(u.expect("bestmove ", 10000, &line)) << u.log;
+        const std::string best = words_of(line)[1];
+        EXPECT_TRUE(playable(START_FEN, {"e2e4", best})) << line;
+        if (first.empty()) first = best;
+        EXPECT_EQ(best, first);
+        engine_send(u.e, "isready");
+        ASSERT_TRUE(u.expect("readyok", 10000)) << u.log;
+    }
+    EXPECT_EQ(count(u.log, "info depth"), 0) << u.log;
 }
 
 TEST(UciInput, QuitDuringASearchEndsTheSession) {

@@ -105,20 +105,6 @@ int thinkingdepth(const std::string &line) {
     return std::stoi(w[0]);
 }
 
-// Plays the moves from fen in the test's own copy of the rules; false at the first move that
-// is not legal there.
-bool playable(const char *fen, const std::vector<std::string> &moves) {
-    engine_setup();
-    setup_position(fen);
-    for (auto &text : moves) {
-        move m = parsemove(text.c_str());
-        ply = 0;
-        checkcondition();
-        if (m == 0 || !makemove(m)) return false;
-    }
-    return true;
-}
-
 // ---- the protocol, byte for byte ---------------------------------------------------------------
 
 TEST(XboardSession, ProtoverPrintsFeaturesAndTheGuisRepliesAreTakenSilently) {
@@ -282,7 +268,7 @@ TEST(XboardSession, WhiteAndBlackHandTheMoveOver) {
 TEST(XboardSession, HandingTheMoveOverDropsTheEnPassantSquare) {
     // After 1. e4 the square e3 is no en-passant target for White: d2e3 would take an empty
     // square behind White's own pawn.
-    EXPECT_EQ(session("new\nforce\ne2e4\nwhite\nd2e3\n"), "\nError (unknown command): d2e3\n");
+    EXPECT_EQ(session("new\nforce\ne2e4\nwhite\nd2e3\n"), "\nIllegal move: d2e3\n");
     // Both d2 and f2 attack e3; the engine playing White must never try such a capture.
     std::string out = session("new\nforce\ne2e4\nwhite\nnopost\nsd 3\nst 100\ngo\n");
     std::vector<std::string> moves = move_lines(out);
@@ -321,14 +307,83 @@ TEST(XboardSession, BadMovesAreAnsweredAndChangeNothing) {
     // The bishop on e2 is pinned; e7e6 is not White's; the rest is not move text.
     EXPECT_EQ(session("setboard 4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1\ne2d3\ne7e6\ne2e9\nhello world\n"
                       "E1F1\ne1f1\ne7f7\n"),
-              "\nIllegal move: e2d3\nError (unknown command): e7e6\n"
+              "\nIllegal move: e2d3\nIllegal move: e7e6\n"
               "Error (unknown command): e2e9\nError (unknown command): hello\n"
               "Error (unknown command): E1F1\n");
 }
 
 TEST(XboardSession, PromotionNeedsItsLetter) {
     EXPECT_EQ(session("setboard 7k/P7/8/8/8/8/8/K7 w - - 0 1\na7a8\na7a8Q\na7a8n\nh8g7\n"),
-              "\nError (unknown command): a7a8\nError (unknown command): a7a8Q\n");
+              "\nIllegal move: a7a8\nError (unknown command): a7a8Q\n");
+}
+
+// Each line against a position, then a move that is legal only if the line changed nothing:
+// its silence shows the position stayed as it was.
+TEST(XboardSession, AMoveIsItsExactTextAndARefusedOneChangesNothing) {
+    struct row {
+        const char *fen, *line, *answer, *then;
+    } rows[] = {
+        {START_FEN, "e2e4junk", "Error (unknown command): e2e4junk", "e2e4"},
+        {START_FEN, "e7e5xyz", "Error (unknown command): e7e5xyz", "e2e4"},
+        {START_FEN, "E2E4", "Error (unknown command): E2E4", "e2e4"},
+        {START_FEN, "e2e4q", "Illegal move: e2e4q", "e2e4"},
+        {START_FEN, "d2d4q", "Illegal move: d2d4q", "d2d4"},
+        {START_FEN, "e2e5", "Illegal move: e2e5", "e2e4"},
+        {START_FEN, "e7e5", "Illegal move: e7e5", "e2e4"},
+        {START_FEN, "usermove e2e5", "Illegal move: e2e5", "e2e4"},
+        {START_FEN, "usermove e2e4x", "Error (unknown command): usermove", "e2e4"},
+        {"8/k7/3p4/p2P1p2/P2P1P2/8/8/K7 b - - 0 1", "a7a8q", "Illegal move: a7a8q", "a7a8"},
+        {"7k/P7/8/8/8/8/8/K7 w - - 0 1", "a7a8", "Illegal move: a7a8", "a7a8q"},
+        {"7k/P7/8/8/8/8/8/K7 w - - 0 1", "a7a8k", "Error (unknown command): a7a8k", "a7a8n"},
+        {"7k/P7/8/8/8/8/8/K7 w - - 0 1", "a7a8qq", "Error (unknown command): a7a8qq", "a7a8r"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.line);
+        EXPECT_EQ(session(std::string("setboard ") + r.fen + "\n" + r.line + "\n" + r.then + "\n"),
+                  std::string("\n") + r.answer + "\n");
+    }
+}
+
+// A position no game can reach is refused with the designed line; the game goes on as before.
+TEST(XboardSession, AnUnreachablePositionIsRefusedAndKeepsTheGame) {
+    struct row {
+        const char *fen, *why;
+    } rows[] = {
+        {"4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1", "the side not to move is in check"},
+        {"P3k3/8/8/8/8/8/8/p3K3 w - - 0 1", "a pawn on the first or last rank"},
+        {"4k3/8/8/8/8/P7/PPPPPPPP/4K3 w - - 0 1", "more than 8 white pawns"},
+        {"4k3/8/8/8/8/8/8/8 w - - 0 1", "no white king"},
+        {"4k3/8/8/8/8/8/8/3KK3 w - - 0 1", "more than one white king"},
+        {"k7/pppppppp/nnnnnnnn/8/8/8/8/K7 w - - 0 1", "more than 15 black pieces besides the king"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.fen);
+        EXPECT_EQ(session(std::string("new\nforce\ne2e4\nsetboard ") + r.fen + "\ne7e5\n"),
+                  std::string("\nError (illegal position): ") + r.why + "\n");
+    }
+}
+
+// No time or depth to think still gives a legal move, at once.
+TEST(XboardSession, ZeroLimitsAnswerAtOnceWithALegalMove) {
+    const char *limits[] = {"st 0",
+                            "sd 0",
+                            "sd -1",
+                            "level 40 0 0",
+                            "level 0 0 0",
+                            "level 0 5 0\ntime -100",
+                            "level 0 5 0\ntime 0",
+                            "level 40 5 0\ntime -100"};
+    // The test parameters think with the designed budget; the time manager is tried as well.
+    const std::string with_manager = options_adding(TEST_OPTIONS, "Search", "time_manager=1");
+    for (const std::string &ini : {std::string(TEST_OPTIONS), with_manager}) {
+        for (const char *limit : limits) {
+            SCOPED_TRACE(limit);
+            std::string out = session(std::string("new\nnopost\n") + limit + "\ne2e4\n", ini);
+            std::vector<std::string> moves = move_lines(out);
+            ASSERT_EQ(moves.size(), 1u) << out;
+            EXPECT_TRUE(playable(START_FEN, {"e2e4", moves[0]})) << out;
+        }
+    }
 }
 
 TEST(XboardSession, LongLineIsOneLine) {
@@ -491,7 +546,12 @@ TEST_F(XboardCommands, TimeControlsSetTheBudget) {
         {{"st 10"}, 9500, 2},
         {{"st 10", "time 6000"}, 9500, 2},
         {{"st 10", "level 40 5 0"}, 7317, 0},
-        {{"level 0 5 0", "time 6000", "time -20"}, 2000, 1},
+        // A clock at zero or below (the flag has fallen) leaves no time in any control.
+        {{"level 0 5 0", "time 6000", "time -20"}, 0, 1},
+        {{"level 0 5 0", "time 0"}, 0, 1},
+        {{"level 40 5 0", "time -20"}, 0, 0},
+        {{"level 40 0 0"}, 0, 0},
+        {{"level 0 0 0"}, 0, 1},
         // A missing or malformed number leaves the old values.
         {{"st 10", "st"}, 9500, 2},
         {{"st 10", "st ten"}, 9500, 2},
@@ -1072,10 +1132,10 @@ TEST(XboardSession, AnEndedGameCanBeTakenBack) {
 }
 
 TEST(XboardSession, UsermoveNamesAMove) {
-    // The move follows the word; without one, or with one the side to move has not, the word
-    // is named as any unknown command's is.
+    // The move follows the word; without one the word is named as any unknown command's is, and
+    // a move the side to move has not is refused as any illegal move is.
     EXPECT_EQ(session("new\nforce\nusermove e2e4\nusermove\nusermove e2e4\ne7e5\n"),
-              "\nError (unknown command): usermove\nError (unknown command): usermove\n");
+              "\nError (unknown command): usermove\nIllegal move: e2e4\n");
 }
 
 // An engine under a GUI's eyes: lines sent one at a time, answers awaited.

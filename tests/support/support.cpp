@@ -121,6 +121,31 @@ void setup_position(const char *fen) {
     first_move[0] = 0;
 }
 
+std::vector<move> legalmoves() {
+    ply = 0;
+    genmoves();
+    checkcondition();
+    std::vector<move> legal;
+    for (int i = first_move[0]; i < first_move[1]; ++i)
+        if (makemove(move_stack[i].m)) {
+            legal.push_back(move_stack[i].m);
+            unmakemove();
+        }
+    return legal;
+}
+
+bool playable(const char *fen, const std::vector<std::string> &moves) {
+    engine_setup();
+    setup_position(fen);
+    for (auto &text : moves) {
+        move m = parsemove(text.c_str());
+        ply = 0;
+        checkcondition();
+        if (m == 0 || !makemove(m)) return false;
+    }
+    return true;
+}
+
 std::string capture_stdout(void (*fn)(void *), void *arg) {
     fflush(stdout);
     FILE *tmp = tmpfile();

@@ -17,6 +17,13 @@ void engine_setup(const char *ini_text = TEST_OPTIONS);
 // setboard + the counters a caller resets; fails the test when the record is refused.
 void setup_position(const char *fen);
 
+// The legal moves of the current position at ply 0, in generation order.
+std::vector<move> legalmoves();
+
+// Plays the moves from fen in the test's own copy of the rules (set up with the test
+// parameters); false at the first move that is not legal there.
+bool playable(const char *fen, const std::vector<std::string> &moves);
+
 // Everything the function writes to standard output.
 std::string capture_stdout(void (*fn)(void *), void *arg);
 template <class F> std::string capture(F f) {
