@@ -1,4 +1,5 @@
 // Thinking: the root list, the root search, iterative deepening with aspiration.
+#include <algorithm>
 #include <cstring>
 
 #include "core/options.h"
@@ -136,7 +137,7 @@ static void rank(int k, int score) {
     root_moves[k].score = score;
     ranked[k].score = score;
     ranked[k].length = pv_length[0];
-    memcpy(ranked[k].moves, pv[0], sizeof(move) * size_t(pv_length[0]));
+    std::copy_n(pv[0], pv_length[0], ranked[k].moves);
 }
 
 // The ranked lines in score order (stable), the root list's first moves with them; the line
@@ -153,8 +154,9 @@ static void sortranked(int count) {
         root_moves[j] = e;
         ranked[j] = l;
     }
-    memset(last_pv, 0, sizeof last_pv);
-    memcpy(last_pv, ranked[0].moves, sizeof(move) * size_t(ranked[0].length));
+    // Element-wise: the sanitizer takes a thread-local array handed to memset for a null one.
+    std::fill_n(last_pv, MAX_PLY, move(0));
+    std::copy_n(ranked[0].moves, ranked[0].length, last_pv);
 }
 
 // MultiPV: at each depth the best root move as the ordinary search finds it, then the best of
