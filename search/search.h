@@ -313,6 +313,7 @@ int searchroot(int alpha, int beta, int depth);
 int nextwindow(int s, int *alpha, int *beta);
 // With aspiration_widening: after score s left the window (*alpha, *beta), moves the side it
 // failed on out by *delta, grown first by the widening percentage, or opens the full window
-// once *delta passes ASPIRATION_FULL; 1 then (search again), 0 when s lies inside.
+// once *delta passes ASPIRATION_FULL; 1 then (search again), 0 when s lies inside or failed on
+// a bound already at -MATE or MATE.
 constexpr int ASPIRATION_MIN = 10, ASPIRATION_FULL = 1000;
 int widenwindow(int s, int *alpha, int *beta, int *delta);

@@ -69,6 +69,8 @@ int nextwindow(int s, int *alpha, int *beta) {
 
 int widenwindow(int s, int *alpha, int *beta, int *delta) {
     if (s > *alpha && s < *beta) return 0;
+    // A bound already at the mate score cannot move out: a mated root scores -MATE on any window.
+    if (s <= *alpha ? *alpha == -MATE : *beta == MATE) return 0;
     *delta += *delta * sel.aspiration_growth / 100;
     if (*delta > ASPIRATION_FULL) {
         *alpha = -MATE;
@@ -207,7 +209,7 @@ static move deepen(const thinking_output &out, int first) {
         last_depth = d;
         int s;
         if (!iterate(d, alpha, beta, s)) return best;
-        // Scores beyond the mate bounds (weights that overflow) can fail every root move low
+        // Scores beyond the mate bounds (extreme weights) can fail every root move low
         // and leave no line; the last move found stands then.
         if (pv_length[0] > 0) best = pv[0][0];
         keepline();

@@ -1599,6 +1599,29 @@ TEST_F(Search, AspirationWideningStepsOutThenOpensFully) {
     sel.aspiration_growth = 0;
 }
 
+// A bound already at the mate score cannot move: a mated root, which scores -MATE on any
+// window, ends the widening instead of failing low again and again.
+TEST_F(Search, AspirationWideningEndsOnAFailAtTheMateBound) {
+    sel.aspiration_growth = 1000;
+    struct fail_case {
+        int s, alpha, beta;
+    } cases[] = {{-MATE, -MATE, 40}, {-MATE, -MATE, MATE}, {MATE, -60, MATE}, {MATE, -MATE, MATE}};
+    for (const fail_case &c : cases) {
+        int alpha = c.alpha, beta = c.beta, delta = 50;
+        EXPECT_EQ(widenwindow(c.s, &alpha, &beta, &delta), 0)
+            << c.s << " " << c.alpha << " " << c.beta;
+        EXPECT_EQ(delta, 50);
+    }
+    sel.aspiration_growth = 0;
+
+    std::string ini = TEST_OPTIONS;
+    ini.insert(ini.find("[Evaluation]"), "aspiration_widening=1000\n");
+    configure(ini);
+    setfixeddepth("rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 3);
+    EXPECT_EQ(think(SILENT_OUTPUT, 0), 0u);
+    EXPECT_EQ(last_depth, 3);
+}
+
 // ---- threads ------------------------------------------------------------------------------------
 
 class Threads : public Search {
