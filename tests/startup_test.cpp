@@ -302,7 +302,7 @@ TEST(Startup, KeyFileOfOneRepeatedByteIsLeftAndTheBuiltInKeysPlay) {
     }
 }
 
-// Weights at the ends of the 32-bit range make sums and products that do not fit; the engine
+// Weights at the ends of the 32-bit range are held to their keys' bounds, where the engine
 // still evaluates, searches and plays (the sanitizer run catches any undefined arithmetic).
 TEST(Startup, ExtremeWeightsStillEvaluateAndPlay) {
     const std::string shipped = read_file(std::string(ORVAN_SOURCE_DIR) + "/option.ini");
