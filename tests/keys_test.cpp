@@ -172,6 +172,22 @@ TEST_F(KeyFile, UnopenableNamesAreLeftAloneAndTheBuiltInKeysUsed) {
     unlink("zobrist.dat");
 }
 
+// A file without read permission is left as it is too. Root reads it all the same, so there the
+// test has nothing to show.
+TEST_F(KeyFile, FileWithoutReadPermissionIsLeftAloneAndTheBuiltInKeysUsed) {
+    const std::string builtin = builtin_as_file();
+    write_file("zobrist.dat", std::string(8192, '\x5a'));
+    ASSERT_EQ(chmod("zobrist.dat", 0), 0);
+    if (access("zobrist.dat", R_OK) == 0) GTEST_SKIP() << "this user (root) reads it regardless";
+    EXPECT_EQ(load(), "cannot open zobrist.dat; using the built-in keys.\n");
+    EXPECT_EQ(keys_as_file(), builtin);
+    expect_copies_made();
+    struct stat st;
+    ASSERT_EQ(stat("zobrist.dat", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0u);
+    EXPECT_EQ(st.st_size, 8192);
+}
+
 // A usable file's keys are read, in little-endian order, up to 8192 bytes, and never rewritten.
 TEST_F(KeyFile, LongerFileIsReadUpTo8192Bytes) {
     std::string bytes;

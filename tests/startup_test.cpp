@@ -1,5 +1,6 @@
 // Start-up and the console menu, run as the built binary; option loading; cache-size rounding.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -300,6 +301,26 @@ TEST(Startup, KeyFileOfOneRepeatedByteIsLeftAndTheBuiltInKeysPlay) {
         EXPECT_EQ(read_file(dir + "/zobrist.dat"), std::string(8192, byte));
         EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
     }
+}
+
+// A key file that cannot be opened (here a link to itself, which not even root can open) is
+// left alone, with a line; the engine plays on the built-in keys.
+TEST(Startup, UnopenableKeyFileIsLeftAndTheBuiltInKeysPlay) {
+    const std::string dir = make_tempdir();
+    copy_shipped("option.ini", dir);
+    ASSERT_EQ(symlink("zobrist.dat", (dir + "/zobrist.dat").c_str()), 0);
+    const run_result res = run_binary(ORVAN_BIN, {}, dir, PLAY, 60);
+    EXPECT_EQ(res.out.rfind(INIT + LOADED + "cannot open zobrist.dat; using the built-in keys.\n" +
+                                BANNER,
+                            0),
+              0u)
+        << res.out;
+    EXPECT_TRUE(playsamove(res.out)) << res.out;
+    EXPECT_EQ(res.status, 0);
+    struct stat st;
+    ASSERT_EQ(lstat((dir + "/zobrist.dat").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 // Weights at the ends of the 32-bit range are held to their keys' bounds, where the engine
