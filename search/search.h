@@ -291,6 +291,10 @@ extern PER_SEARCHER int root_count;
 // The root search walks root_moves from this index on: the moves before it are the lines
 // MultiPV has already ranked at this depth. 0 outside MultiPV.
 extern PER_SEARCHER int root_first;
+// The root moves a thinking may choose among (UCI "go searchmoves"); none listed: every legal
+// move. The driver sets them before think().
+extern move root_only[MOVES_PER_PLY];
+extern int root_only_count;
 // How many best root moves the main searcher ranks and reports (UCI MultiPV); 1 is the
 // ordinary search.
 constexpr int MAX_MULTIPV = 256;

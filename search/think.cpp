@@ -14,6 +14,8 @@ PER_SEARCHER int root_count;
 PER_SEARCHER int max_depth;
 PER_SEARCHER int last_depth;
 PER_SEARCHER int root_first;
+move root_only[MOVES_PER_PLY];
+int root_only_count;
 int multipv = 1;
 
 // The lines MultiPV ranked at the last depth, best first; only the main searcher ranks.
@@ -43,12 +45,18 @@ static void sortbysubtree() {
     }
 }
 
-// The legal root moves in generation order, each scored by a quiescence search.
+static bool allowedatroot(move m) {
+    return root_only_count == 0 || std::find(root_only, root_only + root_only_count, m) !=
+                                       root_only + root_only_count;
+}
+
+// The legal root moves in generation order (those searchmoves allows), each scored by a
+// quiescence search.
 static void buildroot() {
     root_count = 0;
     for (int i = first_move[0]; i < first_move[1]; ++i) {
         const move m = move_stack[i].m;
-        if (!makemove(m)) continue;
+        if (!allowedatroot(m) || !makemove(m)) continue;
         const int score = stoptest() ? 0 : -quiesce(-MATE, MATE);
         unmakemove();
         root_moves[root_count++] = {m, score, 0};

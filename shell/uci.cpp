@@ -312,7 +312,20 @@ struct go_limits {
     bool infinite = false, ponder = false;
 };
 
-// Reads go's words into *g; false, with a line saying which, when a word's number is missing
+// The move word names here, if it is a legal move written as the engine writes it; else 0.
+static move legalmove(const char *word) {
+    ply = 0;
+    const move m = parsemove(word);
+    if (m == 0 || strcmp(movetext(m), word)) return 0;
+    checkcondition();
+    const bool legal = makemove(m);
+    if (legal) unmakemove();
+    ply = 0;
+    return legal ? m : 0;
+}
+
+// Reads go's words into *g, and the moves after "searchmoves" (up to the first word that is no
+// legal move) into root_only; false, with a line saying which, when a word's number is missing
 // or is no whole number: the whole go is refused then.
 static bool readgo(const char *args, go_limits *g) {
     struct numbered {
@@ -325,7 +338,18 @@ static bool readgo(const char *args, go_limits *g) {
                                {"depth", &g->depth},         {"nodes", &g->nodes},
                                {"mate", &g->mate},           {"perft", &g->perft}};
     char word[WORD_BYTES], number[WORD_BYTES];
+    bool listing = false;
+    root_only_count = 0;
     while (nextword(&args, word)) {
+        if (listing) {
+            // Repeats past the list's room (one entry a legal move) are dropped.
+            if (const move m = legalmove(word); m && root_only_count < MOVES_PER_PLY) {
+                root_only[root_only_count++] = m;
+                continue;
+            }
+            listing = false;
+        }
+        if (!strcmp(word, "searchmoves")) listing = root_only_count == 0;
         if (!strcmp(word, "infinite")) g->infinite = true;
         if (!strcmp(word, "ponder")) g->ponder = true;
         for (const numbered &f : fields) {

@@ -531,6 +531,34 @@ TEST(UciMultiPv, RanksNoMoreLinesThanMovesAndHoldsItsBounds) {
               "info string MultiPV must be a whole number from 1 to 256: two\n");
 }
 
+// ---- searchmoves ----------------------------------------------------------------------------
+
+// searchmoves keeps the search to the moves it lists, up to the first word that is no legal
+// move (a keyword may follow); the next go without it searches every move again.
+TEST(UciSearchmoves, TheSearchChoosesOnlyAmongTheListedMoves) {
+    const std::string out = session("position startpos\ngo depth 6 searchmoves a2a3 h2h3\n"
+                                    "go searchmoves g1h3 e2e5 depth 4\ngo depth 4\n");
+    std::vector<std::string> best;
+    for (const std::string &l : lines_of(out))
+        if (l.rfind("bestmove ", 0) == 0) best.push_back(field(l, "bestmove"));
+    ASSERT_EQ(best.size(), 3u) << out;
+    EXPECT_TRUE(best[0] == "a2a3" || best[0] == "h2h3") << best[0];
+    EXPECT_EQ(best[1], "g1h3"); // e2e5 is no legal move: it ends the list, "depth 4" still counts
+    EXPECT_NE(best[2], "g1h3");
+    for (const std::string &l : infolines(out)) {
+        if (field(l, "depth") == "6") {
+            EXPECT_TRUE(field(l, "pv") == "a2a3" || field(l, "pv") == "h2h3") << l;
+        }
+    }
+    const std::string ranked =
+        session("setoption name MultiPV value 5\nposition startpos\ngo depth 3 searchmoves "
+                "a2a3 h2h3\n");
+    EXPECT_EQ(lastdepthlines(ranked).size(), 2u) << ranked;
+    std::string many = "position startpos\ngo depth 2 searchmoves";
+    for (int i = 0; i < 300; ++i) many += " e2e4";
+    EXPECT_EQ(field(bestmoveline(session(many + "\n")), "bestmove"), "e2e4");
+}
+
 // ---- input during a search --------------------------------------------------------------------
 
 struct uci_engine {
