@@ -136,11 +136,12 @@ static void keepline() {
 }
 
 // The move the root search found for rank k goes to index k of the root list, the moves it
-// passed keeping their order behind it; its line is kept as that rank's.
-static void rank(int k, int score) {
+// passed keeping their order behind it; its line is kept as that rank's. False when the line
+// does not start with a move left to rank.
+static bool rank(int k, int score) {
     int at = k;
     while (at < root_count && root_moves[at].move != pv[0][0]) ++at;
-    if (at == root_count) return;
+    if (at == root_count) return false;
     const root_entry found = root_moves[at];
     for (; at > k; --at) root_moves[at] = root_moves[at - 1];
     root_moves[k] = found;
@@ -148,6 +149,7 @@ static void rank(int k, int score) {
     ranked[k].score = score;
     ranked[k].length = pv_length[0];
     std::copy_n(pv[0], pv_length[0], ranked[k].moves);
+    return true;
 }
 
 // The ranked lines in score order (stable), the root list's first moves with them; the line
@@ -188,19 +190,18 @@ static move deepenranked(const thinking_output &out, int first) {
                 follow_pv = 0;
                 s = searchroot(-MATE, MATE, d);
             }
-            if (stop_search || pv_length[0] == 0) break;
-            rank(done, s);
+            if (stop_search || pv_length[0] == 0 || !rank(done, s)) break;
             if (done == 0) best = root_moves[0].move;
         }
         root_first = 0;
-        if (stop_search) return best;
+        if (stop_search || done == 0) return best;
         sortranked(done);
         best = root_moves[0].move;
         if (out.iteration)
             for (int k = 0; k < done; ++k)
                 out.iteration({d, sel_depth, ranked[k].score, clock_ms() - search_start,
                                nodes + helpernodes(), ranked[k].moves, ranked[k].length, k + 1});
-        if (done == 0 || !timenext(best, ranked[0].score)) break;
+        if (!timenext(best, ranked[0].score)) break;
     }
     return best;
 }
