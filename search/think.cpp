@@ -20,29 +20,27 @@ int multipv = 1;
 
 // The lines MultiPV ranked at the last depth, best first; only the main searcher ranks.
 struct ranked_line {
-    int score;
+    root_entry entry; // the move with its score
     int length;
     move moves[MAX_PLY];
 };
 static ranked_line ranked[MAX_MULTIPV];
 
-// Stable exchange sorts: equal keys keep their order.
-static void sortbyscore() {
-    for (int i = 1; i < root_count; ++i) {
-        const root_entry e = root_moves[i];
+// A stable insertion sort, the largest key first: equal keys keep their order, and nothing is
+// allocated during a thinking.
+template <class T, class Key> static void sortdescending(T *a, int n, Key key) {
+    for (int i = 1; i < n; ++i) {
+        const T e = a[i];
         int j = i;
-        for (; j > 0 && root_moves[j - 1].score < e.score; --j) root_moves[j] = root_moves[j - 1];
-        root_moves[j] = e;
+        for (; j > 0 && key(a[j - 1]) < key(e); --j) a[j] = a[j - 1];
+        a[j] = e;
     }
 }
+static void sortbyscore() {
+    sortdescending(root_moves, root_count, [](const root_entry &e) { return e.score; });
+}
 static void sortbysubtree() {
-    for (int i = 1; i < root_count; ++i) {
-        const root_entry e = root_moves[i];
-        int j = i;
-        for (; j > 0 && root_moves[j - 1].subtree_nodes < e.subtree_nodes; --j)
-            root_moves[j] = root_moves[j - 1];
-        root_moves[j] = e;
-    }
+    sortdescending(root_moves, root_count, [](const root_entry &e) { return e.subtree_nodes; });
 }
 
 static bool allowedatroot(move m) {
@@ -146,7 +144,7 @@ static bool rank(int k, int score) {
     for (; at > k; --at) root_moves[at] = root_moves[at - 1];
     root_moves[k] = found;
     root_moves[k].score = score;
-    ranked[k].score = score;
+    ranked[k].entry = root_moves[k];
     ranked[k].length = pv_length[0];
     std::copy_n(pv[0], pv_length[0], ranked[k].moves);
     return true;
@@ -155,17 +153,8 @@ static bool rank(int k, int score) {
 // The ranked lines in score order (stable), the root list's first moves with them; the line
 // of the best is the one the next depth follows first.
 static void sortranked(int count) {
-    for (int i = 1; i < count; ++i) {
-        const root_entry e = root_moves[i];
-        const ranked_line l = ranked[i];
-        int j = i;
-        for (; j > 0 && ranked[j - 1].score < l.score; --j) {
-            root_moves[j] = root_moves[j - 1];
-            ranked[j] = ranked[j - 1];
-        }
-        root_moves[j] = e;
-        ranked[j] = l;
-    }
+    sortdescending(ranked, count, [](const ranked_line &l) { return l.entry.score; });
+    for (int k = 0; k < count; ++k) root_moves[k] = ranked[k].entry;
     // Element-wise: the sanitizer takes a thread-local array handed to memset for a null one.
     std::fill_n(last_pv, MAX_PLY, move(0));
     std::copy_n(ranked[0].moves, ranked[0].length, last_pv);
@@ -199,9 +188,9 @@ static move deepenranked(const thinking_output &out, int first) {
         best = root_moves[0].move;
         if (out.iteration)
             for (int k = 0; k < done; ++k)
-                out.iteration({d, sel_depth, ranked[k].score, clock_ms() - search_start,
+                out.iteration({d, sel_depth, ranked[k].entry.score, clock_ms() - search_start,
                                nodes + helpernodes(), ranked[k].moves, ranked[k].length, k + 1});
-        if (!timenext(best, ranked[0].score)) break;
+        if (!timenext(best, ranked[0].entry.score)) break;
     }
     return best;
 }

@@ -312,11 +312,11 @@ struct go_limits {
     bool infinite = false, ponder = false;
 };
 
-// The move word names here, if it is a legal move written as the engine writes it; else 0.
+// The move word names here (parsemove takes only the move's own text), if it is legal; else 0.
 static move legalmove(const char *word) {
     ply = 0;
     const move m = parsemove(word);
-    if (m == 0 || strcmp(movetext(m), word)) return 0;
+    if (m == 0) return 0;
     checkcondition();
     const bool legal = makemove(m);
     if (legal) unmakemove();
