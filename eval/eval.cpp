@@ -14,7 +14,7 @@
 
 PER_SEARCHER hanging_rec hanging[2];
 PER_SEARCHER hanging_rec first_attacked[2];
-PER_SEARCHER bool first_attacked_pending;
+PER_SEARCHER bool first_attacked_pending[2];
 PER_SEARCHER uint16_t attacked_slots[2];
 
 namespace {
@@ -162,18 +162,20 @@ inline uint16_t keytag() {
 
 // The first attacked piece of colour c in list order, by the attack test on the board.
 hanging_rec scanfirstattacked(int c) {
+    const uint64_t all = occupied[WHITE] | occupied[BLACK];
     for (int k = 1; k < 16; ++k) {
         const plist_entry &p = piece_list[c][k];
-        if (p.alive && attacked(p.square, c ^ 1))
+        if (p.alive && attackedthrough(p.square, c ^ 1, all))
             return {piece_value[board[p.square].piece], p.square};
     }
     return {0, 0};
 }
 
 void recallfirstattacked(const eval_cache_entry &entry) {
-    first_attacked_pending =
+    const bool pending =
         entry.tag != keytag() || entry.first_attacked_square[0] == ON_THE_BOARD || !slotsbyvalue();
-    if (first_attacked_pending) return;
+    first_attacked_pending[BLACK] = first_attacked_pending[WHITE] = pending;
+    if (pending) return;
     for (int c = 0; c < 2; ++c) {
         const int sq = entry.first_attacked_square[c];
         first_attacked[c] =
@@ -186,16 +188,15 @@ void recallfirstattacked(const eval_cache_entry &entry) {
 // keeps out of the cache: a hit would leave the accumulators of the plies below to be brought
 // forward over more moves, which costs more than the output layer saved.
 int networkeval() {
-    first_attacked_pending = true;
+    first_attacked_pending[BLACK] = first_attacked_pending[WHITE] = true;
     return networkscore();
 }
 
 } // namespace
 
-void findfirstattacked() {
-    first_attacked_pending = false;
-    first_attacked[BLACK] = scanfirstattacked(BLACK);
-    first_attacked[WHITE] = scanfirstattacked(WHITE);
+void findfirstattacked(int c) {
+    first_attacked_pending[c] = false;
+    first_attacked[c] = scanfirstattacked(c);
 }
 
 int eval(int use_cache) {

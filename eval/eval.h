@@ -230,14 +230,15 @@ int eval(int use_cache);
 // that piece's value; {0, 0} when none is. What the search's pruning tests use in place of
 // hanging after a cached evaluation, kept in the cache so that no attack map is rebuilt.
 extern PER_SEARCHER hanging_rec first_attacked[2];
-// After the network's evaluation first_attacked is found only when a pruning test reads it:
-// most nodes never do, and the scan costs twice the network's output layer.
-extern PER_SEARCHER bool first_attacked_pending;
-void findfirstattacked();
+// After the network's evaluation first_attacked[c] is found only when a pruning test reads it,
+// colour by colour: most nodes never do, and a node reads one colour, each scan costing about
+// the network's output layer.
+extern PER_SEARCHER bool first_attacked_pending[2];
+void findfirstattacked(int c);
 // first_attacked[c] of the position last evaluated; read at the node that evaluated it.
 inline const hanging_rec &firstattacked(int c) {
-    if (first_attacked_pending) [[unlikely]]
-        findfirstattacked();
+    if (first_attacked_pending[c]) [[unlikely]]
+        findfirstattacked(c);
     return first_attacked[c];
 }
 

@@ -298,6 +298,10 @@ int networkscore() {
     return outputportable(n, a.v[side], a.v[xside]);
 }
 
+void readyrootaccumulator() {
+    if (networkon()) currentaccumulator(*active_network);
+}
+
 // ---- loading ----------------------------------------------------------------------------------
 namespace {
 // A network file's bytes into n; "" when they are one, else the one line saying why not.

@@ -81,6 +81,9 @@ bool avx2available();
 
 // The network's score of the current position for the side to move, in centipawns.
 int networkscore();
+// Computes the root's accumulator when the network is on: the search rarely evaluates the root
+// itself, and without it every first evaluation below a root move would refresh from scratch.
+void readyrootaccumulator();
 
 // Reads a network file into n; "" when it is one, else the one line saying why not (n may
 // then hold part of it).

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/options.h"
+#include "eval/network.h"
 #include "search/input.h"
 #include "search/report.h"
 #include "search/search.h"
@@ -155,6 +156,7 @@ static void readyroot() {
     checkcondition();
     genmoves();
     buildroot();
+    readyrootaccumulator();
     nodes = 0;
     sel_depth = 0;
 }
