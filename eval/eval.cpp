@@ -162,10 +162,11 @@ inline uint16_t keytag() {
 
 // The first attacked piece of colour c in list order, by the attack test on the board.
 hanging_rec scanfirstattacked(int c) {
-    const uint64_t all = occupied[WHITE] | occupied[BLACK];
+    const uint64_t hit = attacksof(c ^ 1) & occupied[c];
+    if (!hit) return {0, 0};
     for (int k = 1; k < 16; ++k) {
         const plist_entry &p = piece_list[c][k];
-        if (p.alive && attackedthrough(p.square, c ^ 1, all))
+        if (p.alive && (hit & square_bit[p.square]))
             return {piece_value[board[p.square].piece], p.square};
     }
     return {0, 0};

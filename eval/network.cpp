@@ -338,8 +338,8 @@ network builtin_network;
 // The built-in network, read once before main; null only in a build whose file is no network,
 // which the tests refuse.
 const network *readbuiltin() {
-    const bool ok = parsenetwork(orvan_embedded_network, embeddednetworksize(), builtin_network)
-                        .empty();
+    const bool ok =
+        parsenetwork(orvan_embedded_network, embeddednetworksize(), builtin_network).empty();
     return ok ? &builtin_network : nullptr;
 }
 const network *const builtin = readbuiltin();

@@ -47,6 +47,23 @@ int attackedthrough(int sq, int color, uint64_t all) {
     return board[sq - 15].piece == BLACK_PAWN;
 }
 
+uint64_t attacksof(int color) {
+    const uint64_t all = occupied[0] | occupied[1];
+    uint64_t a =
+        color == WHITE ? pawnattacks<WHITE>(pawns[WHITE]) : pawnattacks<BLACK>(pawns[BLACK]);
+    const plist_entry *list = piece_list[color];
+    for (unsigned slots = piece_slots[color]; slots; slots &= slots - 1) {
+        const int sq = list[__builtin_ctz(slots)].square;
+        const int b = evalbits::bitindex(sq);
+        const uint8_t bits = piece_bit[board[sq].piece & 7];
+        if (bits & piece_bit[KNIGHT]) a |= evalbits::tables.knight[b];
+        if (bits & piece_bit[KING]) a |= evalbits::tables.king[b];
+        if (bits & diagonal_bits) a |= evalbits::bishopattack(b, all);
+        if (bits & straight_bits) a |= evalbits::rookattack(b, all);
+    }
+    return a;
+}
+
 int attacked(int sq, int color) {
     if (color != WHITE && color != BLACK) {
         printf("Bad color board detect in attacked(): %d", color);

@@ -291,6 +291,8 @@ int attacked(int sq, int color);
 // The same with the sliders' lines read on the occupancy all instead of the board's, so that a
 // king's step can be tested with the king lifted off; color must be WHITE or BLACK.
 int attackedthrough(int sq, int color, uint64_t all);
+// Every square (as a bitboard) that a piece or pawn of color attacks, as attacked() counts.
+uint64_t attacksof(int color);
 // Records in_check[side][ply] and x_attacks[ply] for the king of the side to move.
 void checkcondition();
 // What keeps the king of the side to move safe from a move of another piece: it must end on

@@ -623,6 +623,33 @@ TEST_F(Rules, AttackedSquares) {
     }
 }
 
+// The attack map of a colour, built once from its pieces, holds exactly the squares the attack
+// test of one square finds attacked: sliders stop at the first piece, pawns take diagonals only.
+TEST_F(Rules, AttackMapHoldsTheSquaresTheAttackTestFinds) {
+    const char *const fens[] = {
+        START,
+        KIWIPETE,
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "1k6/1P6/8/3q4/8/8/6p1/R3K3 b Q - 0 1",
+        "4k3/p6p/8/8/8/8/P6P/4K3 w - - 0 1",
+    };
+    for (const char *fen : fens) {
+        SCOPED_TRACE(fen);
+        ASSERT_EQ(set_quietly(fen), 1);
+        for (int color : {WHITE, BLACK}) {
+            const uint64_t map = attacksof(color);
+            for (int rank = 0; rank < 8; ++rank)
+                for (int file = 0; file < 8; ++file) {
+                    const std::string name{char('a' + file), char('1' + rank)};
+                    const int s = sq(name.c_str());
+                    EXPECT_EQ((map & square_bit[s]) != 0, attacked(s, color) != 0)
+                        << name << " colour " << color;
+                }
+        }
+    }
+}
+
 TEST_F(Rules, BadColourAndSideAreReported) {
     ASSERT_EQ(set_quietly(START), 1);
     int r = -1;
