@@ -26,8 +26,13 @@ int clampedoff(const int32_t &key, int lo) {
     return key <= 0 ? 0 : clamp(key, lo, optionof(&key).max);
 }
 
-// r(d, m) = base + ln d * ln m / divisor, all in hundredths of a ply, rounded down.
+// r(d, m) = base + ln d * ln m / divisor, all in hundredths of a ply, rounded down; built again
+// only when the keys change, since every thinking asks for it.
 void buildreductions() {
+    static int built_base = -1, built_divisor = -1;
+    if (sel.lmr_base == built_base && sel.lmr_divisor == built_divisor) return;
+    built_base = sel.lmr_base;
+    built_divisor = sel.lmr_divisor;
     for (int d = 0; d < 64; ++d)
         for (int m = 0; m < 64; ++m) {
             const double r =
