@@ -200,35 +200,22 @@ void findfirstattacked(int c) {
     first_attacked[c] = scanfirstattacked(c);
 }
 
-int eval(int use_cache) {
-    hanging[0].value = hanging[1].value = -1;
+namespace {
 
-    if (networkon()) return networkeval();
-
-    const bool cached = use_cache && evalcacheon();
-    eval_cache_entry *entry = nullptr;
-    const uint32_t check = uint32_t(hash_key >> 32);
-    if (cached) {
-        entry = &eval_cache[uint32_t(hash_key) & eval_cache_mask];
-        if (entry->check == check) {
-            recallfirstattacked(*entry);
-            return entry->score;
-        }
-    }
-
-    genattacks();
-
-    int32_t score[2] = {material[BLACK], material[WHITE]};
+// The scratch the hand-written terms fill in as they go, made fresh for a new evaluation.
+void clearscratch() {
     hanging[0].value = hanging[1].value = 0;
     attacked_slots[0] = attacked_slots[1] = 0;
     static constexpr int8_t no_pawn_rows[2][8] = {{11, 11, 11, 11, 11, 11, 11, 11},
                                                   {4, 4, 4, 4, 4, 4, 4, 4}};
     memcpy(rear_pawn_row, no_pawn_rows, sizeof rear_pawn_row);
+}
 
+// The designed evaluation's terms, in the order in which they read each other's scratch: the
+// king dangers feed the piece terms, and the pawn and piece terms count the far-wing pawns.
+void designedterms(int32_t score[2], int material_phase) {
     minorpartners(score);
     bishopsandcolours(score);
-    // Both material-phase terms read the one count.
-    const int material_phase = materialphase();
     if (developmentcounts(material_phase)) {
         score[WHITE] -= developmentof(WHITE);
         score[BLACK] -= developmentof(BLACK);
@@ -258,51 +245,79 @@ int eval(int use_cache) {
         score[WHITE] += cfg::center_control;
     else if (cb > cw)
         score[BLACK] += cfg::center_control;
+}
 
-    if (mobilityon()) {
-        int mw, mb;
-        mobilities(mw, mb);
-        score[WHITE] += mw;
-        score[BLACK] += mb;
-    }
-    if (kingattackon()) {
-        int aw, ab;
-        kingattacks(aw, ab);
-        score[WHITE] += aw;
-        score[BLACK] += ab;
-    }
-    if (kingexposureon()) {
-        int xw, xb;
-        kingexposures(xw, xb);
-        score[WHITE] -= xw;
-        score[BLACK] -= xb;
-    }
-    if (threatson()) {
-        int tw, tb;
-        threats(tw, tb);
-        score[WHITE] -= tw;
-        score[BLACK] -= tb;
-    }
+// A term of colour-pair form, added to (Sign 1) or taken from (Sign -1) each side's score.
+template <int Sign, void (*Term)(int &, int &)> void addpair(int32_t score[2]) {
+    int w, b;
+    Term(w, b);
+    score[WHITE] += Sign * w;
+    score[BLACK] += Sign * b;
+}
 
-    if (piecesquareson()) score[WHITE] += piecesquares(material_phase);
-    if (mobilitytableson()) score[WHITE] += mobilitytables(material_phase);
-    if (kingattacktableson()) score[WHITE] += kingattacktables(material_phase);
-    if (threattableson()) score[WHITE] += threattables(material_phase);
-    if (passertableson()) score[WHITE] += passertables(material_phase);
-    if (pawntableson()) score[WHITE] += pawntables(material_phase);
-    if (sheltertableson()) score[WHITE] += sheltertables(material_phase);
-    if (checktableson()) score[WHITE] += checktables(material_phase);
+// The terms added to the design since, each left out while its keys are 0.
+void addedterms(int32_t score[2]) {
+    if (mobilityon()) addpair<1, mobilities>(score);
+    if (kingattackon()) addpair<1, kingattacks>(score);
+    if (kingexposureon()) addpair<-1, kingexposures>(score);
+    if (threatson()) addpair<-1, threats>(score);
+}
 
+// The fitted tables, from White's view, each left out at 0 percent.
+int fittedtables(int material_phase) {
+    int sum = 0;
+    if (piecesquareson()) sum += piecesquares(material_phase);
+    if (mobilitytableson()) sum += mobilitytables(material_phase);
+    if (kingattacktableson()) sum += kingattacktables(material_phase);
+    if (threattableson()) sum += threattables(material_phase);
+    if (passertableson()) sum += passertables(material_phase);
+    if (pawntableson()) sum += pawntables(material_phase);
+    if (sheltertableson()) sum += sheltertables(material_phase);
+    if (checktableson()) sum += checktables(material_phase);
+    return sum;
+}
+
+// The hand-written evaluation of the position for the side to move.
+int handwritten() {
+    genattacks();
+    int32_t score[2] = {material[BLACK], material[WHITE]};
+    clearscratch();
+    // Both material-phase terms read the one count.
+    const int material_phase = materialphase();
+    designedterms(score, material_phase);
+    addedterms(score);
+    score[WHITE] += fittedtables(material_phase);
     // The side to move is a tempo ahead: it acts first on whatever the terms above see.
     score[side] += cfg::tempo;
-    const int result = score[side] - score[xside];
+    return score[side] - score[xside];
+}
+
+void storeevaluation(eval_cache_entry &entry, uint32_t check, int result) {
+    const bool keep = slotsbyvalue();
+    entry = {check,
+             result,
+             {keep ? firstattackedsquare(BLACK) : ON_THE_BOARD,
+              keep ? firstattackedsquare(WHITE) : ON_THE_BOARD},
+             keytag()};
+}
+
+} // namespace
+
+int eval(int use_cache) {
+    hanging[0].value = hanging[1].value = -1;
+    if (networkon()) return networkeval();
+
+    const bool cached = use_cache && evalcacheon();
+    eval_cache_entry *entry = nullptr;
+    const uint32_t check = uint32_t(hash_key >> 32);
     if (cached) {
-        const bool keep = slotsbyvalue();
-        *entry = {check,
-                  result,
-                  {keep ? firstattackedsquare(BLACK) : ON_THE_BOARD,
-                   keep ? firstattackedsquare(WHITE) : ON_THE_BOARD},
-                  keytag()};
+        entry = &eval_cache[uint32_t(hash_key) & eval_cache_mask];
+        if (entry->check == check) {
+            recallfirstattacked(*entry);
+            return entry->score;
+        }
     }
+    const int result = handwritten();
+    if (cached) storeevaluation(*entry, check, result);
     return result;
 }
