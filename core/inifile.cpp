@@ -115,10 +115,18 @@ static int32_t convertvalue(const option_entry &o, const char *value, std::strin
     return holdtobounds(o, read, note);
 }
 
+// The string options name files. A relative name is read from the folder of the option file
+// that gives it, so that an option.ini found beside the engine finds its network beside it too.
+static std::string besidesource(const char *value, const char *source) {
+    const char *slash = strrchr(source, '/');
+    if (!*value || *value == '/' || !slash) return value;
+    return std::string(source, size_t(slash + 1 - source)) + value;
+}
+
 static void storeoption(const option_entry &o, const char *value, std::string *notes,
                         const char *source) {
     if (o.text) {
-        *o.text = value;
+        *o.text = besidesource(value, source);
         return;
     }
     std::string note;

@@ -28,6 +28,31 @@ int readtext(const std::string &text, std::string *notes = nullptr) {
     return has_evaluation;
 }
 
+// A network named in an option file is looked for beside that file; a name that is absolute, or
+// from an option file named without a folder (the working directory's), is kept as written.
+TEST(OptionFile, RelativeFileNamesAreReadFromTheOptionFilesFolder) {
+    const struct {
+        const char *source, *value, *expect;
+    } rows[] = {
+        {"/opt/orvan/share/option.ini", "net.nnue", "/opt/orvan/share/net.nnue"},
+        {"engines/orvan/option.ini", "nets/e.nnue", "engines/orvan/nets/e.nnue"},
+        {"/opt/orvan/share/option.ini", "/data/net.nnue", "/data/net.nnue"},
+        {"option.ini", "net.nnue", "net.nnue"},
+        {"/opt/orvan/share/option.ini", "", ""},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.source) + " " + r.value);
+        resetoptions();
+        const std::string text = std::string("[Evaluation]\neval_file=") + r.value + "\n";
+        FILE *f = tmpfile();
+        fwrite(text.data(), 1, text.size(), f);
+        rewind(f);
+        EXPECT_EQ(readoptions(f, nullptr, r.source), 1);
+        fclose(f);
+        EXPECT_EQ(cfg::eval_file, r.expect);
+    }
+}
+
 struct reader_case {
     const char *name;
     std::string text;
