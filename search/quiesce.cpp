@@ -1,6 +1,7 @@
 // Quiescence search: stand pat, the delta filter on the piece at stake, then the captures.
 #include "core/options.h"
 #include "eval/eval.h"
+#include "eval/network.h"
 #include "search/search.h"
 
 // Whether winning the opponent's piece at stake (plus half a pawn) could lift stand to alpha.
@@ -39,7 +40,7 @@ static bool searchcapture(int i, int &alpha, int beta, bool skip_losing, bool &a
     if (skip_losing && losingcapture(move_stack[i])) return false;
     if (!makemove(m)) return false;
     any = true;
-    evalprefetch();
+    if (!networkon()) evalprefetch();
     const int s = -quiesce(-beta, -alpha);
     unmakemove();
     if (stop_search) {

@@ -5,7 +5,15 @@
 
 #include "core/options.h"
 #include "eval/eval.h"
+#include "eval/network.h"
 #include "search/search.h"
+
+// Starts fetching what the child just moved to reads first: its table bucket, and without the
+// network its evaluation-cache entry (for its futility, beta pruning or stand pat).
+static inline void prefetchchild() {
+    fetchbucket();
+    if (!networkon()) evalprefetch();
+}
 
 bool probe(uint32_t bucket, int depth, int &alpha, int &beta, const tt_entry *&hit, int &score) {
     tt_record e;
@@ -306,7 +314,7 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
             unmakemove();
             continue;
         }
-        if constexpr (!Root) evalprefetch(); // the child's futility, beta pruning or stand pat
+        if constexpr (!Root) prefetchchild();
         int r = reducing && spare ? reduction(depth, legal, nd, score, improving) : 0;
         if (r > 0 && sel.lmr_pv_less && beta - 1 != alpha) --r;
         const int s = searchmove(alpha, beta, m == extended ? nd + 1 : nd, r, pvs);
