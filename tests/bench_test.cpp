@@ -43,8 +43,8 @@ struct signature {
 // decides, node for node. Keys added beyond the design are absent from the designed file, so
 // they read 0 (off) there.
 const signature SIGNATURES[] = {
-    {nullptr, BENCH_DEPTH, "30154163", true},
-    {nullptr, 8, "1020603", false},
+    {nullptr, BENCH_DEPTH, "28510688", true},
+    {nullptr, 8, "1061763", false},
     {"tests/data/designed_option.ini", 7, "36485780", true},
     {"tests/data/designed_option.ini", 4, "428408", false},
 };

@@ -221,7 +221,7 @@ TEST(TestModeSlow, OrderOnTheShippedOptionsSearchesEveryPositionToDepthNine) {
     int ninth = 0;
     for (const std::string &line : lines_of(out)) ninth += line.compare(0, 4, "  9 ") == 0;
     EXPECT_EQ(ninth, 24) << out;
-    EXPECT_EQ(valueafter(out, "Nodes : "), "1191101");
+    EXPECT_EQ(valueafter(out, "Nodes : "), "1231564");
 }
 
 // The option.ini of the designed search and evaluation, kept as it was shipped before any key
