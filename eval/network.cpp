@@ -126,7 +126,8 @@ inline bool holds(const accumulator &a, uint64_t key, uint32_t generation) {
 // How many plies up the stack the nearest accumulator that holds its own position is, when
 // bringing it forward adds fewer rows than a refresh, which adds one per piece; else 0.
 int nearestheld(int p, int hp, uint32_t generation) {
-    // Most often the parent holds its position, and one move costs less than any refresh.
+    // Most often the parent holds its position: one move is then brought over without counting
+    // the pieces, a few rows more than a refresh only with three or four pieces on the board.
     if (p >= 1 && hp >= 1 && holds(accumulators[p - 1], game_history[hp - 1].hash, generation))
         return 1;
     const int budget = __builtin_popcountll(occupied[WHITE] | occupied[BLACK]);
