@@ -16,14 +16,15 @@
 
 namespace {
 
-// Resets every option and reads text as an option file; returns readoptions' answer and leaves
-// the notes on values held to their bounds in *notes.
-int readtext(const std::string &text, std::string *notes = nullptr) {
+// Resets every option and reads text as the option file named source; returns readoptions'
+// answer and leaves the notes on values held to their bounds in *notes.
+int readtext(const std::string &text, std::string *notes = nullptr,
+             const char *source = "option.ini") {
     resetoptions();
     FILE *f = tmpfile();
     fwrite(text.data(), 1, text.size(), f);
     rewind(f);
-    int has_evaluation = readoptions(f, notes);
+    int has_evaluation = readoptions(f, notes, source);
     fclose(f);
     return has_evaluation;
 }
@@ -42,13 +43,9 @@ TEST(OptionFile, RelativeFileNamesAreReadFromTheOptionFilesFolder) {
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(std::string(r.source) + " " + r.value);
-        resetoptions();
-        const std::string text = std::string("[Evaluation]\neval_file=") + r.value + "\n";
-        FILE *f = tmpfile();
-        fwrite(text.data(), 1, text.size(), f);
-        rewind(f);
-        EXPECT_EQ(readoptions(f, nullptr, r.source), 1);
-        fclose(f);
+        EXPECT_EQ(
+            readtext(std::string("[Evaluation]\neval_file=") + r.value + "\n", nullptr, r.source),
+            1);
         EXPECT_EQ(cfg::eval_file, r.expect);
     }
 }
