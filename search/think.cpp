@@ -278,18 +278,23 @@ static move deepen(const thinking_output &out, int first) {
     return best;
 }
 
-// The drivers' limits, which the strength limit narrows for one thinking.
+// The drivers' limits and the evaluation switch, which the strength limit narrows for one
+// thinking.
 struct driver_limits {
     uint64_t nodes;
     int depth, lines;
+    uint8_t network;
 };
 
-// The strength limit's nodes and depth where they are below the driver's, and its lines.
+// The strength limit's nodes and depth where they are below the driver's, and its lines. The
+// ratings were measured with the hand-written evaluation, which the limit therefore plays by:
+// the network, stronger at the same nodes, would play far above the rating asked for.
 static driver_limits holdtoprofile(const strength_profile &p) {
-    const driver_limits given = {node_limit, max_depth, multipv};
+    const driver_limits given = {node_limit, max_depth, multipv, cfg::nnue};
     node_limit = node_limit ? std::min(node_limit, p.nodes) : p.nodes;
     max_depth = std::min(max_depth, p.depth);
     multipv = std::max(multipv, p.lines);
+    cfg::nnue = 0;
     return given;
 }
 
@@ -297,6 +302,7 @@ static void releaseprofile(const driver_limits &given) {
     node_limit = given.nodes;
     max_depth = given.depth;
     multipv = given.lines;
+    cfg::nnue = given.network;
 }
 
 // The strength limit's move: one of the last completed depth's lines, whose line becomes the

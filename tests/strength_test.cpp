@@ -2,6 +2,7 @@
 // and its two options through option.ini, UCI and xboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <set>
@@ -10,6 +11,7 @@
 
 #include "core/options.h"
 #include "eval/eval.h"
+#include "eval/network.h"
 #include "position/position.h"
 #include "search/report.h"
 #include "search/search.h"
@@ -219,6 +221,25 @@ TEST_F(LimitedSearch, KeepsToTheRatingsNodesAndDepthAndGivesTheDriversLimitsBack
         EXPECT_EQ(max_depth, MAX_PLY);
         EXPECT_EQ(multipv, 1);
     }
+}
+
+// The ratings were measured with the hand-written evaluation, so the limit plays by it even with
+// the network switched on; only the hand-written evaluation fills the evaluation cache, which
+// each thinking here starts with empty. The switch is given back as it was.
+TEST_F(LimitedSearch, PlaysByTheHandWrittenEvaluationItsRatingsWereMeasuredWith) {
+    ASSERT_NE(active_network, nullptr);
+    const uint8_t switched = cfg::nnue;
+    const auto filled = [this] {
+        return std::count_if(cache.begin(), cache.end(),
+                             [](const eval_cache_entry &e) { return e.check != 0; });
+    };
+    cfg::nnue = 1;
+    choose(MIDDLE_GAME, 1500, 3);
+    EXPECT_GT(filled(), 0);
+    EXPECT_EQ(cfg::nnue, 1);
+    choose(MIDDLE_GAME, 0, 0); // the limit off: the network evaluates
+    EXPECT_EQ(filled(), 0);
+    cfg::nnue = switched;
 }
 
 // With the switch off, a rating and a seed leave the search exactly as it was.
