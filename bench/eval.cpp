@@ -58,7 +58,7 @@ void setup() {
 
 void position(const char *fen) {
     setboard(fen);
-    ply = hply = fifty = 0;
+    pos.ply = pos.hply = pos.fifty = 0;
     computephase();
 }
 
@@ -107,7 +107,7 @@ template <int (*Output)(const network &, const int16_t *, const int16_t *)>
 void BM_NetworkOutput(benchmark::State &state) {
     oversuite(state, [] {
         const accumulator &a = currentaccumulator(weights);
-        benchmark::DoNotOptimize(Output(weights, a.v[side], a.v[xside]));
+        benchmark::DoNotOptimize(Output(weights, a.v[pos.side], a.v[pos.xside]));
     });
 }
 BENCHMARK(BM_NetworkOutput<outputportable>)->UseManualTime();
@@ -121,18 +121,18 @@ template <bool Update> void BM_NetworkMove(benchmark::State &state) {
     oversuite(state, [] {
         static uint64_t root = 0;
         static move m = 0;
-        if (hash_key != root) {
-            root = hash_key;
+        if (pos.hash_key != root) {
+            root = pos.hash_key;
             m = 0;
             currentaccumulator(weights);
             genmoves();
             checkcondition();
-            for (int i = first_move[0]; i < first_move[1] && !m; ++i)
-                if (makemove(move_stack[i].m)) unmakemove(), m = move_stack[i].m;
+            for (int i = pos.first_move[0]; i < pos.first_move[1] && !m; ++i)
+                if (makemove(pos.move_stack[i].m)) unmakemove(), m = pos.move_stack[i].m;
         }
         makemove(m);
         if (Update) {
-            accumulators[ply].generation = 0;
+            accumulators[pos.ply].generation = 0;
             benchmark::DoNotOptimize(currentaccumulator(weights).v[0][0]);
         }
         unmakemove();

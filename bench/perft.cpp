@@ -1,7 +1,6 @@
 // Speed of the rules: perft moves made per second, and generator calls per second.
 #include <benchmark/benchmark.h>
 
-
 #include "position/position.h"
 #include "search/search.h"
 #include "testmode/testmode.h"
@@ -21,8 +20,8 @@ void setup(const char *fen) {
         ready = true;
     }
     setboard(fen);
-    ply = hply = fifty = 0;
-    first_move[0] = 0;
+    pos.ply = pos.hply = pos.fifty = 0;
+    pos.first_move[0] = 0;
 }
 
 // Moves made per second by perft (the running total counts every move played).
@@ -43,7 +42,7 @@ void BM_GenMoves(benchmark::State &state) {
     setup(PERF);
     for (auto _ : state) {
         genmoves();
-        benchmark::DoNotOptimize(first_move[1]);
+        benchmark::DoNotOptimize(pos.first_move[1]);
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
@@ -52,7 +51,7 @@ void BM_GenCaptures(benchmark::State &state) {
     setup(PERF);
     for (auto _ : state) {
         gencaptures();
-        benchmark::DoNotOptimize(first_move[1]);
+        benchmark::DoNotOptimize(pos.first_move[1]);
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
 }

@@ -31,15 +31,17 @@ void BM_SeeGe(benchmark::State &state) {
         std::chrono::steady_clock::duration spent{};
         for (const char *fen : ORDER_SUITE) {
             setboard(fen);
-            ply = hply = fifty = 0;
-            first_move[0] = 0;
+            pos.ply = pos.hply = pos.fifty = 0;
+            pos.first_move[0] = 0;
             genmoves();
             const auto t0 = std::chrono::steady_clock::now();
             for (int r = 0; r < REPEATS; ++r)
-                for (int i = first_move[0]; i < first_move[1]; ++i)
-                    for (int t : THRESHOLDS) benchmark::DoNotOptimize(see_ge(move_stack[i].m, t));
+                for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i)
+                    for (int t : THRESHOLDS)
+                        benchmark::DoNotOptimize(see_ge(pos.move_stack[i].m, t));
             spent += std::chrono::steady_clock::now() - t0;
-            tests += int64_t(REPEATS) * (first_move[1] - first_move[0]) * std::size(THRESHOLDS);
+            tests +=
+                int64_t(REPEATS) * (pos.first_move[1] - pos.first_move[0]) * std::size(THRESHOLDS);
         }
         state.SetIterationTime(std::chrono::duration<double>(spent).count());
     }

@@ -119,8 +119,8 @@ template <int Reach> EVAL_INLINE uint64_t reached(gathered<Reach> &g, int code, 
 
 // The enemy king's square and the squares around it; none when set-up left that king out.
 template <int E> EVAL_INLINE uint64_t kingzone() {
-    if (!(piece_slots[E] & 1)) return 0;
-    const int b = bitindex(piece_list[E][0].square);
+    if (!(pos.piece_slots[E] & 1)) return 0;
+    const int b = bitindex(pos.piece_list[E][0].square);
     return tables.king[b] | 1ull << b;
 }
 
@@ -132,7 +132,7 @@ EVAL_INLINE uint64_t pieceattack(int sq, uint64_t occ, gathered<Reach> &g, unsig
                                  int slot) {
     const int b = bitindex(sq);
     const uint64_t bit = 1ull << b;
-    switch (board[sq].piece) {
+    switch (pos.board[sq].piece) {
     case WHITE_PAWN: g.set[WHITE_PAWN] |= bit; return tables.pawn[WHITE][b] & occ;
     case BLACK_PAWN: g.set[BLACK_PAWN] |= bit; return tables.pawn[BLACK][b] & occ;
     case KNIGHT: {
@@ -194,20 +194,20 @@ EVAL_INLINE void addattackpair(attack_count &n, uint64_t a, uint64_t b) {
 template <int C, int Reach> EVAL_INLINE void colorattacks(uint64_t occ) {
     constexpr uint8_t PAWN = C == WHITE ? WHITE_PAWN : BLACK_PAWN;
     constexpr int E = C ^ 1;
-    const plist_entry *list = piece_list[C];
+    const plist_entry *list = pos.piece_list[C];
     gathered<Reach> g;
     if constexpr (Reach != NO_REACH) {
-        g.safe = ~(occupied[C] | pawnattacks<E>(pawns[E]));
+        g.safe = ~(pos.occupied[C] | pawnattacks<E>(pos.pawns[E]));
         g.zone = kingzone<E>();
     }
     uint64_t king = 0;
     unsigned odd = 0, unused = 0;
-    unsigned slots = piece_slots[C];
+    unsigned slots = pos.piece_slots[C];
     if (slots & 1) {
         king = pieceattack<Reach>(list[0].square, occ, g, unused, 0);
         slots &= ~1u;
     }
-    const uint64_t own = pawns[C];
+    const uint64_t own = pos.pawns[C];
     const uint64_t toward_a = pawnsfilea<C>(own, occ), toward_h = pawnsfileh<C>(own, occ);
     const uint64_t half = king ^ toward_a;
     attack_count n{{half ^ toward_h, (king & toward_a) | (half & toward_h), 0, 0, 0}};
@@ -254,7 +254,7 @@ template <int C, int Reach> EVAL_INLINE void colorattacks(uint64_t occ) {
 
 // Both colours, the one not to move first.
 template <int Reach> EVAL_INLINE void bothattacks(uint64_t occ) {
-    if (xside == WHITE) {
+    if (pos.xside == WHITE) {
         colorattacks<WHITE, Reach>(occ);
         colorattacks<BLACK, Reach>(occ);
     } else {
@@ -266,11 +266,11 @@ template <int Reach> EVAL_INLINE void bothattacks(uint64_t occ) {
 } // namespace
 
 void genreach() {
-    bothattacks<REACH_LISTED>(occupied[BLACK] | occupied[WHITE]);
+    bothattacks<REACH_LISTED>(pos.occupied[BLACK] | pos.occupied[WHITE]);
 }
 
 EVAL_HOT void genattacks() {
-    const uint64_t occ = occupied[BLACK] | occupied[WHITE];
+    const uint64_t occ = pos.occupied[BLACK] | pos.occupied[WHITE];
     if (reachon())
         bothattacks<REACH>(occ);
     else

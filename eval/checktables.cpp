@@ -20,15 +20,15 @@ using namespace evalbits;
 // square from which it would check the enemy king.
 template <int C, class Visit> EVAL_INLINE void eachcheck(Visit visit) {
     constexpr int E = C ^ 1;
-    if (!(piece_slots[E] & 1)) return; // a set-up position without that king
-    const int k = bitindex(piece_list[E][0].square);
-    const uint64_t occ = occupied[WHITE] | occupied[BLACK];
-    const uint64_t safe = ~(occupied[C] | attacked_by[E]);
+    if (!(pos.piece_slots[E] & 1)) return; // a set-up position without that king
+    const int k = bitindex(pos.piece_list[E][0].square);
+    const uint64_t occ = pos.occupied[WHITE] | pos.occupied[BLACK];
+    const uint64_t safe = ~(pos.occupied[C] | attacked_by[E]);
     const uint64_t diagonal = bishopattack(k, occ) & safe, straight = rookattack(k, occ) & safe;
     const uint64_t checks[CHECKERS] = {tables.knight[k] & safe & knight_attacks[C],
                                        diagonal & bishop_attacks[C], straight & rook_attacks[C],
                                        (diagonal | straight) & queen_attacks[C]};
-    const bool to_move = side == C;
+    const bool to_move = pos.side == C;
     for (int t = 0; t < CHECKERS; ++t)
         if (checks[t]) visit(checkindex(t, popcount(checks[t]), to_move));
 }

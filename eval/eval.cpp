@@ -41,14 +41,14 @@ constexpr uint8_t bishop_rules[4][4] = {
 };
 
 inline bool massed(int c, int square_colour) {
-    const int count = piece_count[c][c == WHITE ? WHITE_PAWN : BLACK_PAWN];
+    const int count = pos.piece_count[c][c == WHITE ? WHITE_PAWN : BLACK_PAWN];
     return pawns_on_color[c][square_colour] > half_pawn_table[count & 15];
 }
 
 } // namespace
 
 void minorpartners(int32_t score[2]) {
-    const int8_t *w = piece_count[WHITE], *b = piece_count[BLACK];
+    const int8_t *w = pos.piece_count[WHITE], *b = pos.piece_count[BLACK];
     if (w[KNIGHT] + w[BISHOP] + w[ROOK] + w[QUEEN] != 2) return;
     if (b[KNIGHT] + b[BISHOP] + b[ROOK] + b[QUEEN] != 2) return;
     if (w[BISHOP] == 1 && w[ROOK] == 1 && b[KNIGHT] == 1 && b[ROOK] == 1)
@@ -84,14 +84,14 @@ void bishopsandcolours(int32_t score[2]) {
 }
 
 EVAL_INLINE static int developmentof(int c) {
-    if (castled & (c == WHITE ? 3 : 12)) return 0;
+    if (pos.castled & (c == WHITE ? 3 : 12)) return 0;
     int penalty = cfg::castling;
-    if ((castle & (c == WHITE ? 3 : 12)) == 0) penalty += cfg::castle_impossible;
+    if ((pos.castle & (c == WHITE ? 3 : 12)) == 0) penalty += cfg::castle_impossible;
     const int back = c == WHITE ? 0 : A8 - A1; // the same squares on rank 8 for Black
-    const cell &d = board[D1 + back];
+    const cell &d = pos.board[D1 + back];
     if (d.piece != QUEEN && d.color != c) penalty += 110;
     auto is = [c](int sq, uint8_t piece) {
-        return board[sq].piece == piece && board[sq].color == c;
+        return pos.board[sq].piece == piece && pos.board[sq].color == c;
     };
     if (is(B1 + back, KNIGHT)) penalty += 20;
     if (is(G1 + back, KNIGHT)) penalty += 20;
@@ -144,30 +144,30 @@ constexpr uint8_t ON_THE_BOARD = 0xFF;
 // is then one of the most valuable attacked ones, so its value does not depend on the moves
 // that led to the position (which decide the slots of equal pieces) and the cache may keep it.
 inline bool slotsbyvalue() {
-    return ((piece_slots[BLACK] >> first_pawn[BLACK]) |
-            (piece_slots[WHITE] >> first_pawn[WHITE])) == 0;
+    return ((pos.piece_slots[BLACK] >> pos.first_pawn[BLACK]) |
+            (pos.piece_slots[WHITE] >> pos.first_pawn[WHITE])) == 0;
 }
 
 // The square of colour c's first piece in list order attacked by the enemy, 0 for none: of
 // its pawns and pieces, as the pawn and piece terms found them attacked.
 inline uint8_t firstattackedsquare(int c) {
     const unsigned slots = attacked_slots[c];
-    return slots ? piece_list[c][__builtin_ctz(slots)].square : 0;
+    return slots ? pos.piece_list[c][__builtin_ctz(slots)].square : 0;
 }
 
 // 16 bits of the whole key, mixed so that they do not repeat the index or the check word.
 inline uint16_t keytag() {
-    return uint16_t((hash_key * 0x9E3779B97F4A7C15ull) >> 48);
+    return uint16_t((pos.hash_key * 0x9E3779B97F4A7C15ull) >> 48);
 }
 
 // The first attacked piece of colour c in list order, by the attack test on the board.
 hanging_rec scanfirstattacked(int c) {
-    const uint64_t hit = attacksof(c ^ 1) & occupied[c];
+    const uint64_t hit = attacksof(c ^ 1) & pos.occupied[c];
     if (!hit) return {0, 0};
     for (int k = 1; k < 16; ++k) {
-        const plist_entry &p = piece_list[c][k];
+        const plist_entry &p = pos.piece_list[c][k];
         if (p.alive && (hit & square_bit[p.square]))
-            return {piece_value[board[p.square].piece], p.square};
+            return {piece_value[pos.board[p.square].piece], p.square};
     }
     return {0, 0};
 }
@@ -180,7 +180,7 @@ void recallfirstattacked(const eval_cache_entry &entry) {
     for (int c = 0; c < 2; ++c) {
         const int sq = entry.first_attacked_square[c];
         first_attacked[c] =
-            sq ? hanging_rec{piece_value[board[sq].piece], uint8_t(sq)} : hanging_rec{0, 0};
+            sq ? hanging_rec{piece_value[pos.board[sq].piece], uint8_t(sq)} : hanging_rec{0, 0};
     }
 }
 
@@ -280,7 +280,7 @@ int fittedtables(int material_phase) {
 // The hand-written evaluation of the position for the side to move.
 int handwritten() {
     genattacks();
-    int32_t score[2] = {material[BLACK], material[WHITE]};
+    int32_t score[2] = {pos.material[BLACK], pos.material[WHITE]};
     clearscratch();
     // Both material-phase terms read the one count.
     const int material_phase = materialphase();
@@ -288,8 +288,8 @@ int handwritten() {
     addedterms(score);
     score[WHITE] += fittedtables(material_phase);
     // The side to move is a tempo ahead: it acts first on whatever the terms above see.
-    score[side] += cfg::tempo;
-    return score[side] - score[xside];
+    score[pos.side] += cfg::tempo;
+    return score[pos.side] - score[pos.xside];
 }
 
 void storeevaluation(eval_cache_entry &entry, uint32_t check, int result) {
@@ -309,9 +309,9 @@ int eval(int use_cache) {
 
     const bool cached = use_cache && evalcacheon();
     eval_cache_entry *entry = nullptr;
-    const uint32_t check = uint32_t(hash_key >> 32);
+    const uint32_t check = uint32_t(pos.hash_key >> 32);
     if (cached) {
-        entry = &eval_cache[uint32_t(hash_key) & eval_cache_mask];
+        entry = &eval_cache[uint32_t(pos.hash_key) & eval_cache_mask];
         if (entry->check == check) {
             recallfirstattacked(*entry);
             return entry->score;

@@ -118,7 +118,7 @@ extern PER_SEARCHER pawn_entry *pawn_cache;
 extern PER_SEARCHER uint32_t pawn_cache_mask;
 // The entry of the current pawns and castled wings: the pawn key mixed with the wings' key.
 inline uint32_t pawncacheindex() {
-    return uint32_t(pawn_key ^ zobrist_castle[castled]) & pawn_cache_mask;
+    return uint32_t(pos.pawn_key ^ zobrist_castle[pos.castled]) & pawn_cache_mask;
 }
 // The pawn shelter of colour c's king on file: that file and the ones beside it, valued by
 // the rear pawn rows of both colours given (as rear_pawn_row).
@@ -268,7 +268,7 @@ inline bool evalcacheon() {
 inline void evalprefetch() {
     if (eval_cache != nullptr) {
         const char *entry =
-            reinterpret_cast<const char *>(&eval_cache[uint32_t(hash_key) & eval_cache_mask]);
+            reinterpret_cast<const char *>(&eval_cache[uint32_t(pos.hash_key) & eval_cache_mask]);
         __builtin_prefetch(entry);
         __builtin_prefetch(entry + sizeof(eval_cache_entry) - 1); // it may straddle two lines
     }

@@ -67,12 +67,12 @@ template <int C> EVAL_INLINE int dangerof(int sq, int shelter) {
     constexpr int E = C ^ 1;
     const int s = sq64[sq];
 
-    int pos;
-    if (phase[C] <= cfg::ending_phase) {
-        pos = king_end_table[s];
+    int place;
+    if (pos.phase[C] <= cfg::ending_phase) {
+        place = king_end_table[s];
     } else {
-        pos = tables.place[C][s];
-        if (castled & (C == WHITE ? 3 : 12)) pos += shelter;
+        place = tables.place[C][s];
+        if (pos.castled & (C == WHITE ? 3 : 12)) place += shelter;
     }
 
     // Of the attacked squares around the king, straight in front weighs 2 + 2 + 2, the two
@@ -83,12 +83,12 @@ template <int C> EVAL_INLINE int dangerof(int sq, int shelter) {
     const uint64_t front = C == WHITE ? king << 8 : king >> 8;
     const uint64_t ahead = C == WHITE ? rank << 8 : rank >> 8;
     const uint64_t attacked = evalbits::tables.king[b] & attacked_by[E];
-    const uint64_t open = attacked & ~occupied[C], undefended = attacked & ~defended_by[C];
+    const uint64_t open = attacked & ~pos.occupied[C], undefended = attacked & ~defended_by[C];
     const int sum = evalbits::popcount(attacked) + ((attacked & front) != 0) +
                     evalbits::popcount(open & ahead) + ((open & front) != 0) +
                     evalbits::popcount(undefended) + ((undefended & front) != 0);
-    // Before the end game pos + sum can reach 41; the table's last entry stands for them all.
-    const int index = pos + sum;
+    // Before the end game place + sum can reach 41; the table's last entry stands for them all.
+    const int index = place + sum;
     return danger_table[index < 31 ? index : 31];
 }
 
@@ -106,8 +106,8 @@ int kingshelter(int c, int file, const int8_t rear_row[2][8]) {
 }
 
 EVAL_HOT void kingdangers(int &white, int &black) {
-    white = dangerof<WHITE>(piece_list[WHITE][0].square, king_shelter[WHITE]);
-    black = dangerof<BLACK>(piece_list[BLACK][0].square, king_shelter[BLACK]);
+    white = dangerof<WHITE>(pos.piece_list[WHITE][0].square, king_shelter[WHITE]);
+    black = dangerof<BLACK>(pos.piece_list[BLACK][0].square, king_shelter[BLACK]);
 }
 
 EVAL_HOT int kingdanger(int sq, int c) {

@@ -15,8 +15,8 @@ constexpr uint64_t RANK_1 = 0xFFull;
 
 template <int C> EVAL_INLINE int exposureof() {
     constexpr int E = C ^ 1;
-    if (piece_count[E][QUEEN] == 0 || !(piece_slots[C] & 1)) return 0;
-    const int b = bitindex(piece_list[C][0].square);
+    if (pos.piece_count[E][QUEEN] == 0 || !(pos.piece_slots[C] & 1)) return 0;
+    const int b = bitindex(pos.piece_list[C][0].square);
     const uint64_t king = 1ull << b;
     // The king's file and its neighbours, and one square of each on the first rank.
     const uint64_t files = filesof(king | (king & ~FILE_H) >> 1 | (king & ~FILE_A) << 1);
@@ -24,8 +24,9 @@ template <int C> EVAL_INLINE int exposureof() {
     // A diagonal step from an edge file wraps onto the same rank's far file, outside files.
     const uint64_t front = files & (C == WHITE ? king << 8 | king << 7 | king << 9
                                                : king >> 8 | king >> 7 | king >> 9);
-    const uint64_t without_own = base & ~filesof(pawns[C]), open = without_own & ~filesof(pawns[E]);
-    return cfg::king_shield * popcount(front & ~pawns[C]) +
+    const uint64_t without_own = base & ~filesof(pos.pawns[C]),
+                   open = without_own & ~filesof(pos.pawns[E]);
+    return cfg::king_shield * popcount(front & ~pos.pawns[C]) +
            cfg::king_open_file * (popcount(without_own) + popcount(open));
 }
 

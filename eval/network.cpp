@@ -83,7 +83,7 @@ piece_changes changesof(const hist_rec &h, int mover) {
     if (flags & MF_CAPTURE) ch.off(mover ^ 1, h.cap_piece, h.cap_square);
     if (flags & (MF_CASTLE_SHORT | MF_CASTLE_LONG)) {
         const int r = castlerightof(m);
-        ch.off(mover, ROOK, castle_rules.rook_home[r]);
+        ch.off(mover, ROOK, pos.castle_rules.rook_home[r]);
         ch.on(mover, ROOK, castle_rook_to[r]);
     }
     return ch;
@@ -128,14 +128,14 @@ inline bool holds(const accumulator &a, uint64_t key, uint32_t generation) {
 int nearestheld(int p, int hp, uint32_t generation) {
     // Most often the parent holds its position: one move is then brought over without counting
     // the pieces, a few rows more than a refresh only with three or four pieces on the board.
-    if (p >= 1 && hp >= 1 && holds(accumulators[p - 1], game_history[hp - 1].hash, generation))
+    if (p >= 1 && hp >= 1 && holds(accumulators[p - 1], pos.game_history[hp - 1].hash, generation))
         return 1;
-    const int budget = __builtin_popcountll(occupied[WHITE] | occupied[BLACK]);
+    const int budget = __builtin_popcountll(pos.occupied[WHITE] | pos.occupied[BLACK]);
     int cost = 0;
     for (int k = 1; k <= std::min(p, hp); ++k) {
-        cost += rowsof(game_history[hp - k]);
+        cost += rowsof(pos.game_history[hp - k]);
         if (cost >= budget) return 0;
-        if (holds(accumulators[p - k], game_history[hp - k].hash, generation)) return k;
+        if (holds(accumulators[p - k], pos.game_history[hp - k].hash, generation)) return k;
     }
     return 0;
 }
@@ -181,29 +181,29 @@ ROWS_HOT void refreshaccumulator(const network &n, accumulator &a) {
         int16_t *v = a.v[p];
         memcpy(v, n.b1, sizeof n.b1);
         for (int c = 0; c < 2; ++c)
-            for (const plist_entry &e : piece_list[c]) {
+            for (const plist_entry &e : pos.piece_list[c]) {
                 if (!e.alive) continue;
-                const int16_t *r = row(n, p, c, board[e.square].piece, e.square);
+                const int16_t *r = row(n, p, c, pos.board[e.square].piece, e.square);
                 for (int i = 0; i < NET_HIDDEN; ++i) v[i] = int16_t(v[i] + r[i]);
             }
     }
 }
 
 const accumulator &currentaccumulator(const network &n) {
-    const int p = ply, hp = hply;
+    const int p = pos.ply, hp = pos.hply;
     const uint32_t generation = network_generation;
     accumulator &top = accumulators[p];
-    if (holds(top, hash_key, generation)) return top;
+    if (holds(top, pos.hash_key, generation)) return top;
     const int k = nearestheld(p, hp, generation);
     if (k == 0) refreshaccumulator(n, top);
     // From the ancestor k plies up to the top, each move made by the side not to move after it;
     // the plies between keep what they were brought to, for their other children.
     for (int j = k; j >= 1; --j) {
         accumulator &dst = accumulators[p - j + 1];
-        bringforward(n, game_history[hp - j], side ^ (j & 1), accumulators[p - j], dst);
-        if (j > 1) dst.key = game_history[hp - j + 1].hash, dst.generation = generation;
+        bringforward(n, pos.game_history[hp - j], pos.side ^ (j & 1), accumulators[p - j], dst);
+        if (j > 1) dst.key = pos.game_history[hp - j + 1].hash, dst.generation = generation;
     }
-    top.key = hash_key;
+    top.key = pos.hash_key;
     top.generation = generation;
     return top;
 }
@@ -297,9 +297,9 @@ int networkscore() {
     const network &n = *active_network;
     const accumulator &a = currentaccumulator(n);
 #if defined(__x86_64__)
-    if (use_avx2) return outputavx2(n, a.v[side], a.v[xside]);
+    if (use_avx2) return outputavx2(n, a.v[pos.side], a.v[pos.xside]);
 #endif
-    return outputportable(n, a.v[side], a.v[xside]);
+    return outputportable(n, a.v[pos.side], a.v[pos.xside]);
 }
 
 void readyrootaccumulator() {

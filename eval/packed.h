@@ -25,8 +25,8 @@ constexpr int FULL_MATERIAL_PHASE = 24;
 inline int materialphase() {
     int sum = 0;
     for (int c = 0; c < 2; ++c)
-        sum += piece_count[c][KNIGHT] + piece_count[c][BISHOP] + 2 * piece_count[c][ROOK] +
-               4 * piece_count[c][QUEEN];
+        sum += pos.piece_count[c][KNIGHT] + pos.piece_count[c][BISHOP] +
+               2 * pos.piece_count[c][ROOK] + 4 * pos.piece_count[c][QUEEN];
     return sum < FULL_MATERIAL_PHASE ? sum : FULL_MATERIAL_PHASE;
 }
 

@@ -43,11 +43,12 @@ template <int C, class Step> EVAL_INLINE void eachpassed(uint64_t passed, Step s
 
 template <int C> int passersof(uint64_t passed) {
     constexpr int E = C ^ 1;
-    const uint64_t occ = occupied[BLACK] | occupied[WHITE];
+    const uint64_t occ = pos.occupied[BLACK] | pos.occupied[WHITE];
     // A king missing from a set-up position leaves the race out.
-    const bool race = phase[C] <= cfg::ending_phase && (piece_slots[C] & piece_slots[E] & 1);
-    const int own_king = race ? bitindex(piece_list[C][0].square) : 0;
-    const int enemy_king = race ? bitindex(piece_list[E][0].square) : 0;
+    const bool race =
+        pos.phase[C] <= cfg::ending_phase && (pos.piece_slots[C] & pos.piece_slots[E] & 1);
+    const int own_king = race ? bitindex(pos.piece_list[C][0].square) : 0;
+    const int enemy_king = race ? bitindex(pos.piece_list[E][0].square) : 0;
     int score = 0;
     eachpassed<C>(passed, [&](int advance, int stop, uint64_t ahead) {
         const int square = advance * advance;
@@ -67,10 +68,10 @@ template <int C> int passersof(uint64_t passed) {
 // (each only while that king is on the board).
 template <int C, class Visit> EVAL_INLINE void eachpasserterm(Visit visit) {
     constexpr int E = C ^ 1;
-    const uint64_t occ = occupied[BLACK] | occupied[WHITE];
-    const bool own_king = piece_slots[C] & 1, enemy_king = piece_slots[E] & 1;
-    const int own = own_king ? bitindex(piece_list[C][0].square) : 0;
-    const int enemy = enemy_king ? bitindex(piece_list[E][0].square) : 0;
+    const uint64_t occ = pos.occupied[BLACK] | pos.occupied[WHITE];
+    const bool own_king = pos.piece_slots[C] & 1, enemy_king = pos.piece_slots[E] & 1;
+    const int own = own_king ? bitindex(pos.piece_list[C][0].square) : 0;
+    const int enemy = enemy_king ? bitindex(pos.piece_list[E][0].square) : 0;
     eachpassed<C>(passed_pawns[C], [&](int advance, int stop, uint64_t ahead) {
         const int path = occ >> stop & 1              ? PATH_TAKEN
                          : attacked_by[E] >> stop & 1 ? PATH_ATTACKED

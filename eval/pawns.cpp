@@ -118,16 +118,17 @@ PER_SEARCHER pawn_entry
     scratch_entry; // the structure of the current position when there is no cache
 
 EVAL_INLINE bool holds(const pawn_entry &e) {
-    return e.pawns[WHITE] == pawns[WHITE] && e.pawns[BLACK] == pawns[BLACK] && e.castled == castled;
+    return e.pawns[WHITE] == pos.pawns[WHITE] && e.pawns[BLACK] == pos.pawns[BLACK] &&
+           e.castled == pos.castled;
 }
 
 // The structure of the current pawns and castled wings: from the cache, or valued afresh.
 EVAL_INLINE pawn_entry &pawnstructure() {
     pawn_entry &e = pawn_cache ? pawn_cache[pawncacheindex()] : scratch_entry;
     if (pawn_cache && holds(e)) return e;
-    e.pawns[WHITE] = pawns[WHITE];
-    e.pawns[BLACK] = pawns[BLACK];
-    e.castled = castled;
+    e.pawns[WHITE] = pos.pawns[WHITE];
+    e.pawns[BLACK] = pos.pawns[BLACK];
+    e.castled = pos.castled;
     e.shelter_file[WHITE] = e.shelter_file[BLACK] = NO_SHELTER_FILE;
     structureof<WHITE>(e);
     structureof<BLACK>(e);
@@ -142,7 +143,7 @@ template <int C> EVAL_INLINE void pawnsatstake(unsigned attacked_pawns, unsigned
     if (promoting_pawns == 0) [[likely]] {
         // Each attacked pawn then puts a pawn at stake, so the first in slot order is the one kept.
         if (attacked_pawns && cfg::pawn > hanging[C].value)
-            hanging[C] = {cfg::pawn, piece_list[C][__builtin_ctz(attacked_pawns)].square};
+            hanging[C] = {cfg::pawn, pos.piece_list[C][__builtin_ctz(attacked_pawns)].square};
         return;
     }
     for (unsigned slots = attacked_pawns | promoting_pawns; slots; slots &= slots - 1) {
@@ -150,11 +151,11 @@ template <int C> EVAL_INLINE void pawnsatstake(unsigned attacked_pawns, unsigned
         const unsigned slot = 1u << k;
         if (attacked_pawns & slot) {
             if ((promoting_pawns & slot) && cfg::queen > hanging[C].value)
-                hanging[C] = {cfg::queen, piece_list[C][k].square};
+                hanging[C] = {cfg::queen, pos.piece_list[C][k].square};
             else if (cfg::pawn > hanging[C].value)
-                hanging[C] = {cfg::pawn, piece_list[C][k].square};
+                hanging[C] = {cfg::pawn, pos.piece_list[C][k].square};
         } else if (cfg::queen > hanging[E].value) {
-            hanging[E] = {cfg::queen, piece_list[C][k].square};
+            hanging[E] = {cfg::queen, pos.piece_list[C][k].square};
         }
     }
 }
@@ -163,13 +164,13 @@ template <int C> EVAL_INLINE void pawnsatstake(unsigned attacked_pawns, unsigned
 template <int C> EVAL_INLINE int pawnterms(const pawn_entry &e) {
     constexpr int E = C ^ 1;
     constexpr bool W = C == WHITE;
-    const uint64_t own = pawns[C];
+    const uint64_t own = pos.pawns[C];
     const uint64_t passed = e.passed[C], weak = e.weak[C], not_passed = own & ~passed;
-    const uint64_t far = farwing<C>(castled);
-    const uint64_t occ = occupied[BLACK] | occupied[WHITE];
+    const uint64_t far = farwing<C>(pos.castled);
+    const uint64_t occ = pos.occupied[BLACK] | pos.occupied[WHITE];
     const uint64_t attacked = own & attacked_by[E];
     // Pawns whose stop square holds an enemy piece or is attacked by the enemy.
-    const uint64_t held_squares = occupied[E] | attacked_by[E];
+    const uint64_t held_squares = pos.occupied[E] | attacked_by[E];
     const uint64_t held = own & (W ? held_squares >> 8 : held_squares << 8);
 
     // Passed pawns in the centre, defended or on relative ranks 5 to 7 earn their advance.
@@ -202,9 +203,9 @@ template <int C> EVAL_INLINE int pawnterms(const pawn_entry &e) {
     const uint64_t promoting = passed & (W ? rank(7) : rank(2)) & ~(W ? occ >> 8 : occ << 8);
     unsigned attacked_pawns = 0, promoting_pawns = 0; // by slot, so that they are met in slot order
     for (uint64_t x = attacked; x; x &= x - 1)
-        attacked_pawns |= 1u << board[evalbits::squareofbit(__builtin_ctzll(x))].slot;
+        attacked_pawns |= 1u << pos.board[evalbits::squareofbit(__builtin_ctzll(x))].slot;
     for (uint64_t x = promoting; x; x &= x - 1)
-        promoting_pawns |= 1u << board[evalbits::squareofbit(__builtin_ctzll(x))].slot;
+        promoting_pawns |= 1u << pos.board[evalbits::squareofbit(__builtin_ctzll(x))].slot;
     attacked_slots[C] |= uint16_t(attacked_pawns);
     pawnsatstake<C>(attacked_pawns, promoting_pawns);
 
@@ -216,7 +217,7 @@ template <int C> EVAL_INLINE int pawnterms(const pawn_entry &e) {
 
 // kingshelter() of colour C's king on its file from the entry's rear rows, kept in the entry.
 template <int C> EVAL_INLINE int shelter(pawn_entry &e) {
-    const int file = file_of(piece_list[C][0].square);
+    const int file = file_of(pos.piece_list[C][0].square);
     if (e.shelter_file[C] != file) {
         e.shelter[C] = int8_t(kingshelter(C, file, e.rear_row));
         e.shelter_file[C] = int8_t(file);
@@ -225,7 +226,7 @@ template <int C> EVAL_INLINE int shelter(pawn_entry &e) {
 }
 
 template <int C> EVAL_INLINE int pawnsof() {
-    if (pawns[C] == 0) return 0; // before the cache is read: see pawn_cache below
+    if (pos.pawns[C] == 0) return 0; // before the cache is read: see pawn_cache below
     return pawnterms<C>(pawnstructure());
 }
 
@@ -237,14 +238,14 @@ PER_SEARCHER uint32_t pawn_cache_mask;
 PER_SEARCHER uint64_t passed_pawns[2];
 
 EVAL_HOT void evalbothpawns(int &white, int &black) {
-    const bool w = first_pawn[WHITE] < 16 && pawns[WHITE] != 0;
-    const bool b = first_pawn[BLACK] < 16 && pawns[BLACK] != 0;
+    const bool w = pos.first_pawn[WHITE] < 16 && pos.pawns[WHITE] != 0;
+    const bool b = pos.first_pawn[BLACK] < 16 && pos.pawns[BLACK] != 0;
     white = black = 0;
     passed_pawns[WHITE] = passed_pawns[BLACK] = 0;
     pawn_table_values = 0;
     if (!w && !b) {
         for (int c : {BLACK, WHITE})
-            king_shelter[c] = kingshelter(c, file_of(piece_list[c][0].square), rear_pawn_row);
+            king_shelter[c] = kingshelter(c, file_of(pos.piece_list[c][0].square), rear_pawn_row);
         return;
     }
     pawn_entry &e = pawnstructure();
@@ -263,8 +264,8 @@ EVAL_HOT void evalbothpawns(int &white, int &black) {
 }
 
 EVAL_HOT int evalpawns(int c) {
-    if (c == WHITE) return first_pawn[WHITE] < 16 ? pawnsof<WHITE>() : 0;
-    if (c == BLACK) return first_pawn[BLACK] < 16 ? pawnsof<BLACK>() : 0;
+    if (c == WHITE) return pos.first_pawn[WHITE] < 16 ? pawnsof<WHITE>() : 0;
+    if (c == BLACK) return pos.first_pawn[BLACK] < 16 ? pawnsof<BLACK>() : 0;
     puts("Bad pawn type on board.");
     return 0;
 }

@@ -34,7 +34,7 @@ template <int C> constexpr uint64_t forward(uint64_t set) {
 // then whether it is isolated or backward, then whether it is doubled.
 template <int C, class Visit> EVAL_INLINE void eachpawnterm(Visit visit) {
     constexpr int E = C ^ 1;
-    const uint64_t own = pawns[C], enemy = pawns[E];
+    const uint64_t own = pos.pawns[C], enemy = pos.pawns[E];
     const uint64_t phalanx = own & sideways(own);
     const uint64_t toward_a = pawnsfilea<C>(own, ~0ull), toward_h = pawnsfileh<C>(own, ~0ull);
     const uint64_t opposed = own & fillbehind<C>(forward<E>(enemy));

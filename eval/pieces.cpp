@@ -58,29 +58,29 @@ constexpr bool central_file(int sq) {
 // Knight or bishop on c..f in the enemy half, in front of an enemy pawn, no own pawn on the file.
 template <int C> EVAL_INLINE bool outpost(int sq) {
     using S = side_of<C>;
-    return central_file(sq) && S::in_enemy_half(sq) && (file_mask[sq] & pawns[C]) == 0 &&
-           board[sq + S::FORWARD].piece == S::ENEMY_PAWN;
+    return central_file(sq) && S::in_enemy_half(sq) && (file_mask[sq] & pos.pawns[C]) == 0 &&
+           pos.board[sq + S::FORWARD].piece == S::ENEMY_PAWN;
 }
 
 // No enemy pawn can attack the square now or after one step (fifth and sixth ranks only).
 template <int C> EVAL_INLINE bool strong_square(int sq) {
     const uint64_t m = strong_square_mask[C ^ 1][sq];
-    return m != 0 && (m & pawns[C ^ 1]) == 0;
+    return m != 0 && (m & pos.pawns[C ^ 1]) == 0;
 }
 
 // Whether the enemy's back ranks are exposed to C's rooks and queens on open files.
 template <int C> EVAL_INLINE bool exposed() {
     using S = side_of<C>;
-    return row_of(piece_list[S::E][0].square) == S::ENEMY_BACK_ROW ||
-           (pawns[S::E] & rank_mask[S::ENEMY_SECOND_RANK]) != 0;
+    return row_of(pos.piece_list[S::E][0].square) == S::ENEMY_BACK_ROW ||
+           (pos.pawns[S::E] & rank_mask[S::ENEMY_SECOND_RANK]) != 0;
 }
 
 // The file is free of pawns (own ahead, enemy anywhere) and the enemy's back ranks are exposed:
 // its king on its back rank or a pawn still on its second rank.
 template <int C> EVAL_INLINE bool open_file(int sq) {
     using S = side_of<C>;
-    return (ray[sq][S::FORWARD_RAY] & pawns[C]) == 0 && (file_mask[sq] & pawns[S::E]) == 0 &&
-           exposed<C>();
+    return (ray[sq][S::FORWARD_RAY] & pos.pawns[C]) == 0 &&
+           (file_mask[sq] & pos.pawns[S::E]) == 0 && exposed<C>();
 }
 
 template <int C> void report_hanging(int sq, int32_t value) {
@@ -92,9 +92,9 @@ template <int C> EVAL_INLINE int knightterm(int sq) {
     const int s = sq64[sq];
     int v = minor_table[s];
     if (outpost<C>(sq)) v += cfg::outpost;
-    if (phase[C] < cfg::opening_phase) {
+    if (pos.phase[C] < cfg::opening_phase) {
         // Safe: an empty target that no enemy piece attacks.
-        const uint64_t free = ~(occupied[BLACK] | occupied[WHITE] | attacked_by[C ^ 1]);
+        const uint64_t free = ~(pos.occupied[BLACK] | pos.occupied[WHITE] | attacked_by[C ^ 1]);
         const int safe = evalbits::popcount(evalbits::tables.knight[63 - s] & free);
         if (knight_mobility[s] >= safe) v -= cfg::bad_knight;
     }
@@ -106,9 +106,9 @@ template <int C> EVAL_INLINE int bishopterm(int sq) {
     const int s = sq64[sq];
     int v = minor_table[s];
     if (outpost<C>(sq)) v += cfg::outpost;
-    if (phase[C] < cfg::opening_phase) {
+    if (pos.phase[C] < cfg::opening_phase) {
         // Safe: an empty square on its diagonals before the first piece, not attacked.
-        const uint64_t occ = occupied[BLACK] | occupied[WHITE];
+        const uint64_t occ = pos.occupied[BLACK] | pos.occupied[WHITE];
         const int safe =
             evalbits::popcount(evalbits::bishopattack(63 - s, occ) & ~(occ | attacked_by[C ^ 1]));
         if (bishop_mobility[s] >= safe) v -= cfg::bad_bishop;
@@ -120,11 +120,11 @@ template <int C> EVAL_INLINE int bishopterm(int sq) {
 template <int C> EVAL_INLINE int rookterm(int sq) {
     using S = side_of<C>;
     int v = 0;
-    if ((ray[sq][S::FORWARD_RAY] & pawns[C]) == 0) {
-        if ((file_mask[sq] & pawns[S::E]) == 0) {
+    if ((ray[sq][S::FORWARD_RAY] & pos.pawns[C]) == 0) {
+        if ((file_mask[sq] & pos.pawns[S::E]) == 0) {
             if (open_file<C>(sq)) v = open_file_bonus[C][row_of(sq)] + cfg::piece_on_open_file;
         } else if (!central_file(sq) && S::in_enemy_half(sq) &&
-                   board[sq + S::FORWARD].piece == S::ENEMY_PAWN) {
+                   pos.board[sq + S::FORWARD].piece == S::ENEMY_PAWN) {
             v = cfg::outpost;
         }
     }
@@ -156,7 +156,7 @@ template <int C> EVAL_INLINE pawn_decided pawndecided() {
     // The fifth and sixth ranks (third and fourth for Black), and the nearer of the two.
     constexpr uint64_t STRONG_RANKS = W ? 0x0000FFFF00000000ull : 0x00000000FFFF0000ull;
     constexpr uint64_t NEAR_RANK = W ? 0x000000FF00000000ull : 0x00000000FF000000ull;
-    const uint64_t own = pawns[C], enemy = pawns[E];
+    const uint64_t own = pos.pawns[C], enemy = pos.pawns[E];
     const uint64_t before_enemy_pawn = W ? enemy >> 8 : enemy << 8;
     const uint64_t own_pawn_ahead =
         W ? evalbits::fillsouth(own >> 8) : evalbits::fillnorth(own << 8);
@@ -171,8 +171,9 @@ template <int C> EVAL_INLINE pawn_decided pawndecided() {
 // Bad mobility, the term each minor piece needs for itself: off from the opening phase on.
 template <int C> EVAL_INLINE int badminors(uint64_t knights, uint64_t bishops) {
     using namespace evalbits;
-    if (phase[C] >= cfg::opening_phase) return 0;
-    const uint64_t occ = occupied[BLACK] | occupied[WHITE], free = ~(occ | attacked_by[C ^ 1]);
+    if (pos.phase[C] >= cfg::opening_phase) return 0;
+    const uint64_t occ = pos.occupied[BLACK] | pos.occupied[WHITE],
+                   free = ~(occ | attacked_by[C ^ 1]);
     int score = 0;
     for (uint64_t x = knights; x; x &= x - 1) {
         const int b = __builtin_ctzll(x);
@@ -206,7 +207,7 @@ template <int C> EVAL_INLINE int piecesof(int own_danger, int enemy_danger) {
     if (own_danger > enemy_danger) score += cfg::queen_vs_bad_king * popcount(queens);
 
     for (unsigned odd = odd_slots[C]; odd; odd &= odd - 1) {
-        const int k = __builtin_ctz(odd), piece = board[piece_list[C][k].square].piece;
+        const int k = __builtin_ctz(odd), piece = pos.board[pos.piece_list[C][k].square].piece;
         if (piece == KING)
             printf(C == WHITE ? "Bad white king detect in eval(): %d in %d"
                               : "Bad black king detect in eval(): %d in %d",
@@ -228,7 +229,7 @@ template <int C> EVAL_INLINE int piecesof(int own_danger, int enemy_danger) {
         unsigned slots = 0;
         for (uint64_t x = attacked; x; x &= x - 1) {
             const int sq = squareofbit(__builtin_ctzll(x));
-            const cell &piece = board[sq];
+            const cell &piece = pos.board[sq];
             const int64_t key =
                 int64_t(values[piece.piece - KNIGHT]) * 65536 + (31 - piece.slot) * 256 + sq;
             best = std::max(best, key);

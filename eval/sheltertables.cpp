@@ -30,12 +30,12 @@ template <int C> constexpr int nearestrank(uint64_t set) {
 // shelter, then its storm.
 template <int C, class Visit> EVAL_INLINE void eachshelterterm(Visit visit) {
     constexpr int E = C ^ 1;
-    if (!(piece_slots[C] & 1)) return; // a set-up position without that king
-    const int b = bitindex(piece_list[C][0].square);
+    if (!(pos.piece_slots[C] & 1)) return; // a set-up position without that king
+    const int b = bitindex(pos.piece_list[C][0].square);
     const int king_rank = C == WHITE ? b >> 3 : 7 - (b >> 3);
     const uint64_t ahead =
         (C == WHITE ? ~0ull << (8 * king_rank) : ~0ull >> (8 * king_rank)) & INNER_RANKS;
-    const uint64_t own = pawns[C] & ahead, enemy = pawns[E] & ahead;
+    const uint64_t own = pos.pawns[C] & ahead, enemy = pos.pawns[E] & ahead;
     // Bit files run from h (0) to a (7); a king on an edge file keeps the two inner files.
     const int middle = std::clamp(b & 7, 1, 6);
     for (int f = middle - 1; f <= middle + 1; ++f) {

@@ -21,7 +21,7 @@ template <int C> EVAL_INLINE int threatsagainst() {
     constexpr int E = C ^ 1;
     const uint64_t *own = piece_sets[C];
     const uint64_t heavy = own[ROOK] | own[QUEEN], pieces = own[KNIGHT] | own[BISHOP] | heavy;
-    return cfg::threat_by_pawn * popcount(pieces & pawnattacks<E>(pawns[E])) +
+    return cfg::threat_by_pawn * popcount(pieces & pawnattacks<E>(pos.pawns[E])) +
            cfg::threat_hanging * popcount(pieces & attacked_by[E] & ~attacked_by[C]) +
            cfg::threat_by_minor * popcount(heavy & minor_attacks[E]);
 }
@@ -33,14 +33,14 @@ template <int C, class Visit> EVAL_INLINE void eachthreatened(Visit visit) {
     const uint64_t *own = piece_sets[C];
     static_assert(VICTIM_PAWN == 0 && VICTIM_KNIGHT == 1 && VICTIM_BISHOP == 2 &&
                   VICTIM_ROOK == 3 && VICTIM_QUEEN == 4);
-    const uint64_t victims[THREAT_VICTIMS] = {pawns[C], own[KNIGHT], own[BISHOP], own[ROOK],
+    const uint64_t victims[THREAT_VICTIMS] = {pos.pawns[C], own[KNIGHT], own[BISHOP], own[ROOK],
                                               own[QUEEN]};
-    const uint64_t by_pawn = pawnattacks<E>(pawns[E]);
+    const uint64_t by_pawn = pawnattacks<E>(pos.pawns[E]);
     // Each attacker type's squares less those a cheaper type attacks; the king's are the rest.
     const uint64_t by_minor = minor_attacks[E] & ~by_pawn;
     const uint64_t by_rook = rook_attacks[E] & ~(by_pawn | by_minor);
     const uint64_t by_queen = queen_attacks[E] & ~(by_pawn | by_minor | by_rook);
-    const bool to_move = side == C;
+    const bool to_move = pos.side == C;
     for (int v = 0; v < THREAT_VICTIMS; ++v)
         for (uint64_t x = victims[v] & attacked_by[E]; x; x &= x - 1) {
             const uint64_t bit = x & -x;

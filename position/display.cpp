@@ -9,7 +9,7 @@ void printboard() {
     for (int rank = 8; rank >= 1; --rank) {
         printf("\n%d ", rank);
         for (int file = 0; file < 8; ++file) {
-            const cell &x = board[square_at(file, rank)];
+            const cell &x = pos.board[square_at(file, rank)];
             const int row = x.color <= NEUTRAL ? x.color : NEUTRAL;
             printf(" %c", piece_letters[row][x.piece & 7]);
         }
@@ -29,6 +29,6 @@ static void printpair(uint64_t white, uint64_t black) {
 }
 
 void printbitboards() {
-    printpair(occupied[WHITE], occupied[BLACK]);
-    printpair(pawns[WHITE], pawns[BLACK]);
+    printpair(pos.occupied[WHITE], pos.occupied[BLACK]);
+    printpair(pos.pawns[WHITE], pos.pawns[BLACK]);
 }

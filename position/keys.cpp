@@ -68,7 +68,8 @@ constexpr std::array<uint64_t, KEY_COUNT> makebuiltinkeys() {
     for (int i = ADDITIVE_LAG; i < RING; ++i) x[i] = x[i - ADDITIVE_LAG];
     int next = 0; // x[next] is the oldest value, x[i-34]
     auto step = [&] {
-        const uint32_t v = x[(next + RING - ADDITIVE_LAG) % RING] + x[(next + RING - ADDITIVE_TAP) % RING];
+        const uint32_t v =
+            x[(next + RING - ADDITIVE_LAG) % RING] + x[(next + RING - ADDITIVE_TAP) % RING];
         x[next] = v;
         next = (next + 1) % RING;
         return uint64_t(v >> 1);
@@ -149,12 +150,12 @@ void initkeys() {
 }
 
 uint64_t fullkey() {
-    uint64_t k = zobrist_castle[castle] ^ zobrist_ep[sq64[ep]];
-    if (side == WHITE) k ^= zobrist_side;
+    uint64_t k = zobrist_castle[pos.castle] ^ zobrist_ep[sq64[pos.ep]];
+    if (pos.side == WHITE) k ^= zobrist_side;
     for (int c = 0; c < 2; ++c)
         for (int s = 0; s < 16; ++s) {
-            const plist_entry &e = piece_list[c][s];
-            if (e.alive) k ^= zobrist[c][board[e.square].piece & 7][sq64[e.square]];
+            const plist_entry &e = pos.piece_list[c][s];
+            if (e.alive) k ^= zobrist[c][pos.board[e.square].piece & 7][sq64[e.square]];
         }
     return k;
 }
@@ -163,7 +164,8 @@ uint64_t fullpawnkey() {
     uint64_t k = 0;
     for (int c = 0; c < 2; ++c) {
         const uint8_t code = c == WHITE ? WHITE_PAWN : BLACK_PAWN;
-        for (uint64_t x = pawns[c]; x; x &= x - 1) k ^= zobrist[c][code][63 - __builtin_ctzll(x)];
+        for (uint64_t x = pos.pawns[c]; x; x &= x - 1)
+            k ^= zobrist[c][code][63 - __builtin_ctzll(x)];
     }
     return k;
 }

@@ -3,63 +3,61 @@
 
 #include "position/position.h"
 
-PER_SEARCHER hist_rec game_history[HIST_SIZE];
-
 namespace {
 
 constexpr int ROW = 16;         // one row up or down the 16-wide board
 constexpr uint8_t NO_SLOT = 16; // the slot of a cell that holds no piece
 
 inline void clearcell(int sq) {
-    board[sq] = cell{EMPTY, NO_SLOT, NEUTRAL};
+    pos.board[sq] = cell{EMPTY, NO_SLOT, NEUTRAL};
 }
 
 // Puts back what makemove changed before its king-safety test refused the move.
 [[gnu::noinline]] void takeback(int from, int to, int flags, int p, int i, int s, int capsq,
                                 const hist_rec &h) {
     const int x = s ^ 1;
-    board[from] = cell{uint8_t(p), uint8_t(i), uint8_t(s)};
+    pos.board[from] = cell{uint8_t(p), uint8_t(i), uint8_t(s)};
     clearcell(to);
-    piece_list[s][i].square = uint8_t(from);
-    occupied[s] = h.occupied[s];
+    pos.piece_list[s][i].square = uint8_t(from);
+    pos.occupied[s] = h.occupied[s];
     if (flags & MF_CAPTURE) {
-        board[capsq] = cell{h.cap_piece, h.cap_slot, uint8_t(x)};
-        piece_list[x][h.cap_slot] = plist_entry{uint8_t(capsq), 1};
-        occupied[x] = h.occupied[x];
-        piece_slots[x] = h.piece_slots;
+        pos.board[capsq] = cell{h.cap_piece, h.cap_slot, uint8_t(x)};
+        pos.piece_list[x][h.cap_slot] = plist_entry{uint8_t(capsq), 1};
+        pos.occupied[x] = h.occupied[x];
+        pos.piece_slots[x] = h.piece_slots;
     }
 }
 
 // Takes the captured piece off the board, saving in h what takeback and unmakemove restore.
 [[gnu::always_inline]] inline uint8_t liftvictim(int capsq, int x, hist_rec &h) {
-    const uint8_t cap_piece = board[capsq].piece;
-    const uint8_t cap_slot = board[capsq].slot;
-    const uint64_t occ_x = occupied[x];
+    const uint8_t cap_piece = pos.board[capsq].piece;
+    const uint8_t cap_slot = pos.board[capsq].slot;
+    const uint64_t occ_x = pos.occupied[x];
     h.cap_piece = cap_piece;
     h.cap_slot = cap_slot;
     h.cap_color = uint8_t(x);
     h.occupied[x] = occ_x;
-    h.piece_slots = piece_slots[x];
+    h.piece_slots = pos.piece_slots[x];
     clearcell(capsq);
-    piece_list[x][cap_slot].alive = 0;
-    piece_slots[x] &= uint16_t(~(1u << cap_slot));
-    occupied[x] = occ_x ^ square_bit[capsq];
+    pos.piece_list[x][cap_slot].alive = 0;
+    pos.piece_slots[x] &= uint16_t(~(1u << cap_slot));
+    pos.occupied[x] = occ_x ^ square_bit[capsq];
     return cap_piece;
 }
 
 // Puts the mover's piece (already the promoted one for a promotion) on its target square.
 [[gnu::always_inline]] inline void placemover(int from, int to, int to_piece, int i, int s,
                                               uint64_t occ_s) {
-    board[to] = cell{uint8_t(to_piece), uint8_t(i), uint8_t(s)};
-    piece_list[s][i].square = uint8_t(to);
+    pos.board[to] = cell{uint8_t(to_piece), uint8_t(i), uint8_t(s)};
+    pos.piece_list[s][i].square = uint8_t(to);
     clearcell(from);
-    occupied[s] = (occ_s | square_bit[to]) ^ square_bit[from];
+    pos.occupied[s] = (occ_s | square_bit[to]) ^ square_bit[from];
 }
 
 // x_attacks counts the check too, so it alone says whether a pin or check can matter.
 [[gnu::always_inline]] inline bool kingexposed(int pl, int flags, int s, int x) {
-    return (x_attacks[pl] | (flags & (MF_KING | MF_ENPASSANT))) &&
-           attacked(piece_list[s][0].square, x);
+    return (pos.x_attacks[pl] | (flags & (MF_KING | MF_ENPASSANT))) &&
+           attacked(pos.piece_list[s][0].square, x);
 }
 
 // Saves the game-state scalars the move is about to change, for unmakemove.
@@ -76,25 +74,25 @@ inline void clearcell(int sq) {
 // hands back the key with both changes.
 [[gnu::always_inline]] inline uint64_t droprightsandep(int from, int to, uint8_t old_castle,
                                                        uint8_t old_ep, uint64_t key) {
-    const uint8_t new_castle = old_castle & castle_rules.kept[from] & castle_rules.kept[to];
+    const uint8_t new_castle = old_castle & pos.castle_rules.kept[from] & pos.castle_rules.kept[to];
     if (new_castle != old_castle) {
-        castle = new_castle;
+        pos.castle = new_castle;
         key ^= zobrist_castle[old_castle] ^ zobrist_castle[new_castle];
     }
     // With no en-passant square the key holds zobrist_ep[0], so only a real square changes it.
     if (old_ep) {
         key ^= zobrist_ep_sq[old_ep] ^ zobrist_ep_sq[0];
-        ep = 0;
+        pos.ep = 0;
     }
     return key;
 }
 
 // The move is made: the other side is to move, one ply on.
 [[gnu::always_inline]] inline void passturn(int pl, int s) {
-    ply = pl + 1;
-    ++hply;
-    side = s ^ 1;
-    xside = s;
+    pos.ply = pl + 1;
+    ++pos.hply;
+    pos.side = s ^ 1;
+    pos.xside = s;
 }
 
 // Whether the king of colour s may cross from its home to its castle target: out of check, and
@@ -102,8 +100,8 @@ inline void clearcell(int sq) {
 // shields the target along the rank shields it no longer (a king that stays where it stands
 // lands on its home).
 [[gnu::always_inline]] inline bool kingpathsafe(int from, int to, int rook, int s, int pl) {
-    if (in_check[s][pl]) return false;
-    const uint64_t all = (occupied[0] | occupied[1]) ^ square_bit[from] ^ square_bit[rook];
+    if (pos.in_check[s][pl]) return false;
+    const uint64_t all = (pos.occupied[0] | pos.occupied[1]) ^ square_bit[from] ^ square_bit[rook];
     const int step = to > from ? 1 : -1;
     for (int sq = from == to ? to : from + step;; sq += step) {
         if (attackedthrough(sq, s ^ 1, all)) return false;
@@ -115,13 +113,13 @@ inline void clearcell(int sq) {
 // generated word has them elsewhere) and the king's path safe; -1 when it may not.
 [[gnu::always_inline]] inline int playablecastle(move m, int s, int pl) {
     const int from = move_from(m), r = castleright(s, (move_flags(m) & MF_CASTLE_LONG) != 0);
-    if (move_to(m) != castle_rules.word_to[r]) {
+    if (move_to(m) != pos.castle_rules.word_to[r]) {
         printf("Bad castle request.\n");
         return -1;
     }
-    const int rook_from = castle_rules.rook_home[r];
-    const cell &king = board[from], &rook = board[rook_from];
-    if (from != castle_rules.king_home[s] || king.piece != KING || king.color != s ||
+    const int rook_from = pos.castle_rules.rook_home[r];
+    const cell &king = pos.board[from], &rook = pos.board[rook_from];
+    if (from != pos.castle_rules.king_home[s] || king.piece != KING || king.color != s ||
         rook.piece != ROOK || rook.color != s)
         return -1;
     return kingpathsafe(from, castle_king_to[r], rook_from, s, pl) ? r : -1;
@@ -137,12 +135,12 @@ struct rook_shift {
 [[gnu::noinline]] rook_shift castlerookmove(move m, int s, int pl) {
     const int r = playablecastle(m, s, pl);
     if (r < 0) return {0, 0, 0};
-    const int rook_from = castle_rules.rook_home[r], rook_to = castle_rook_to[r];
-    const cell rook = board[rook_from];
-    castled |= uint8_t(1u << r);
-    board[rook_to] = rook;
+    const int rook_from = pos.castle_rules.rook_home[r], rook_to = castle_rook_to[r];
+    const cell rook = pos.board[rook_from];
+    pos.castled |= uint8_t(1u << r);
+    pos.board[rook_to] = rook;
     clearcell(rook_from);
-    piece_list[s][rook.slot].square = uint8_t(rook_to);
+    pos.piece_list[s][rook.slot].square = uint8_t(rook_to);
     return {1, zobrist_sq[s][ROOK][rook_from] ^ zobrist_sq[s][ROOK][rook_to],
             square_bit[rook_to] ^ square_bit[rook_from]};
 }
@@ -151,38 +149,38 @@ struct rook_shift {
 // Chess960 each may land where the other stood or stay where it is.
 [[gnu::always_inline]] inline void shiftcastlers(int s, int king_from, int king_to, int rook_from,
                                                  int rook_to) {
-    const cell king = board[king_from], rook = board[rook_from];
+    const cell king = pos.board[king_from], rook = pos.board[rook_from];
     clearcell(king_from);
     clearcell(rook_from);
-    board[king_to] = king;
-    board[rook_to] = rook;
-    piece_list[s][0].square = uint8_t(king_to);
-    piece_list[s][rook.slot].square = uint8_t(rook_to);
+    pos.board[king_to] = king;
+    pos.board[rook_to] = rook;
+    pos.piece_list[s][0].square = uint8_t(king_to);
+    pos.piece_list[s][rook.slot].square = uint8_t(rook_to);
 }
 
 // Plays a Chess960 castle but for passing the turn, which makemove does on every path so that
 // the code around it knows ply, hply and side after any move.
 [[gnu::noinline]] int makecastle(move m) {
-    const int from = move_from(m), s = side;
-    const int r = playablecastle(m, s, ply);
+    const int from = move_from(m), s = pos.side;
+    const int r = playablecastle(m, s, pos.ply);
     if (r < 0) return 0;
     const int to = castle_king_to[r];
-    const int rook_from = castle_rules.rook_home[r], rook_to = castle_rook_to[r];
-    hist_rec &h = game_history[hply];
-    h.hash = hash_key;
-    h.castled = castled;
-    h.occupied[s] = occupied[s];
+    const int rook_from = pos.castle_rules.rook_home[r], rook_to = castle_rook_to[r];
+    hist_rec &h = pos.game_history[pos.hply];
+    h.hash = pos.hash_key;
+    h.castled = pos.castled;
+    h.occupied[s] = pos.occupied[s];
     shiftcastlers(s, from, to, rook_from, rook_to);
-    occupied[s] = (occupied[s] ^ square_bit[from] ^ square_bit[rook_from]) | square_bit[to] |
-                  square_bit[rook_to];
-    castled |= uint8_t(1u << r);
-    const uint8_t old_castle = castle, old_ep = ep;
-    const int old_fifty = fifty;
+    pos.occupied[s] = (pos.occupied[s] ^ square_bit[from] ^ square_bit[rook_from]) |
+                      square_bit[to] | square_bit[rook_to];
+    pos.castled |= uint8_t(1u << r);
+    const uint8_t old_castle = pos.castle, old_ep = pos.ep;
+    const int old_fifty = pos.fifty;
     saverecord(h, m, KING, old_castle, old_ep, old_fifty);
-    const uint64_t key = droprightsandep(from, rook_from, old_castle, old_ep, hash_key);
-    fifty = old_fifty + 1;
-    hash_key = key ^ zobrist_side ^ zobrist_sq[s][KING][from] ^ zobrist_sq[s][KING][to] ^
-               zobrist_sq[s][ROOK][rook_from] ^ zobrist_sq[s][ROOK][rook_to];
+    const uint64_t key = droprightsandep(from, rook_from, old_castle, old_ep, pos.hash_key);
+    pos.fifty = old_fifty + 1;
+    pos.hash_key = key ^ zobrist_side ^ zobrist_sq[s][KING][from] ^ zobrist_sq[s][KING][to] ^
+                   zobrist_sq[s][ROOK][rook_from] ^ zobrist_sq[s][ROOK][rook_to];
     return 1;
 }
 
@@ -191,15 +189,15 @@ struct rook_shift {
     const int from = move_from(h.move);
     const int r = castleright(s, (move_flags(h.move) & MF_CASTLE_LONG) != 0);
     const int to = castle_king_to[r];
-    const int rook_from = castle_rules.rook_home[r], rook_to = castle_rook_to[r];
+    const int rook_from = pos.castle_rules.rook_home[r], rook_to = castle_rook_to[r];
     shiftcastlers(s, to, from, rook_to, rook_from);
-    occupied[s] = h.occupied[s];
+    pos.occupied[s] = h.occupied[s];
 }
 
 // A double step leaves the square it passed over as the en-passant target.
 [[gnu::always_inline]] inline uint64_t setep(int to, int s, uint64_t key) {
     const int e = s == WHITE ? to + ROW : to - ROW;
-    ep = uint8_t(e);
+    pos.ep = uint8_t(e);
     return key ^ zobrist_ep_sq[e] ^ zobrist_ep_sq[0];
 }
 
@@ -212,7 +210,7 @@ struct rook_shift {
         ps |= square_bit[to];
         pkey ^= zobrist_sq[s][p][to];
     }
-    pawns[s] = ps;
+    pos.pawns[s] = ps;
     return pkey;
 }
 
@@ -220,21 +218,21 @@ struct rook_shift {
 [[gnu::always_inline]] inline uint64_t losevictim(int capsq, uint8_t cap_piece, int x, hist_rec &h,
                                                   uint64_t key, uint64_t &pkey) {
     h.cap_square = uint8_t(capsq);
-    --piece_count[x][cap_piece];
+    --pos.piece_count[x][cap_piece];
     key ^= zobrist_sq[x][cap_piece][capsq];
-    material[x] -= piece_value[cap_piece];
-    const uint64_t pawns_x = pawns[x];
+    pos.material[x] -= piece_value[cap_piece];
+    const uint64_t pawns_x = pos.pawns[x];
     if (pawns_x & square_bit[capsq]) pkey ^= zobrist_sq[x][cap_piece][capsq];
-    pawns[x] = pawns_x & ~square_bit[capsq];
+    pos.pawns[x] = pawns_x & ~square_bit[capsq];
     return key;
 }
 
 // A promotion turns the pawn's slot into a piece's: material, counts and attacking slots.
 [[gnu::always_inline]] inline void promote(int p, int to_piece, int i, int s) {
-    material[s] += piece_value[to_piece] - piece_value[p];
-    --piece_count[s][p];
-    ++piece_count[s][to_piece];
-    piece_slots[s] |= uint16_t(1u << i);
+    pos.material[s] += piece_value[to_piece] - piece_value[p];
+    --pos.piece_count[s][p];
+    ++pos.piece_count[s][to_piece];
+    pos.piece_slots[s] |= uint16_t(1u << i);
 }
 
 // Material, counts and pawns change only on captures and pawn moves, and only those moves
@@ -244,19 +242,19 @@ struct rook_shift {
                                                          uint8_t cap_piece, hist_rec &h,
                                                          uint64_t key) {
     const int x = s ^ 1;
-    fifty = 0;
-    h.material[s] = material[s];
-    h.material[x] = material[x];
-    const uint64_t pawns_s = pawns[s];
+    pos.fifty = 0;
+    h.material[s] = pos.material[s];
+    h.material[x] = pos.material[x];
+    const uint64_t pawns_s = pos.pawns[s];
     h.pawns[s] = pawns_s;
-    h.pawns[x] = pawns[x];
-    uint64_t pkey = pawn_key;
+    h.pawns[x] = pos.pawns[x];
+    uint64_t pkey = pos.pawn_key;
     h.pawn_key = pkey;
     if (flags & MF_DOUBLE) key = setep(to, s, key);
     if (flags & MF_PAWN) pkey = movepawn(from, to, flags, p, s, pawns_s, pkey);
     if (flags & MF_CAPTURE) key = losevictim(capsq, cap_piece, x, h, key, pkey);
     if (to_piece != p) promote(p, to_piece, i, s);
-    pawn_key = pkey;
+    pos.pawn_key = pkey;
     return key;
 }
 // The moving piece is the one the word names (or a pawn promoting) and stands in the side's
@@ -267,7 +265,7 @@ struct rook_shift {
     if (to_piece != code && !(pawn && (flags & MF_PROMOTE))) return false;
     // A cell holding a piece always has a slot below 16.
     if ((code == KING) != (f.slot == 0)) return false;
-    const plist_entry &e = piece_list[side][f.slot];
+    const plist_entry &e = pos.piece_list[pos.side][f.slot];
     return e.alive && e.square == from;
 }
 
@@ -277,24 +275,24 @@ struct rook_shift {
 [[gnu::always_inline]] inline bool targetfits(const cell &t, int to, int flags) {
     if (!(flags & MF_CAPTURE))
         return t.color == NEUTRAL ||
-               ((flags & (MF_CASTLE_SHORT | MF_CASTLE_LONG)) && t.color == side);
+               ((flags & (MF_CASTLE_SHORT | MF_CASTLE_LONG)) && t.color == pos.side);
     if (flags & MF_ENPASSANT) return t.piece == EMPTY;
-    if (t.color != xside || t.slot == 0) return false;
-    const plist_entry &v = piece_list[xside][t.slot];
+    if (t.color != pos.xside || t.slot == 0) return false;
+    const plist_entry &v = pos.piece_list[pos.xside][t.slot];
     return v.alive && v.square == to;
 }
 
 [[gnu::always_inline]] inline bool squareempty(int sq) {
-    return board[sq].piece == EMPTY;
+    return pos.board[sq].piece == EMPTY;
 }
 
 // A castle of the side to move from its king's home to the wing's word target, its right kept
 // and the squares king and rook cross empty but for the two of them.
 [[gnu::always_inline]] inline int validcastle(int from, int to, int flags, uint64_t all) {
     if (flags != MF_CASTLE_SHORT && flags != MF_CASTLE_LONG) return 0;
-    const int r = castleright(side, flags == MF_CASTLE_LONG);
-    return from == castle_rules.king_home[side] && to == castle_rules.word_to[r] &&
-           (castle & (1 << r)) && !(all & castle_rules.clear[r]);
+    const int r = castleright(pos.side, flags == MF_CASTLE_LONG);
+    return from == pos.castle_rules.king_home[pos.side] && to == pos.castle_rules.word_to[r] &&
+           (pos.castle & (1 << r)) && !(all & pos.castle_rules.clear[r]);
 }
 
 [[gnu::always_inline]] inline int validking(int from, int to, int flags, uint64_t all) {
@@ -322,12 +320,12 @@ struct rook_shift {
 // enemy pawn.
 [[gnu::always_inline]] inline int validenpassant(int from, int to, int fwd, bool white) {
     const int fifth = white ? 5 : 4;
-    if (to != ep || rank_of(from) != fifth) return 0;
+    if (to != pos.ep || rank_of(from) != fifth) return 0;
     if (to != from + fwd + 1 && to != from + fwd - 1) return 0;
     const int behind = to - fwd;
-    const cell &v = board[behind];
+    const cell &v = pos.board[behind];
     if (v.piece != (white ? BLACK_PAWN : WHITE_PAWN) || v.slot == 0) return 0;
-    const plist_entry &pe = piece_list[xside][v.slot];
+    const plist_entry &pe = pos.piece_list[pos.xside][v.slot];
     return pe.alive && pe.square == behind;
 }
 
@@ -352,17 +350,17 @@ struct rook_shift {
 // game-state scalars they need in locals and write them back once.
 int makemove(move m) {
     const int from = move_from(m), to = move_to(m), flags = move_flags(m), to_piece = move_piece(m);
-    if (board[to].piece == KING) return 0;
-    const int s = side, x = s ^ 1, pl = ply;
-    hist_rec &h = game_history[hply];
-    uint64_t key = hash_key;
-    uint64_t occ_s = occupied[s];
+    if (pos.board[to].piece == KING) return 0;
+    const int s = pos.side, x = s ^ 1, pl = pos.ply;
+    hist_rec &h = pos.game_history[pos.hply];
+    uint64_t key = pos.hash_key;
+    uint64_t occ_s = pos.occupied[s];
     h.hash = key;
-    h.castled = castled;
+    h.castled = pos.castled;
     h.occupied[s] = occ_s;
 
     if (flags & (MF_CASTLE_SHORT | MF_CASTLE_LONG)) [[unlikely]] {
-        if (castle_rules.chess960) {
+        if (pos.castle_rules.chess960) {
             if (!makecastle(m)) return 0;
             passturn(pl, s);
             return 1;
@@ -373,7 +371,7 @@ int makemove(move m) {
         occ_s ^= r.occ;
     }
 
-    const int p = board[from].piece, i = board[from].slot;
+    const int p = pos.board[from].piece, i = pos.board[from].slot;
     int capsq = to;
     uint8_t cap_piece = 0;
     if (flags & MF_CAPTURE) {
@@ -386,67 +384,67 @@ int makemove(move m) {
         return 0;
     }
 
-    const uint8_t old_castle = castle, old_ep = ep;
-    const int old_fifty = fifty;
+    const uint8_t old_castle = pos.castle, old_ep = pos.ep;
+    const int old_fifty = pos.fifty;
     saverecord(h, m, p, old_castle, old_ep, old_fifty);
     key = droprightsandep(from, to, old_castle, old_ep, key);
     if (flags & (MF_CAPTURE | MF_PAWN))
         key = captureorpawnmove(from, to, flags, to_piece, p, i, s, capsq, cap_piece, h, key);
     else
-        fifty = old_fifty + 1;
-    hash_key = key ^ zobrist_side ^ zobrist_sq[s][p][from] ^ zobrist_sq[s][to_piece][to];
+        pos.fifty = old_fifty + 1;
+    pos.hash_key = key ^ zobrist_side ^ zobrist_sq[s][p][from] ^ zobrist_sq[s][to_piece][to];
     passturn(pl, s);
     return 1;
 }
 
 void unmakemove() {
-    const int hp = hply - 1, pl = ply - 1;
-    const int x = side, s = x ^ 1; // the mover becomes the side to move again
-    ply = pl;
-    hply = hp;
-    side = s;
-    xside = x;
-    const hist_rec &h = game_history[hp];
+    const int hp = pos.hply - 1, pl = pos.ply - 1;
+    const int x = pos.side, s = x ^ 1; // the mover becomes the side to move again
+    pos.ply = pl;
+    pos.hply = hp;
+    pos.side = s;
+    pos.xside = x;
+    const hist_rec &h = pos.game_history[hp];
     const move m = h.move;
     const int from = move_from(m), to = move_to(m), flags = move_flags(m);
-    hash_key = h.hash;
-    castled = h.castled;
-    castle = h.castle;
-    ep = h.ep;
-    fifty = h.fifty;
+    pos.hash_key = h.hash;
+    pos.castled = h.castled;
+    pos.castle = h.castle;
+    pos.ep = h.ep;
+    pos.fifty = h.fifty;
     if (flags & (MF_CASTLE_SHORT | MF_CASTLE_LONG)) [[unlikely]]
         return unmakecastle(h, s);
-    const cell moved = board[to];
+    const cell moved = pos.board[to];
     cell back = moved; // the same slot and colour: one byte differs
     back.piece = h.moved_piece;
-    board[from] = back;
+    pos.board[from] = back;
     clearcell(to);
-    piece_list[s][moved.slot].square = uint8_t(from);
-    occupied[s] = h.occupied[s];
+    pos.piece_list[s][moved.slot].square = uint8_t(from);
+    pos.occupied[s] = h.occupied[s];
     if (flags & (MF_CAPTURE | MF_PAWN)) {
-        material[s] = h.material[s];
-        material[x] = h.material[x];
-        ++piece_count[s][h.moved_piece];
-        --piece_count[s][moved.piece];
-        pawns[s] = h.pawns[s];
-        pawns[x] = h.pawns[x];
-        pawn_key = h.pawn_key;
-        if (moved.piece != h.moved_piece) piece_slots[s] &= uint16_t(~(1u << moved.slot));
+        pos.material[s] = h.material[s];
+        pos.material[x] = h.material[x];
+        ++pos.piece_count[s][h.moved_piece];
+        --pos.piece_count[s][moved.piece];
+        pos.pawns[s] = h.pawns[s];
+        pos.pawns[x] = h.pawns[x];
+        pos.pawn_key = h.pawn_key;
+        if (moved.piece != h.moved_piece) pos.piece_slots[s] &= uint16_t(~(1u << moved.slot));
     }
     if (flags & MF_CAPTURE) {
         const uint8_t cs = h.cap_square, cp = h.cap_piece, slot = h.cap_slot;
-        board[cs] = cell{cp, slot, h.cap_color};
-        piece_list[x][slot] = plist_entry{cs, 1};
-        ++piece_count[x][cp];
-        occupied[x] = h.occupied[x];
-        piece_slots[x] = h.piece_slots;
+        pos.board[cs] = cell{cp, slot, h.cap_color};
+        pos.piece_list[x][slot] = plist_entry{cs, 1};
+        ++pos.piece_count[x][cp];
+        pos.occupied[x] = h.occupied[x];
+        pos.piece_slots[x] = h.piece_slots;
     }
 }
 
 int validmove(move m) {
     const int from = move_from(m), to = move_to(m), flags = move_flags(m), to_piece = move_piece(m);
-    const cell &f = board[from], &t = board[to];
-    if (f.color != side || t.piece == KING) return 0;
+    const cell &f = pos.board[from], &t = pos.board[to];
+    if (f.color != pos.side || t.piece == KING) return 0;
     const int code = f.piece;
     if (code == EMPTY || code == OFFBOARD) return 0;
     if (code > KING) {
@@ -455,7 +453,7 @@ int validmove(move m) {
     }
     if (!moverlisted(f, from, code, flags, to_piece) || !targetfits(t, to, flags)) return 0;
 
-    const uint64_t all = occupied[0] | occupied[1];
+    const uint64_t all = pos.occupied[0] | pos.occupied[1];
     const uint8_t vec = attack_vector[to - from + 128];
     switch (code) {
     case KNIGHT: return (flags & ~MF_CAPTURE) == 0 && (vec & piece_bit[KNIGHT]);

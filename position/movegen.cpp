@@ -4,9 +4,6 @@
 #include "position/bitboards.h"
 #include "position/position.h"
 
-PER_SEARCHER move_entry move_stack[MOVE_STACK_SIZE];
-PER_SEARCHER int first_move[MAX_PLY + 2];
-
 namespace {
 
 constexpr int knight_steps[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
@@ -53,7 +50,7 @@ inline bool guarded(const king_guard &g, int king, int from, int to) {
 template <bool Guarded>
 inline void put(legal_count<Guarded> &c, int from, int to, int flags, int piece, int) {
     // makemove refuses a move onto a king, so it is no legal move.
-    if ((flags & MF_CAPTURE) && board[to].piece == KING) return;
+    if ((flags & MF_CAPTURE) && pos.board[to].piece == KING) return;
     if (flags & MF_KING)
         c.n += !attackedthrough(to, c.enemy, c.without_king);
     else if (flags & (MF_CASTLE_SHORT | MF_CASTLE_LONG | MF_ENPASSANT))
@@ -63,7 +60,7 @@ inline void put(legal_count<Guarded> &c, int from, int to, int flags, int piece,
 }
 
 inline int victim_score(int to) {
-    const int v = board[to].piece;
+    const int v = pos.board[to].piece;
     return piece_value[v] + victim_rank[v];
 }
 
@@ -91,11 +88,11 @@ inline void slide(Out &out, int sq, int piece, const int *steps, int nsteps, int
     for (int i = 0; i < nsteps; ++i) {
         const int d = steps[i];
         int t = sq + d;
-        while (board[t].piece == EMPTY) {
+        while (pos.board[t].piece == EMPTY) {
             put(out, sq, t, 0, piece, -1);
             t += d;
         }
-        if (board[t].color == enemy)
+        if (pos.board[t].color == enemy)
             put(out, sq, t, MF_CAPTURE, piece, victim_score(t) - own_value);
     }
 }
@@ -107,48 +104,50 @@ inline void pawnmoves(Out &out, int sq, int code, int fwd, int seventh, int seco
                       int cap2, int enemy) {
     const int row = sq >> 4;
     if (row == seventh) {
-        if (board[sq + fwd].piece == EMPTY) promotions(out, sq, sq + fwd);
-        if (board[sq + cap1].color == enemy) promocaptures(out, sq, sq + cap1);
-        if (board[sq + cap2].color == enemy) promocaptures(out, sq, sq + cap2);
+        if (pos.board[sq + fwd].piece == EMPTY) promotions(out, sq, sq + fwd);
+        if (pos.board[sq + cap1].color == enemy) promocaptures(out, sq, sq + cap1);
+        if (pos.board[sq + cap2].color == enemy) promocaptures(out, sq, sq + cap2);
         return;
     }
-    if (board[sq + fwd].piece == EMPTY) {
+    if (pos.board[sq + fwd].piece == EMPTY) {
         put(out, sq, sq + fwd, MF_PAWN, code, -1);
-        if (row == second && board[sq + 2 * fwd].piece == EMPTY)
+        if (row == second && pos.board[sq + 2 * fwd].piece == EMPTY)
             put(out, sq, sq + 2 * fwd, MF_PAWN | MF_DOUBLE, code, -1);
     }
-    if (board[sq + cap1].color == enemy)
+    if (pos.board[sq + cap1].color == enemy)
         put(out, sq, sq + cap1, MF_PAWN | MF_CAPTURE, code, victim_score(sq + cap1) - 100);
-    if (board[sq + cap2].color == enemy)
+    if (pos.board[sq + cap2].color == enemy)
         put(out, sq, sq + cap2, MF_PAWN | MF_CAPTURE, code, victim_score(sq + cap2) - 100);
 }
 
 template <class Out> inline void enpassant(Out &out) {
-    if (!ep) return;
-    if (side == WHITE) {
-        if (board[ep + 17].piece == WHITE_PAWN)
-            put(out, ep + 17, ep, MF_PAWN | MF_CAPTURE | MF_ENPASSANT, WHITE_PAWN, 1);
-        if (board[ep + 15].piece == WHITE_PAWN)
-            put(out, ep + 15, ep, MF_PAWN | MF_CAPTURE | MF_ENPASSANT, WHITE_PAWN, 1);
+    if (!pos.ep) return;
+    if (pos.side == WHITE) {
+        if (pos.board[pos.ep + 17].piece == WHITE_PAWN)
+            put(out, pos.ep + 17, pos.ep, MF_PAWN | MF_CAPTURE | MF_ENPASSANT, WHITE_PAWN, 1);
+        if (pos.board[pos.ep + 15].piece == WHITE_PAWN)
+            put(out, pos.ep + 15, pos.ep, MF_PAWN | MF_CAPTURE | MF_ENPASSANT, WHITE_PAWN, 1);
     } else {
-        if (board[ep - 15].piece == BLACK_PAWN)
-            put(out, ep - 15, ep, MF_PAWN | MF_CAPTURE | MF_ENPASSANT, BLACK_PAWN, 1);
-        if (board[ep - 17].piece == BLACK_PAWN)
-            put(out, ep - 17, ep, MF_PAWN | MF_CAPTURE | MF_ENPASSANT, BLACK_PAWN, 1);
+        if (pos.board[pos.ep - 15].piece == BLACK_PAWN)
+            put(out, pos.ep - 15, pos.ep, MF_PAWN | MF_CAPTURE | MF_ENPASSANT, BLACK_PAWN, 1);
+        if (pos.board[pos.ep - 17].piece == BLACK_PAWN)
+            put(out, pos.ep - 17, pos.ep, MF_PAWN | MF_CAPTURE | MF_ENPASSANT, BLACK_PAWN, 1);
     }
 }
 
 // The castles of the side to move whose right it keeps and whose squares are empty, the short
 // one first; whether the king's path is attacked is makemove's to test.
 template <class Out> inline void castles(Out &out) {
-    const int c = side, r = castleright(c, false);
-    const unsigned rights = castle >> r;
+    const int c = pos.side, r = castleright(c, false);
+    const unsigned rights = pos.castle >> r;
     if (!(rights & 3)) return;
-    const uint64_t all = occupied[0] | occupied[1];
-    if ((rights & 1) && !(all & castle_rules.clear[r]))
-        put(out, castle_rules.king_home[c], castle_rules.word_to[r], MF_CASTLE_SHORT, KING, -1);
-    if ((rights & 2) && !(all & castle_rules.clear[r + 1]))
-        put(out, castle_rules.king_home[c], castle_rules.word_to[r + 1], MF_CASTLE_LONG, KING, -1);
+    const uint64_t all = pos.occupied[0] | pos.occupied[1];
+    if ((rights & 1) && !(all & pos.castle_rules.clear[r]))
+        put(out, pos.castle_rules.king_home[c], pos.castle_rules.word_to[r], MF_CASTLE_SHORT, KING,
+            -1);
+    if ((rights & 2) && !(all & pos.castle_rules.clear[r + 1]))
+        put(out, pos.castle_rules.king_home[c], pos.castle_rules.word_to[r + 1], MF_CASTLE_LONG,
+            KING, -1);
 }
 
 // The captures of a slider among hits, its attack set's enemy pieces, along
@@ -178,8 +177,8 @@ inline void slidercaptures(move_entry *&out, int sq, int piece, uint64_t hits) {
 [[gnu::always_inline]] inline void piececaptures(move_entry *&out, int sq, uint64_t all,
                                                  uint64_t targets) {
     using namespace evalbits;
-    const int c = board[sq].piece;
-    const int enemy = xside;
+    const int c = pos.board[sq].piece;
+    const int enemy = pos.xside;
     const int b = bitindex(sq);
     switch (c) {
     case EMPTY: return;
@@ -208,15 +207,15 @@ inline void slidercaptures(move_entry *&out, int sq, int piece, uint64_t hits) {
         const bool white = c == WHITE_PAWN;
         const int fwd = white ? -16 : 16, cap1 = white ? -15 : 17, cap2 = white ? -17 : 15;
         if ((sq >> 4) == (white ? 5 : 10)) {
-            if (board[sq + fwd].piece == EMPTY)
+            if (pos.board[sq + fwd].piece == EMPTY)
                 put(out, sq, sq + fwd, MF_PAWN | MF_PROMOTE, QUEEN, piece_value[QUEEN] - 100);
-            if (board[sq + cap1].color == enemy) queencapture(out, sq, sq + cap1);
-            if (board[sq + cap2].color == enemy) queencapture(out, sq, sq + cap2);
+            if (pos.board[sq + cap1].color == enemy) queencapture(out, sq, sq + cap1);
+            if (pos.board[sq + cap2].color == enemy) queencapture(out, sq, sq + cap2);
             return;
         }
-        if (board[sq + cap1].color == enemy)
+        if (pos.board[sq + cap1].color == enemy)
             put(out, sq, sq + cap1, MF_PAWN | MF_CAPTURE, c, victim_score(sq + cap1) - 100);
-        if (board[sq + cap2].color == enemy)
+        if (pos.board[sq + cap2].color == enemy)
             put(out, sq, sq + cap2, MF_PAWN | MF_CAPTURE, c, victim_score(sq + cap2) - 100);
         return;
     }
@@ -225,7 +224,7 @@ inline void slidercaptures(move_entry *&out, int sq, int piece, uint64_t hits) {
 }
 
 inline bool sidevalid() {
-    if (side == WHITE || side == BLACK) return true;
+    if (pos.side == WHITE || pos.side == BLACK) return true;
     printf("Bad side to move (neither black nor white).\n");
     return false;
 }
@@ -233,19 +232,19 @@ inline bool sidevalid() {
 // Every pseudo-legal move of side, put to out.
 template <class Out> void generate(Out &out) {
     if (!sidevalid()) return;
-    const int enemy = xside;
-    const plist_entry *list = piece_list[side];
+    const int enemy = pos.xside;
+    const plist_entry *list = pos.piece_list[pos.side];
     for (int i = 0; i < 16; ++i) {
         if (!list[i].alive) continue;
         const int sq = list[i].square;
-        switch (board[sq].piece) {
+        switch (pos.board[sq].piece) {
         case EMPTY: break;
         case KNIGHT:
             for (int d : knight_steps) {
                 const int t = sq + d;
-                if (board[t].piece == EMPTY)
+                if (pos.board[t].piece == EMPTY)
                     put(out, sq, t, 0, KNIGHT, -1);
-                else if (board[t].color == enemy)
+                else if (pos.board[t].color == enemy)
                     put(out, sq, t, MF_CAPTURE, KNIGHT, victim_score(t) - piece_value[KNIGHT]);
             }
             break;
@@ -255,9 +254,9 @@ template <class Out> void generate(Out &out) {
         case KING:
             for (int d : king_steps) {
                 const int t = sq + d;
-                if (board[t].piece == EMPTY)
+                if (pos.board[t].piece == EMPTY)
                     put(out, sq, t, MF_KING, KING, -1);
-                else if (board[t].color == enemy)
+                else if (pos.board[t].color == enemy)
                     put(out, sq, t, MF_KING | MF_CAPTURE, KING, victim_score(t) - 1500);
             }
             break;
@@ -276,93 +275,93 @@ constexpr uint64_t RANK_7_BITS = 0x00FF000000000000ull, RANK_2_BITS = 0x00000000
 // only pawns that give a capture or a promotion.
 template <int C> inline unsigned activepawnslotsof() {
     // A pawn attacks a piece from the squares an enemy pawn there would attack.
-    uint64_t active =
-        pawns[C] & (pawnattacks<C ^ 1>(occupied[C ^ 1]) | (C == WHITE ? RANK_7_BITS : RANK_2_BITS));
+    uint64_t active = pos.pawns[C] & (pawnattacks<C ^ 1>(pos.occupied[C ^ 1]) |
+                                      (C == WHITE ? RANK_7_BITS : RANK_2_BITS));
     unsigned slots = 0;
     for (; active; active &= active - 1)
-        slots |= 1u << board[square_of[63 - __builtin_ctzll(active)]].slot;
+        slots |= 1u << pos.board[square_of[63 - __builtin_ctzll(active)]].slot;
     return slots;
 }
 
 inline unsigned activepawnslots() {
-    return side == WHITE ? activepawnslotsof<WHITE>() : activepawnslotsof<BLACK>();
+    return pos.side == WHITE ? activepawnslotsof<WHITE>() : activepawnslotsof<BLACK>();
 }
 
 } // namespace
 
 void genmoves() {
-    move_entry *out = move_stack + first_move[ply];
+    move_entry *out = pos.move_stack + pos.first_move[pos.ply];
     generate(out);
-    first_move[ply + 1] = int(out - move_stack);
+    pos.first_move[pos.ply + 1] = int(out - pos.move_stack);
 }
 
 uint64_t countlegalmoves() {
     if (!sidevalid()) return 0;
-    const int king = piece_list[side][0].square;
-    const uint64_t without_king = (occupied[0] | occupied[1]) ^ square_bit[king];
-    if (x_attacks[ply] == 0) {
-        legal_count<false> c{0, xside, king, without_king, {}};
+    const int king = pos.piece_list[pos.side][0].square;
+    const uint64_t without_king = (pos.occupied[0] | pos.occupied[1]) ^ square_bit[king];
+    if (pos.x_attacks[pos.ply] == 0) {
+        legal_count<false> c{0, pos.xside, king, without_king, {}};
         generate(c);
         return c.n;
     }
-    legal_count<true> c{0, xside, king, without_king, kingguard()};
+    legal_count<true> c{0, pos.xside, king, without_king, kingguard()};
     generate(c);
     return c.n;
 }
 
 void gencaptures() {
-    move_entry *out = move_stack + first_move[ply];
+    move_entry *out = pos.move_stack + pos.first_move[pos.ply];
     if (!sidevalid()) {
-        first_move[ply + 1] = first_move[ply];
+        pos.first_move[pos.ply + 1] = pos.first_move[pos.ply];
         return;
     }
     // The pieces in any slot and the pawns that can capture or promote, in slot order.
-    const plist_entry *list = piece_list[side];
-    const uint64_t all = occupied[0] | occupied[1], targets = occupied[xside];
-    for (unsigned s = piece_slots[side] | activepawnslots(); s; s &= s - 1)
+    const plist_entry *list = pos.piece_list[pos.side];
+    const uint64_t all = pos.occupied[0] | pos.occupied[1], targets = pos.occupied[pos.xside];
+    for (unsigned s = pos.piece_slots[pos.side] | activepawnslots(); s; s &= s - 1)
         piececaptures(out, list[__builtin_ctz(s)].square, all, targets);
     enpassant(out);
-    first_move[ply + 1] = int(out - move_stack);
+    pos.first_move[pos.ply + 1] = int(out - pos.move_stack);
 }
 
 void genpiececaptures(int sq) {
-    move_entry *out = move_stack + first_move[ply + 1];
-    piececaptures(out, sq, occupied[0] | occupied[1], occupied[xside]);
-    first_move[ply + 1] = int(out - move_stack);
+    move_entry *out = pos.move_stack + pos.first_move[pos.ply + 1];
+    piececaptures(out, sq, pos.occupied[0] | pos.occupied[1], pos.occupied[pos.xside]);
+    pos.first_move[pos.ply + 1] = int(out - pos.move_stack);
 }
 
 void pushcapture(int from, int to, int piece) {
-    move_entry *out = move_stack + first_move[ply + 1];
-    put(out, from, to, MF_CAPTURE, piece, victim_score(to) - piece_value[board[from].piece]);
-    first_move[ply + 1] = int(out - move_stack);
+    move_entry *out = pos.move_stack + pos.first_move[pos.ply + 1];
+    put(out, from, to, MF_CAPTURE, piece, victim_score(to) - piece_value[pos.board[from].piece]);
+    pos.first_move[pos.ply + 1] = int(out - pos.move_stack);
 }
 
 void pushpromotions(int from, int to) {
-    move_entry *out = move_stack + first_move[ply + 1];
+    move_entry *out = pos.move_stack + pos.first_move[pos.ply + 1];
     promotions(out, from, to);
-    first_move[ply + 1] = int(out - move_stack);
+    pos.first_move[pos.ply + 1] = int(out - pos.move_stack);
 }
 
 void pushpromocaptures(int from, int to) {
-    move_entry *out = move_stack + first_move[ply + 1];
+    move_entry *out = pos.move_stack + pos.first_move[pos.ply + 1];
     promocaptures(out, from, to);
-    first_move[ply + 1] = int(out - move_stack);
+    pos.first_move[pos.ply + 1] = int(out - pos.move_stack);
 }
 
 void pushqueencapture(int from, int to) {
-    move_entry *out = move_stack + first_move[ply + 1];
+    move_entry *out = pos.move_stack + pos.first_move[pos.ply + 1];
     queencapture(out, from, to);
-    first_move[ply + 1] = int(out - move_stack);
+    pos.first_move[pos.ply + 1] = int(out - pos.move_stack);
 }
 
 int legalmoves(move out[MOVES_PER_PLY]) {
-    ply = 0;
-    first_move[0] = 0;
+    pos.ply = 0;
+    pos.first_move[0] = 0;
     genmoves();
     checkcondition();
     int n = 0;
-    for (int i = first_move[0]; i < first_move[1]; ++i) {
-        const move m = move_stack[i].m;
+    for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i) {
+        const move m = pos.move_stack[i].m;
         if (!makemove(m)) continue;
         unmakemove();
         out[n++] = m;

@@ -36,11 +36,11 @@ int moveword(const char *line) {
 move parsemove(const char *line) {
     if (!moveword(line)) return 0;
     const size_t n = wordlength(line);
-    ply = 0;
+    pos.ply = 0;
     genmoves();
     // The word is the move's own text, letter for letter: a promotion letter names a promotion.
-    for (int i = first_move[0]; i < first_move[1]; ++i) {
-        const move m = move_stack[i].m;
+    for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i) {
+        const move m = pos.move_stack[i].m;
         const char *text = movetext(m);
         if (strlen(text) == n && !strncmp(text, line, n)) return m;
     }

@@ -2,34 +2,34 @@
 #include "position/position.h"
 
 void makenull() {
-    hist_rec &h = game_history[hply];
-    h.hash = hash_key;
+    hist_rec &h = pos.game_history[pos.hply];
+    h.hash = pos.hash_key;
     h.move = 0;
-    h.ep = ep;
-    h.fifty = fifty;
-    h.castle = castle;
-    h.castled = castled;
-    uint64_t key = hash_key ^ zobrist_side;
+    h.ep = pos.ep;
+    h.fifty = pos.fifty;
+    h.castle = pos.castle;
+    h.castled = pos.castled;
+    uint64_t key = pos.hash_key ^ zobrist_side;
     // With no en-passant square the key holds zobrist_ep[0], as after a real move.
-    if (ep) {
-        key ^= zobrist_ep_sq[ep] ^ zobrist_ep_sq[0];
-        ep = 0;
+    if (pos.ep) {
+        key ^= zobrist_ep_sq[pos.ep] ^ zobrist_ep_sq[0];
+        pos.ep = 0;
     }
-    hash_key = key;
-    ++fifty;
-    ++ply;
-    ++hply;
-    xside = side;
-    side ^= 1;
+    pos.hash_key = key;
+    ++pos.fifty;
+    ++pos.ply;
+    ++pos.hply;
+    pos.xside = pos.side;
+    pos.side ^= 1;
 }
 
 void unmakenull() {
-    --ply;
-    --hply;
-    const hist_rec &h = game_history[hply];
-    hash_key = h.hash;
-    ep = h.ep;
-    fifty = h.fifty;
-    side = xside;
-    xside = side ^ 1;
+    --pos.ply;
+    --pos.hply;
+    const hist_rec &h = pos.game_history[pos.hply];
+    pos.hash_key = h.hash;
+    pos.ep = h.ep;
+    pos.fifty = h.fifty;
+    pos.side = pos.xside;
+    pos.xside = pos.side ^ 1;
 }

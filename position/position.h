@@ -145,7 +145,6 @@ struct castling_rules {
     std::array<uint8_t, 256> kept; // by square: the rights a move from or to it leaves standing
     bool chess960;                 // Chess960's words and rules; the castling field names the rooks
 };
-extern PER_SEARCHER castling_rules castle_rules;
 
 // The right a castle word stands for, by its flag and the rank of its king's home.
 constexpr int castlerightof(move m) {
@@ -158,21 +157,6 @@ inline int landing(move m) {
                                                               : move_to(m);
 }
 
-extern PER_SEARCHER cell board[256];
-extern PER_SEARCHER plist_entry piece_list[2][16];
-extern PER_SEARCHER int32_t side, xside;
-extern PER_SEARCHER uint8_t ep;      // en-passant target square, 0 = none
-extern PER_SEARCHER uint8_t castle;  // rights: 1 K, 2 Q, 4 k, 8 q
-extern PER_SEARCHER uint8_t castled; // wings the kings went to, same bit values
-extern PER_SEARCHER uint8_t first_pawn[2];
-extern PER_SEARCHER uint64_t hash_key;
-// Key of the two pawn sets alone (the pawn terms of hash_key), for the pawn-structure cache.
-extern PER_SEARCHER uint64_t pawn_key;
-// Per colour, bit k set when slot k is alive and holds a piece that attacks along the vectors
-// (king, knight, bishop, rook, queen): what the attack tests walk, in slot order.
-extern PER_SEARCHER uint16_t piece_slots[2];
-extern PER_SEARCHER uint64_t occupied[2];
-extern PER_SEARCHER uint64_t pawns[2];
 // The bitboard bits of files a and h.
 constexpr uint64_t FILE_A = 0x8080808080808080ull, FILE_H = 0x0101010101010101ull;
 // The squares colour C's pawns own attack toward file a and toward file h, on occupied squares
@@ -187,10 +171,6 @@ template <int C> [[gnu::always_inline]] inline uint64_t pawnsfileh(uint64_t own,
 template <int C> [[gnu::always_inline]] inline uint64_t pawnattacks(uint64_t set) {
     return pawnsfilea<C>(set, ~0ull) | pawnsfileh<C>(set, ~0ull);
 }
-extern PER_SEARCHER int32_t material[2];
-extern PER_SEARCHER int8_t piece_count[2][8];
-extern PER_SEARCHER int8_t phase[2];
-extern PER_SEARCHER int32_t ply, hply, fifty;
 extern int32_t piece_value[8];
 
 // Sets piece_value from the configured values {0, pawn, pawn, knight, bishop, rook, queen, 2000}.
@@ -283,8 +263,6 @@ inline constexpr const std::array<int, 256> &step_toward = vectors.step_toward;
 
 // ---- check records
 // -------------------------------------------------------------------------------
-extern PER_SEARCHER int in_check[2][MAX_PLY + 1];
-extern PER_SEARCHER int x_attacks[MAX_PLY + 1];
 
 // 1 if square sq is attacked by a piece of colour color.
 int attacked(int sq, int color);
@@ -310,8 +288,6 @@ struct move_entry {
     move m;
     int32_t score;
 };
-extern PER_SEARCHER move_entry move_stack[MOVE_STACK_SIZE];
-extern PER_SEARCHER int first_move[MAX_PLY + 2];
 inline constexpr std::array<int, 8> victim_rank = {0, 1, 1, 3, 3, 5, 9, 0};
 
 // Appends every pseudo-legal move of side at ply.
@@ -353,7 +329,6 @@ struct hist_rec {
     int32_t fifty;
     int32_t material[2];
 };
-extern PER_SEARCHER hist_rec game_history[HIST_SIZE];
 // Plays m; 1 if made, 0 if refused (the position is then unchanged). checkcondition() must
 // have run at this ply.
 int makemove(move m);
@@ -402,25 +377,43 @@ int moveword(const char *line);
 // The generated move at ply 0 whose text is exactly the line's first word, or 0.
 move parsemove(const char *line);
 
-// ---- copies for other searchers
-// ---------------------------------------------------------------------------------
-// What a search on another thread needs of the current position: the board, lists, summaries
-// and keys, and the game so far (for repetitions), at ply 0.
-struct position_snapshot {
+// ---- the position ----------------------------------------------------------------------------
+// The board, lists, summaries and keys: what a copy of a position at its root takes besides its
+// game so far.
+struct position_state {
     cell board[256];
     plist_entry piece_list[2][16];
-    int32_t side;
-    uint8_t ep, castle, castled, first_pawn[2];
+    int32_t side, xside;
+    uint8_t ep;      // en-passant target square, 0 = none
+    uint8_t castle;  // rights: 1 K, 2 Q, 4 k, 8 q
+    uint8_t castled; // wings the kings went to, same bit values
+    uint8_t first_pawn[2];
     castling_rules castle_rules;
-    uint64_t hash_key, pawn_key;
+    uint64_t hash_key;
+    // Key of the two pawn sets alone (the pawn terms of hash_key), for the pawn-structure cache.
+    uint64_t pawn_key;
+    // Per colour, bit k set when slot k is alive and holds a piece that attacks along the
+    // vectors (king, knight, bishop, rook, queen): what the attack tests walk, in slot order.
     uint16_t piece_slots[2];
-    uint64_t occupied[2], pawns[2];
+    uint64_t occupied[2];
+    uint64_t pawns[2];
     int32_t material[2];
     int8_t piece_count[2][8];
     int8_t phase[2];
-    int32_t hply, fifty;
+    int32_t ply, hply, fifty;
+};
+// Everything a search changes as it walks the tree: the state, the check records and move lists
+// of each ply, and the game so far (for repetitions). Each searcher has its own.
+struct Position : position_state {
+    int in_check[2][MAX_PLY + 1];
+    int x_attacks[MAX_PLY + 1];
+    move_entry move_stack[MOVE_STACK_SIZE];
+    int first_move[MAX_PLY + 2];
     hist_rec game_history[HIST_SIZE];
 };
-// The current position into s, and s into this thread's position.
-void savesnapshot(position_snapshot &s);
-void loadsnapshot(const position_snapshot &s);
+// The position this thread searches.
+extern PER_SEARCHER Position pos;
+
+// Sets to at ply 0 of from's position and game, for a search of it on another thread: the move
+// lists and the records of plies beyond the root are not copied.
+void copyposition(Position &to, const Position &from);

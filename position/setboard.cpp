@@ -218,22 +218,23 @@ void dropunfounded(fen_fields &f) {
 
 void placepieces(const scratch_square *sq) {
     for (int k = 0; k < CELLS; ++k)
-        board[k] = on_board[k] ? cell{EMPTY, NO_SLOT, NEUTRAL} : cell{OFFBOARD, NO_SLOT, OFFBOARD};
+        pos.board[k] =
+            on_board[k] ? cell{EMPTY, NO_SLOT, NEUTRAL} : cell{OFFBOARD, NO_SLOT, OFFBOARD};
     for (int k = 0; k < SQUARES; ++k)
-        if (sq[k].piece != EMPTY) board[square_of[k]] = cell{sq[k].piece, NO_SLOT, sq[k].color};
+        if (sq[k].piece != EMPTY) pos.board[square_of[k]] = cell{sq[k].piece, NO_SLOT, sq[k].color};
 }
 
 // Fills the piece lists in board order, the king in slot 0; used[c] is one past c's last slot.
 void listpieces(int used[2]) {
-    for (auto &list : piece_list)
+    for (auto &list : pos.piece_list)
         for (auto &entry : list) entry.alive = 0;
     used[BLACK] = used[WHITE] = 1;
     for (int k = 0; k < SQUARES; ++k) {
         const int square = square_of[k];
-        cell &x = board[square];
+        cell &x = pos.board[square];
         if (x.piece == EMPTY) continue;
         const int slot = x.piece == KING ? 0 : used[x.color]++;
-        piece_list[x.color][slot] = plist_entry{uint8_t(square), 1};
+        pos.piece_list[x.color][slot] = plist_entry{uint8_t(square), 1};
         x.slot = uint8_t(slot);
     }
 }
@@ -244,7 +245,7 @@ uint8_t castledwings(int rights) {
     constexpr int e_file = file_of(E1);
     uint8_t wings = 0;
     for (int c = 0; c < 2; ++c) {
-        const int file = file_of(piece_list[c][0].square);
+        const int file = file_of(pos.piece_list[c][0].square);
         const uint8_t own = c == WHITE ? CASTLE_WHITE : CASTLE_BLACK;
         if (file == e_file || (rights & own)) continue;
         wings |= own & (file > e_file ? CASTLE_WHITE_SHORT | CASTLE_BLACK_SHORT
@@ -277,41 +278,41 @@ castling_rules castlingrules(const fen_fields &f) {
 
 // Orders c's slots 1.. by descending piece value (stably) and finds its first pawn.
 void sortlist(int c, int used) {
-    plist_entry *list = piece_list[c];
+    plist_entry *list = pos.piece_list[c];
     for (int a = 2; a < used; ++a) {
         const plist_entry moving = list[a];
-        const int v = piece_value[board[moving.square].piece];
+        const int v = piece_value[pos.board[moving.square].piece];
         int b = a;
-        for (; b > 1 && piece_value[board[list[b - 1].square].piece] < v; --b)
+        for (; b > 1 && piece_value[pos.board[list[b - 1].square].piece] < v; --b)
             list[b] = list[b - 1];
         list[b] = moving;
     }
-    for (int k = 0; k < used; ++k) board[list[k].square].slot = uint8_t(k);
+    for (int k = 0; k < used; ++k) pos.board[list[k].square].slot = uint8_t(k);
     const uint8_t pawn_code = c == WHITE ? WHITE_PAWN : BLACK_PAWN;
-    first_pawn[c] = NO_SLOT;
+    pos.first_pawn[c] = NO_SLOT;
     for (int k = 1; k < used; ++k)
-        if (board[list[k].square].piece == pawn_code) {
-            first_pawn[c] = uint8_t(k);
+        if (pos.board[list[k].square].piece == pawn_code) {
+            pos.first_pawn[c] = uint8_t(k);
             break;
         }
 }
 
 // Material, counts, occupancy, pawn sets and attacking slots of c, from its list.
 void countpieces(int c, int used) {
-    material[c] = 0;
-    occupied[c] = pawns[c] = 0;
-    piece_slots[c] = 0;
-    for (auto &n : piece_count[c]) n = 0;
+    pos.material[c] = 0;
+    pos.occupied[c] = pos.pawns[c] = 0;
+    pos.piece_slots[c] = 0;
+    for (auto &n : pos.piece_count[c]) n = 0;
     const uint8_t pawn_code = c == WHITE ? WHITE_PAWN : BLACK_PAWN;
     for (int k = 0; k < used; ++k) {
-        const int square = piece_list[c][k].square, code = board[square].piece;
-        ++piece_count[c][code];
-        material[c] += piece_value[code];
-        occupied[c] |= square_bit[square];
+        const int square = pos.piece_list[c][k].square, code = pos.board[square].piece;
+        ++pos.piece_count[c][code];
+        pos.material[c] += piece_value[code];
+        pos.occupied[c] |= square_bit[square];
         if (code == pawn_code)
-            pawns[c] |= square_bit[square];
+            pos.pawns[c] |= square_bit[square];
         else
-            piece_slots[c] |= uint16_t(1u << k);
+            pos.piece_slots[c] |= uint16_t(1u << k);
     }
 }
 
@@ -336,19 +337,19 @@ bool readfen(const char *text, fen_fields &f) {
 
 // The position the record describes, placed on the board.
 void placeposition(const fen_fields &f) {
-    side = f.side;
-    xside = f.side ^ 1;
+    pos.side = f.side;
+    pos.xside = f.side ^ 1;
     placepieces(f.sq);
     int used[2];
     listpieces(used);
-    ep = uint8_t(f.ep_index ? square_of[f.ep_index] : 0);
-    castle = uint8_t(f.rights);
-    castle_rules = castlingrules(f);
-    castled = castledwings(f.rights);
+    pos.ep = uint8_t(f.ep_index ? square_of[f.ep_index] : 0);
+    pos.castle = uint8_t(f.rights);
+    pos.castle_rules = castlingrules(f);
+    pos.castled = castledwings(f.rights);
     for (int c = 0; c < 2; ++c) sortlist(c, used[c]);
-    hash_key = fullkey();
+    pos.hash_key = fullkey();
     for (int c = 0; c < 2; ++c) countpieces(c, used[c]);
-    pawn_key = fullpawnkey();
+    pos.pawn_key = fullpawnkey();
 }
 
 } // namespace
@@ -367,11 +368,11 @@ int setgameboard(const char *text, bool chess960) {
     if (!readfen(text, f) || !pawnsfit(f)) return 0;
     // Whether the side not to move stands in check is the attack test's to say, which reads the
     // placed position; a refusal puts the previous one back.
-    static position_snapshot before;
-    savesnapshot(before);
+    static Position before;
+    copyposition(before, pos);
     placeposition(f);
-    if (attacked(piece_list[xside][0].square, side)) {
-        loadsnapshot(before);
+    if (attacked(pos.piece_list[pos.xside][0].square, pos.side)) {
+        copyposition(pos, before);
         return refuse("the side not to move is in check");
     }
     return 1;
@@ -380,10 +381,10 @@ int setgameboard(const char *text, bool chess960) {
 // In X-FEN a right's letter is K or Q when its rook is the outermost of its wing, the rook's
 // file otherwise.
 static bool outermostrook(int r) {
-    const int rook = castle_rules.rook_home[r], step = r & 1 ? -1 : 1;
+    const int rook = pos.castle_rules.rook_home[r], step = r & 1 ? -1 : 1;
     const uint8_t color = r < 2 ? WHITE : BLACK;
     for (int sq = rook + step; on_board[sq]; sq += step)
-        if (board[sq].piece == ROOK && board[sq].color == color) return false;
+        if (pos.board[sq].piece == ROOK && pos.board[sq].color == color) return false;
     return true;
 }
 
@@ -391,10 +392,10 @@ const char *castlingfield() {
     static char field[CASTLE_RIGHTS + 1];
     int n = 0;
     for (int r = 0; r < CASTLE_RIGHTS; ++r) {
-        if (!(castle & (1 << r))) continue;
+        if (!(pos.castle & (1 << r))) continue;
         char letter = r & 1 ? 'q' : 'k';
-        if (castle_rules.chess960 && !outermostrook(r))
-            letter = char('a' + file_of(castle_rules.rook_home[r]));
+        if (pos.castle_rules.chess960 && !outermostrook(r))
+            letter = char('a' + file_of(pos.castle_rules.rook_home[r]));
         field[n++] = r < 2 ? char(toupper(letter)) : letter;
     }
     if (n == 0) field[n++] = '-';

@@ -1,21 +1,9 @@
-// The position of each searcher: board cells, piece lists and the summaries kept move by move.
+// The position of each searcher, its copies, and the check of its invariants.
 #include <cstring>
 
 #include "position/position.h"
 
-PER_SEARCHER cell board[256] = {};
-PER_SEARCHER plist_entry piece_list[2][16];
-PER_SEARCHER int32_t side, xside;
-PER_SEARCHER uint8_t ep, castle, castled;
-PER_SEARCHER castling_rules castle_rules;
-PER_SEARCHER uint8_t first_pawn[2];
-PER_SEARCHER uint64_t hash_key, pawn_key;
-PER_SEARCHER uint16_t piece_slots[2];
-PER_SEARCHER uint64_t occupied[2], pawns[2];
-PER_SEARCHER int32_t material[2];
-PER_SEARCHER int8_t piece_count[2][8];
-PER_SEARCHER int8_t phase[2];
-PER_SEARCHER int32_t ply, hply, fifty;
+PER_SEARCHER Position pos = {};
 int32_t piece_value[8];
 
 void setpiecevalues(int pawn, int knight, int bishop, int rook, int queen) {
@@ -24,23 +12,23 @@ void setpiecevalues(int pawn, int knight, int bishop, int rook, int queen) {
 }
 
 static int8_t phaseagainst(int enemy) {
-    const int8_t *n = piece_count[enemy];
+    const int8_t *n = pos.piece_count[enemy];
     int p = (3 * (n[KNIGHT] + n[BISHOP]) + 5 * n[ROOK] + 9 * n[QUEEN] - 10) / 2;
     return int8_t(p < 0 ? 0 : p > 7 ? 7 : p);
 }
 
 void computephase() {
-    phase[WHITE] = phaseagainst(BLACK);
-    phase[BLACK] = phaseagainst(WHITE);
+    pos.phase[WHITE] = phaseagainst(BLACK);
+    pos.phase[BLACK] = phaseagainst(WHITE);
 }
 
 // Every right kept has its king and its rook at home.
 static bool rightsfounded() {
     for (int r = 0; r < CASTLE_RIGHTS; ++r) {
-        if (!(castle & (1 << r))) continue;
+        if (!(pos.castle & (1 << r))) continue;
         const int c = r < 2 ? WHITE : BLACK;
-        const cell &king = board[castle_rules.king_home[c]],
-                   &rook = board[castle_rules.rook_home[r]];
+        const cell &king = pos.board[pos.castle_rules.king_home[c]],
+                   &rook = pos.board[pos.castle_rules.rook_home[r]];
         if (king.piece != KING || king.color != c || rook.piece != ROOK || rook.color != c)
             return false;
     }
@@ -54,14 +42,14 @@ int positionconsistent() {
     int seen[256] = {};
     uint16_t slots[2] = {0, 0};
     for (int c = 0; c < 2; ++c) {
-        if (!piece_list[c][0].alive) return 0;
+        if (!pos.piece_list[c][0].alive) return 0;
         for (int k = 0; k < 16; ++k) {
-            const plist_entry &e = piece_list[c][k];
+            const plist_entry &e = pos.piece_list[c][k];
             if (!e.alive) continue;
-            const cell &x = board[e.square];
+            const cell &x = pos.board[e.square];
             if (!on_board[e.square] || x.color != c || x.slot != k) return 0;
             if ((x.piece == KING) != (k == 0) || x.piece == EMPTY || x.piece > KING) return 0;
-            if (k > 0 && k < first_pawn[c] && x.piece == (c == WHITE ? WHITE_PAWN : BLACK_PAWN))
+            if (k > 0 && k < pos.first_pawn[c] && x.piece == (c == WHITE ? WHITE_PAWN : BLACK_PAWN))
                 return 0;
             ++seen[e.square];
             occ[c] |= square_bit[e.square];
@@ -74,7 +62,7 @@ int positionconsistent() {
         }
     }
     for (int sq = 0; sq < 256; ++sq) {
-        const cell &x = board[sq];
+        const cell &x = pos.board[sq];
         if (!on_board[sq]) {
             if (x.piece != OFFBOARD || x.slot != 16 || x.color != OFFBOARD) return 0;
         } else if (seen[sq] != 1) {
@@ -82,48 +70,18 @@ int positionconsistent() {
         }
     }
     for (int c = 0; c < 2; ++c) {
-        if (occ[c] != occupied[c] || pwn[c] != pawns[c] || mat[c] != material[c]) return 0;
-        if (slots[c] != piece_slots[c]) return 0;
+        if (occ[c] != pos.occupied[c] || pwn[c] != pos.pawns[c] || mat[c] != pos.material[c])
+            return 0;
+        if (slots[c] != pos.piece_slots[c]) return 0;
         for (int p = 0; p < 8; ++p)
-            if (cnt[c][p] != piece_count[c][p]) return 0;
+            if (cnt[c][p] != pos.piece_count[c][p]) return 0;
     }
-    return rightsfounded() && hash_key == fullkey() && pawn_key == fullpawnkey();
+    return rightsfounded() && pos.hash_key == fullkey() && pos.pawn_key == fullpawnkey();
 }
 
-void savesnapshot(position_snapshot &s) {
-    memcpy(s.board, board, sizeof board);
-    memcpy(s.piece_list, piece_list, sizeof piece_list);
-    s.side = side;
-    s.ep = ep, s.castle = castle, s.castled = castled;
-    s.castle_rules = castle_rules;
-    memcpy(s.first_pawn, first_pawn, sizeof first_pawn);
-    s.hash_key = hash_key, s.pawn_key = pawn_key;
-    memcpy(s.piece_slots, piece_slots, sizeof piece_slots);
-    memcpy(s.occupied, occupied, sizeof occupied);
-    memcpy(s.pawns, pawns, sizeof pawns);
-    memcpy(s.material, material, sizeof material);
-    memcpy(s.piece_count, piece_count, sizeof piece_count);
-    memcpy(s.phase, phase, sizeof phase);
-    s.hply = hply, s.fifty = fifty;
-    memcpy(s.game_history, game_history, sizeof(hist_rec) * size_t(hply));
-}
-
-void loadsnapshot(const position_snapshot &s) {
-    memcpy(board, s.board, sizeof board);
-    memcpy(piece_list, s.piece_list, sizeof piece_list);
-    side = s.side, xside = s.side ^ 1;
-    ep = s.ep, castle = s.castle, castled = s.castled;
-    castle_rules = s.castle_rules;
-    memcpy(first_pawn, s.first_pawn, sizeof first_pawn);
-    hash_key = s.hash_key, pawn_key = s.pawn_key;
-    memcpy(piece_slots, s.piece_slots, sizeof piece_slots);
-    memcpy(occupied, s.occupied, sizeof occupied);
-    memcpy(pawns, s.pawns, sizeof pawns);
-    memcpy(material, s.material, sizeof material);
-    memcpy(piece_count, s.piece_count, sizeof piece_count);
-    memcpy(phase, s.phase, sizeof phase);
-    hply = s.hply, fifty = s.fifty;
-    memcpy(game_history, s.game_history, sizeof(hist_rec) * size_t(s.hply));
-    ply = 0;
-    first_move[0] = 0;
+void copyposition(Position &to, const Position &from) {
+    static_cast<position_state &>(to) = from;
+    memcpy(to.game_history, from.game_history, sizeof(hist_rec) * size_t(from.hply));
+    to.ply = 0;
+    to.first_move[0] = 0;
 }

@@ -30,7 +30,7 @@ static inline int gravitybonus(int depth) {
 // The continuation entries of quiet move m, which is about to be played here, always under
 // gravity: 16-bit entries need its bound.
 static void continuationupdate(const continuation_rows &rows, move m, int bonus) {
-    const int key = continuationkey(board[move_from(m)].piece, move_to(m));
+    const int key = continuationkey(pos.board[move_from(m)].piece, move_to(m));
     for (int16_t *row : rows.rows)
         if (row) {
             int h = row[key];
@@ -51,8 +51,8 @@ void updateorder(move m, int depth) {
         h = grown > INT_MAX ? INT_MAX : int(grown);
     }
     continuationupdate(continuationrows(), m, gravitybonus(depth));
-    if (hply > 0 && game_history[hply - 1].move) countermoveslot() = m;
-    killer_record &k = killers[ply];
+    if (pos.hply > 0 && pos.game_history[pos.hply - 1].move) countermoveslot() = m;
+    killer_record &k = killers[pos.ply];
     if (m == k.first) {
         if (k.first_hits < INT_MAX) ++k.first_hits;
     } else if (m == k.second) {

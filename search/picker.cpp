@@ -50,7 +50,7 @@ inline int firstwith(const int32_t *keys, int from, int to, int32_t key) {
 
 // The countermove answering the move that led to the current position, or 0.
 inline move countermovehere() {
-    return hply > 0 && game_history[hply - 1].move ? countermoveslot() : 0;
+    return pos.hply > 0 && pos.game_history[pos.hply - 1].move ? countermoveslot() : 0;
 }
 
 // The quiet stage's score of quiet move m: its history and its continuation entries, held
@@ -58,7 +58,7 @@ inline move countermovehere() {
 inline int32_t historyscore(const continuation_rows &c, move m) {
     const int from = move_from(m), to = move_to(m);
     long long s = history[from][to];
-    const int key = continuationkey(board[from].piece, to);
+    const int key = continuationkey(pos.board[from].piece, to);
     for (const int16_t *row : c.rows)
         if (row) s += row[key];
     return s > INT_MAX ? INT_MAX : int32_t(s);
@@ -70,16 +70,16 @@ inline int32_t historyscore(const continuation_rows &c, move m) {
 // with them.
 move move_picker::tofront(int i) {
     const int n = next++;
-    const move_entry chosen = move_stack[i];
-    move_stack[i] = move_stack[n];
-    move_stack[n] = chosen;
+    const move_entry chosen = pos.move_stack[i];
+    pos.move_stack[i] = pos.move_stack[n];
+    pos.move_stack[n] = chosen;
     std::swap(pick_keys[i], pick_keys[n]);
     return chosen.m;
 }
 
 int move_picker::finduntried(move m) const {
     for (int i = next; i < end; ++i)
-        if (move_stack[i].m == m) return i;
+        if (pos.move_stack[i].m == m) return i;
     return -1;
 }
 
@@ -95,7 +95,7 @@ int move_picker::bestkey() const {
 // their values).
 void move_picker::keycaptures() {
     for (int i = next; i < end; ++i) {
-        const move_entry &e = move_stack[i];
+        const move_entry &e = pos.move_stack[i];
         const bool candidate = sel.see_ordering ? !quietmove(e.m) : e.score > -1;
         pick_keys[i] = candidate ? e.score : SET_ASIDE;
     }
@@ -106,15 +106,15 @@ void move_picker::keycaptures() {
 int move_picker::bestcapture() {
     for (;;) {
         const int at = bestkey();
-        if (at < 0 || !sel.see_ordering || !losingcapture(move_stack[at])) return at;
-        move_stack[at].score = BAD_CAPTURE;
+        if (at < 0 || !sel.see_ordering || !losingcapture(pos.move_stack[at])) return at;
+        pos.move_stack[at].score = BAD_CAPTURE;
         pick_keys[at] = SET_ASIDE;
     }
 }
 
 int move_picker::nonquietsleft() const {
     int n = 0;
-    for (int i = next; i < end; ++i) n += !quietmove(move_stack[i].m);
+    for (int i = next; i < end; ++i) n += !quietmove(pos.move_stack[i].m);
     return n;
 }
 
@@ -124,14 +124,14 @@ void move_picker::scorequiets() {
     for (int i = next; i < end; ++i) {
         // A losing capture set aside scores below every quiet move, whose history may be
         // negative under gravity.
-        const move_entry &e = move_stack[i];
+        const move_entry &e = pos.move_stack[i];
         pick_keys[i] = e.score == BAD_CAPTURE ? SET_ASIDE : historyscore(rows, e.m);
     }
 }
 
 move move_picker::firstnonquiet() {
     for (int i = next; i < end; ++i)
-        if (!quietmove(move_stack[i].m)) return tofront(i);
+        if (!quietmove(pos.move_stack[i].m)) return tofront(i);
     return 0;
 }
 
@@ -159,13 +159,13 @@ move move_picker::pick() {
     switch (stage) {
     case pick_stage::generate:
         genmoves();
-        next = first_move[ply];
-        end = first_move[ply + 1];
+        next = pos.first_move[pos.ply];
+        end = pos.first_move[pos.ply + 1];
         if (end == next) return 0;
         stage = pick_stage::table;
-        if (follow_pv && last_pv[ply]) {
-            if ((i = finduntried(last_pv[ply])) >= 0) {
-                pv_move = last_pv[ply];
+        if (follow_pv && last_pv[pos.ply]) {
+            if ((i = finduntried(last_pv[pos.ply])) >= 0) {
+                pv_move = last_pv[pos.ply];
                 return tofront(i);
             }
             follow_pv = 0;
@@ -199,7 +199,7 @@ move move_picker::pick() {
     }
         [[fallthrough]];
     case pick_stage::killer1: {
-        const move k = killers[ply].first;
+        const move k = killers[pos.ply].first;
         if (k && (i = finduntried(k)) >= 0) {
             stage = pick_stage::killer2;
             return tofront(i);
@@ -208,7 +208,7 @@ move move_picker::pick() {
         [[fallthrough]];
     case pick_stage::killer2: {
         stage = pick_stage::quiet_scores;
-        const move k = killers[ply].second;
+        const move k = killers[pos.ply].second;
         if (k && (i = finduntried(k)) >= 0) return tofront(i);
     }
         [[fallthrough]];

@@ -12,7 +12,7 @@ constexpr int32_t BAD_CAPTURE = INT32_MIN;
 // The countermove slot answering the move that led to the current position, which must be a
 // move (not the game's start or a null move).
 inline move &countermoveslot() {
-    const move prev = game_history[hply - 1].move;
+    const move prev = pos.game_history[pos.hply - 1].move;
     return countermove[sq64[move_from(prev)]][sq64[move_to(prev)]][move_flags(prev)];
 }
 
@@ -27,10 +27,11 @@ inline int continuationkey(int piece, int to) {
 inline continuation_rows continuationrows() {
     continuation_rows r{{nullptr, nullptr}};
     if (!sel.continuation_history) return r;
-    for (int back = 1; back <= 2 && back <= hply; ++back) {
-        const hist_rec &h = game_history[hply - back];
+    for (int back = 1; back <= 2 && back <= pos.hply; ++back) {
+        const hist_rec &h = pos.game_history[pos.hply - back];
         if (h.move)
-            r.rows[back - 1] = continuation[side][continuationkey(h.moved_piece, move_to(h.move))];
+            r.rows[back - 1] =
+                continuation[pos.side][continuationkey(h.moved_piece, move_to(h.move))];
     }
     return r;
 }

@@ -7,21 +7,21 @@
 // Whether winning the opponent's piece at stake (plus half a pawn) could lift stand to alpha.
 // After a cached evaluation the piece is the first attacked one in list order.
 static int capturescanreach(int stand, int alpha, int half_pawn) {
-    const int at_stake = hanging[xside].value;
+    const int at_stake = hanging[pos.xside].value;
     if (at_stake != -1) return stand + half_pawn + at_stake >= alpha;
     if (stand + half_pawn >= alpha) return 1;
-    const hanging_rec &first = firstattacked(xside);
+    const hanging_rec &first = firstattacked(pos.xside);
     return first.square != 0 && stand + half_pawn + first.value >= alpha;
 }
 
 // Stable sort of move_stack[start, end), highest generator score first.
 static void sortcaptures(int start, int end) {
     for (int i = start + 1; i < end; ++i) {
-        const move_entry e = move_stack[i];
+        const move_entry e = pos.move_stack[i];
         int j = i;
-        for (; j > start && move_stack[j - 1].score < e.score; --j)
-            move_stack[j] = move_stack[j - 1];
-        move_stack[j] = e;
+        for (; j > start && pos.move_stack[j - 1].score < e.score; --j)
+            pos.move_stack[j] = pos.move_stack[j - 1];
+        pos.move_stack[j] = e;
     }
 }
 
@@ -29,15 +29,15 @@ static void sortcaptures(int start, int end) {
 static int bestcapture(int start, int end) {
     int best = start;
     for (int i = start + 1; i < end; ++i)
-        if (move_stack[i].score > move_stack[best].score) best = i;
+        if (pos.move_stack[i].score > pos.move_stack[best].score) best = i;
     return best;
 }
 
 // Searches move_stack[i] unless it is illegal or a losing capture to skip; true when the node is
 // done, alpha then holding its result (the score of a cutoff, or 0 when the search stops).
 static bool searchcapture(int i, int &alpha, int beta, bool skip_losing, bool &any) {
-    const move m = move_stack[i].m;
-    if (skip_losing && losingcapture(move_stack[i])) return false;
+    const move m = pos.move_stack[i].m;
+    if (skip_losing && losingcapture(pos.move_stack[i])) return false;
     if (!makemove(m)) return false;
     any = true;
     if (!networkon()) evalprefetch();
@@ -60,7 +60,7 @@ static bool searchcapture(int i, int &alpha, int beta, bool skip_losing, bool &a
 // move was legal. Most nodes cut off on their first move, so it is found and searched before the
 // others are sorted.
 static int searchgenerated(int alpha, int beta, bool skip_losing, bool &any) {
-    const int start = first_move[ply], end = first_move[ply + 1];
+    const int start = pos.first_move[pos.ply], end = pos.first_move[pos.ply + 1];
     if (start == end || searchcapture(bestcapture(start, end), alpha, beta, skip_losing, any))
         return alpha;
     sortcaptures(start, end);
@@ -74,14 +74,14 @@ static int evasions(int alpha, int beta) {
     genmoves();
     bool any = false;
     const int s = searchgenerated(alpha, beta, false, any);
-    return any ? s : ply - MATE;
+    return any ? s : pos.ply - MATE;
 }
 
 // The node below the table: stand pat or the captures.
 static int standorcapture(int alpha, int beta) {
     if (sel.quiesce_evasions) {
         checkcondition();
-        if (in_check[side][ply]) return evasions(alpha, beta);
+        if (pos.in_check[pos.side][pos.ply]) return evasions(alpha, beta);
     }
     const int stand = eval(1);
     const int half_pawn = cfg::pawn >> 1;
@@ -119,8 +119,8 @@ static int quiescethroughtable(int alpha, int beta) {
 
 int quiesce(int alpha, int beta) {
     if (stoptest()) return 0;
-    pv_length[ply] = ply;
-    if (ply > MAX_PLY - 2) return eval(1);
+    pv_length[pos.ply] = pos.ply;
+    if (pos.ply > MAX_PLY - 2) return eval(1);
     return sel.quiesce_table && tt_on ? quiescethroughtable(alpha, beta)
                                       : standorcapture(alpha, beta);
 }

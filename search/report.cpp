@@ -19,7 +19,8 @@ void printthinking(int mode, const iteration_report &r) {
         len = snprintf(line, sizeof line, "%3d  %5d  %8u  %9llu", r.depth, r.score,
                        r.elapsed_ms / 100, (unsigned long long)r.nodes);
     if (!cfg::show_only_pv)
-        len += snprintf(line + len, sizeof line - len, " Phs:%d Phx:%d", phase[side], phase[xside]);
+        len += snprintf(line + len, sizeof line - len, " Phs:%d Phx:%d", pos.phase[pos.side],
+                        pos.phase[pos.xside]);
     for (int k = 0; k < r.pv_length && len < int(sizeof line) - 16; ++k)
         len += snprintf(line + len, sizeof line - len, " %s", movetext(r.pv[k]));
     // The protocol's marks of a fail high and a fail low: the last character of the line.

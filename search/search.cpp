@@ -33,10 +33,11 @@ bool probe(uint32_t bucket, int depth, int &alpha, int &beta, const tt_entry *&h
         return false;
     case TT_EXACT:
         if (e.move && validmove(e.move)) {
-            pv[ply][ply] = e.move;
-            if (pv_length[ply + 1] != 0) {
-                for (int k = ply + 1; k < pv_length[ply + 1]; ++k) pv[ply][k] = pv[ply + 1][k];
-                pv_length[ply] = pv_length[ply + 1];
+            pv[pos.ply][pos.ply] = e.move;
+            if (pv_length[pos.ply + 1] != 0) {
+                for (int k = pos.ply + 1; k < pv_length[pos.ply + 1]; ++k)
+                    pv[pos.ply][k] = pv[pos.ply + 1][k];
+                pv_length[pos.ply] = pv_length[pos.ply + 1];
             }
         }
         break;
@@ -75,38 +76,39 @@ PER_SEARCHER int root_depth;
 // Repetitions: near the root a position must have occurred twice before, deeper once since
 // the last irreversible move. Only positions with the same side to move are compared.
 inline int repetition() {
-    if (ply <= 3) {
+    if (pos.ply <= 3) {
         int seen = 0;
-        for (int i = hply - 2; i >= null_floor; i -= 2)
-            if (game_history[i].hash == hash_key) ++seen;
+        for (int i = pos.hply - 2; i >= null_floor; i -= 2)
+            if (pos.game_history[i].hash == pos.hash_key) ++seen;
         return seen >= 2;
     }
-    int oldest = hply - fifty > 0 ? hply - fifty : 0;
+    int oldest = pos.hply - pos.fifty > 0 ? pos.hply - pos.fifty : 0;
     if (oldest < null_floor) oldest = null_floor;
-    for (int i = hply - 2; i >= oldest; i -= 2)
-        if (game_history[i].hash == hash_key) return 1;
+    for (int i = pos.hply - 2; i >= oldest; i -= 2)
+        if (pos.game_history[i].hash == pos.hash_key) return 1;
     return 0;
 }
 
 inline bool drawn() {
-    return fifty > 99 || repetition();
+    return pos.fifty > 99 || repetition();
 }
 
 // Beta pruning's safety test: the eval e at or above beta stands unless the queen is at stake
 // and losing two thirds of it would bring e below beta.
 inline int betaprune(int e, int beta) {
     // After a cached evaluation the piece at stake is the first attacked one in list order.
-    if (hanging[side].value == -1) hanging[side] = firstattacked(side);
-    if (hanging[side].value != cfg::queen) return 1;
+    if (hanging[pos.side].value == -1) hanging[pos.side] = firstattacked(pos.side);
+    if (hanging[pos.side].value != cfg::queen) return 1;
     return e - (2 * cfg::queen) / 3 >= beta;
 }
 
 // Futility pruning far below alpha and beta pruning above beta, by material, 1 or 2 plies from
 // the leaves: true with the node's score when it ends here.
 bool materialprune(int alpha, int beta, int depth, int &score) {
-    const int balance = material[side] - material[xside];
+    const int balance = pos.material[pos.side] - pos.material[pos.xside];
     const bool null_window = beta - 1 == alpha;
-    const bool quiet_entry = !in_check[side][ply] && !in_check[xside][ply - 1];
+    const bool quiet_entry =
+        !pos.in_check[pos.side][pos.ply] && !pos.in_check[pos.xside][pos.ply - 1];
     if (cfg::do_futility_pruning && null_window && balance < alpha && quiet_entry) {
         if (depth == 1 && alpha >= balance + cfg::futility_margin) {
             score = balance + cfg::futility_margin;
@@ -129,7 +131,7 @@ bool materialprune(int alpha, int beta, int depth, int &score) {
 
 // How many pieces besides pawns and king the side to move has: the fewer, the nearer zugzwang.
 inline int pieces() {
-    const int8_t *n = piece_count[side];
+    const int8_t *n = pos.piece_count[pos.side];
     return n[KNIGHT] + n[BISHOP] + n[ROOK] + n[QUEEN];
 }
 
@@ -151,9 +153,9 @@ bool nullmovecut(int beta, int depth, int e, int &score) {
     const int nd = depth - 1 - r > 0 ? depth - 1 - r : 0;
     const int floor = null_floor, following = follow_pv;
     // The child's move list starts where this node's, not yet generated, would.
-    first_move[ply + 1] = first_move[ply];
+    pos.first_move[pos.ply + 1] = pos.first_move[pos.ply];
     makenull();
-    null_floor = hply;
+    null_floor = pos.hply;
     follow_pv = 0;
     int s = -search(-beta, -beta + 1, nd);
     unmakenull();
@@ -179,7 +181,8 @@ bool nullmovecut(int beta, int depth, int e, int &score) {
 // true with the node's score when it ends here.
 bool staticprune(int alpha, int beta, int depth, bool improving, int &score) {
     if (!sel.rfp_margin && !sel.null_move) return false;
-    if (beta - 1 != alpha || in_check[side][ply] || beta > MATE_BOUND || beta < -MATE_BOUND)
+    if (beta - 1 != alpha || pos.in_check[pos.side][pos.ply] || beta > MATE_BOUND ||
+        beta < -MATE_BOUND)
         return false;
     const int e = eval(1);
     if (sel.rfp_margin && depth <= RFP_MAX_DEPTH &&
@@ -188,7 +191,7 @@ bool staticprune(int alpha, int beta, int depth, bool improving, int &score) {
         return true;
     }
     if (sel.null_move && depth >= NULL_MIN_DEPTH && e >= beta && !null_verifying &&
-        game_history[hply - 1].move && pieces() >= sel.null_min_pieces)
+        pos.game_history[pos.hply - 1].move && pieces() >= sel.null_min_pieces)
         return nullmovecut(beta, depth, e, score);
     return false;
 }
@@ -196,9 +199,10 @@ bool staticprune(int alpha, int beta, int depth, bool improving, int &score) {
 // Whether the side to move's evaluation rose since its last move; records this node's.
 bool improvingnode() {
     if (!sel.improving) return false;
-    const int e = in_check[side][ply] ? NO_EVAL : eval(1);
-    static_eval[ply] = e;
-    return ply >= 2 && e != NO_EVAL && static_eval[ply - 2] != NO_EVAL && e > static_eval[ply - 2];
+    const int e = pos.in_check[pos.side][pos.ply] ? NO_EVAL : eval(1);
+    static_eval[pos.ply] = e;
+    return pos.ply >= 2 && e != NO_EVAL && static_eval[pos.ply - 2] != NO_EVAL &&
+           e > static_eval[pos.ply - 2];
 }
 
 inline bool nomatescore(int alpha) {
@@ -209,7 +213,7 @@ inline bool nomatescore(int alpha) {
 // the quiescence search; true with its score when that cannot rise above alpha either.
 bool razor(int alpha, int beta, int depth, int &score) {
     if (!sel.razoring_margin || depth > RAZOR_MAX_DEPTH || beta - 1 != alpha ||
-        in_check[side][ply] || !nomatescore(alpha))
+        pos.in_check[pos.side][pos.ply] || !nomatescore(alpha))
         return false;
     if (eval(1) + sel.razoring_margin * depth > alpha) return false;
     const int s = quiesce(alpha, beta);
@@ -225,7 +229,7 @@ inline bool quietsfutile(int alpha, int beta, int depth, bool evading) {
 }
 
 inline bool givescheck() {
-    return attacked(piece_list[side][0].square, xside);
+    return attacked(pos.piece_list[pos.side][0].square, pos.xside);
 }
 
 // The reduction of the move just made, the legal-th at this node, leaving at least one ply;
@@ -260,7 +264,7 @@ int searchmove(int alpha, int beta, int nd, int r, bool pvs) {
 template <bool Root>
 int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucket, uint64_t before,
              bool improving, move extended) {
-    const bool evading = in_check[side][ply];
+    const bool evading = pos.in_check[pos.side][pos.ply];
     // Check extension: a node in check does not lose depth.
     const int nd = evading ? depth : depth - 1;
     const bool reducing = !Root && sel.late_move_reduction && !evading && depth >= LMR_MIN_DEPTH;
@@ -294,7 +298,7 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
         } else if ((m = picker.pick()) == 0) {
             break;
         }
-        if (!Root && m == excluded[ply]) continue;
+        if (!Root && m == excluded[pos.ply]) continue;
         const bool late = !Root && picker.latequiet();
         const int score = late ? picker.quietscore() : 0;
         // The quiet stage goes by falling score: once one late move is pruned so, all are.
@@ -334,7 +338,7 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
         if (s >= beta) {
             updateorder(m, depth);
             if (sel.history_malus && quietmove(m)) penalisequiets(tried_quiets, quiet_count, depth);
-            if (!Root && tt_on && !excluded[ply])
+            if (!Root && tt_on && !excluded[pos.ply])
                 ttstore(bucket, scoretotable(s), depth, TT_LOWER, m);
             return s;
         }
@@ -346,8 +350,9 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
         pvs = true;
     }
     // Left without the excluded move, the node has nothing else: that move is singular.
-    if (!searched) return !Root && excluded[ply] ? alpha : evading ? ply - MATE : 0;
-    if (!Root && tt_on && !excluded[ply]) ttstore(bucket, scoretotable(alpha), depth, bound, best);
+    if (!searched) return !Root && excluded[pos.ply] ? alpha : evading ? pos.ply - MATE : 0;
+    if (!Root && tt_on && !excluded[pos.ply])
+        ttstore(bucket, scoretotable(alpha), depth, bound, best);
     return alpha;
 }
 
@@ -358,18 +363,18 @@ move singularmove(const tt_entry *hit, int depth, uint32_t bucket) {
     if (!sel.singular_margin || depth < SINGULAR_MIN_DEPTH || !hit) return 0;
     // Read now: the prunings since the lookup may have stored into the slot.
     const tt_record e = ttread(*hit);
-    if (e.key != hash_key || !e.move || e.bound == TT_UPPER ||
-        e.depth < depth - SINGULAR_ENTRY_SLACK || ply >= SINGULAR_PLY_FACTOR * root_depth ||
+    if (e.key != pos.hash_key || !e.move || e.bound == TT_UPPER ||
+        e.depth < depth - SINGULAR_ENTRY_SLACK || pos.ply >= SINGULAR_PLY_FACTOR * root_depth ||
         !validmove(e.move))
         return 0;
     const int tt_score = scorefromtable(e.score);
     if (!nomatescore(tt_score)) return 0;
     const int singular_beta = tt_score - sel.singular_margin * depth;
     const move candidate = e.move;
-    excluded[ply] = candidate;
+    excluded[pos.ply] = candidate;
     const int s = moveloop<false>(singular_beta - 1, singular_beta, (depth - 1) / 2, nullptr,
                                   bucket, 0, false, 0);
-    excluded[ply] = 0;
+    excluded[pos.ply] = 0;
     return !stop_search && s < singular_beta ? candidate : 0;
 }
 
@@ -378,10 +383,10 @@ move singularmove(const tt_entry *hit, int depth, uint32_t bucket) {
 int search(int alpha, int beta, int depth) {
     if (depth <= 0) return quiesce(alpha, beta);
     if (stoptest()) return 0;
-    pv_length[ply] = ply;
+    pv_length[pos.ply] = pos.ply;
     const uint32_t bucket = fetchbucket();
     if (drawn()) return 0;
-    if (ply > MAX_PLY - 2) return beta;
+    if (pos.ply > MAX_PLY - 2) return beta;
     checkcondition();
     int score;
     if (materialprune(alpha, beta, depth, score)) return score;

@@ -86,7 +86,7 @@ int ttready();
 void ttclear();
 // The bucket of the current position: exactly hash_key % tt_buckets.
 inline uint32_t ttindex() {
-    const uint64_t n = hash_key;
+    const uint64_t n = pos.hash_key;
     const uint64_t hi = uint64_t((unsigned __int128)n * tt_div.magic >> 64);
     const uint64_t q = (hi + ((n - hi) >> tt_div.shift1)) >> tt_div.shift2;
     return uint32_t(n - q * tt_buckets);
@@ -97,7 +97,7 @@ int ttlookup(uint32_t b, tt_record *found = nullptr);
 // The move the slot holds for the current position, 0 when it holds another's (or none).
 inline move ttmove(const tt_entry &e) {
     const tt_record r = ttread(e);
-    return r.key == hash_key ? r.move : 0;
+    return r.key == pos.hash_key ? r.move : 0;
 }
 // Per mille of the first thousand buckets' slots (all of them in a smaller table) that the
 // current thinking wrote or found; 0 without a table.
@@ -139,9 +139,9 @@ void updateorder(move m, int depth);
 void penalisequiets(const move *tried, int count, int depth);
 // Puts m in front of the line found one ply deeper: the principal variation from this ply.
 inline void updatepv(move m) {
-    pv[ply][ply] = m;
-    for (int k = ply + 1; k < pv_length[ply + 1]; ++k) pv[ply][k] = pv[ply + 1][k];
-    pv_length[ply] = pv_length[ply + 1];
+    pv[pos.ply][pos.ply] = m;
+    for (int k = pos.ply + 1; k < pv_length[pos.ply + 1]; ++k) pv[pos.ply][k] = pv[pos.ply + 1][k];
+    pv_length[pos.ply] = pv_length[pos.ply + 1];
 }
 // Clears what a fresh thinking learns from scratch: history, killers, countermoves, lines.
 void clearorder();
@@ -200,7 +200,7 @@ struct move_picker {
     void skipquiets() { skip_quiets = true; }
     // Whether the move picked last is a quiet move of the quiet stage.
     bool latequiet() const {
-        return stage == pick_stage::quiets && quietmove(move_stack[next - 1].m);
+        return stage == pick_stage::quiets && quietmove(pos.move_stack[next - 1].m);
     }
     // The quiet stage's score of the move picked last: its history, with continuation_history
     // also what it earned after the two moves before it.
@@ -257,7 +257,7 @@ int stopdue();
 // Counts the node; 1 (with stop_search set) when the thinking must stop.
 inline int stoptest() {
     ++nodes;
-    sel_depth = ply > sel_depth ? ply : sel_depth;
+    sel_depth = pos.ply > sel_depth ? pos.ply : sel_depth;
     if ((nodes & check_mask) == 0 || pondering) return stopdue();
     return 0;
 }
@@ -305,11 +305,11 @@ inline bool losingcapture(const move_entry &e) {
 // A mate score as the table keeps it: counted from the node, not from the root.
 inline int scoretotable(int s) {
     if (!sel.mate_relative) return s;
-    return s > MATE_BOUND ? s + ply : s < -MATE_BOUND ? s - ply : s;
+    return s > MATE_BOUND ? s + pos.ply : s < -MATE_BOUND ? s - pos.ply : s;
 }
 inline int scorefromtable(int s) {
     if (!sel.mate_relative) return s;
-    return s > MATE_BOUND ? s - ply : s < -MATE_BOUND ? s + ply : s;
+    return s > MATE_BOUND ? s - pos.ply : s < -MATE_BOUND ? s + pos.ply : s;
 }
 
 // Starts fetching the position's table bucket, which the draw tests and prunings then hide.

@@ -8,7 +8,7 @@ namespace {
 inline int takensquare(move m) {
     const int to = move_to(m);
     if (!(move_flags(m) & MF_ENPASSANT)) return to;
-    return side == BLACK ? to - 16 : to + 16;
+    return pos.side == BLACK ? to - 16 : to + 16;
 }
 
 // What a move takes on its square before any reply, and the value it leaves standing there.
@@ -17,8 +17,8 @@ struct first_capture {
 };
 inline first_capture firstcapture(move m) {
     const int on_square = piece_value[move_piece(m)];
-    int gain = piece_value[board[takensquare(m)].piece];
-    if (move_flags(m) & MF_PROMOTE) gain += on_square - piece_value[board[move_from(m)].piece];
+    int gain = piece_value[pos.board[takensquare(m)].piece];
+    if (move_flags(m) & MF_PROMOTE) gain += on_square - piece_value[pos.board[move_from(m)].piece];
     return {gain, on_square};
 }
 
@@ -26,7 +26,7 @@ inline first_capture firstcapture(move m) {
 inline uint64_t withcode(uint64_t set, uint8_t bits) {
     uint64_t found = 0;
     for (uint64_t x = set; x; x &= x - 1)
-        if (piece_bit[board[evalbits::squareofbit(__builtin_ctzll(x))].piece & 7] & bits)
+        if (piece_bit[pos.board[evalbits::squareofbit(__builtin_ctzll(x))].piece & 7] & bits)
             found |= x & -x;
     return found;
 }
@@ -38,15 +38,15 @@ class exchange {
   public:
     explicit exchange(move m) : bit(evalbits::bitindex(move_to(m))) {
         // Lifting the square's own piece changes none of its lines.
-        occ =
-            (occupied[0] | occupied[1]) & ~(square_bit[move_from(m)] | square_bit[takensquare(m)]);
+        occ = (pos.occupied[0] | pos.occupied[1]) &
+              ~(square_bit[move_from(m)] | square_bit[takensquare(m)]);
         diagonal = evalbits::bishopattack(bit, occ);
         straight = evalbits::rookattack(bit, occ);
-        const uint64_t pieces = occ & ~(pawns[0] | pawns[1]);
-        const uint64_t kings =
-            square_bit[piece_list[BLACK][0].square] | square_bit[piece_list[WHITE][0].square];
-        attackers = (evalbits::tables.pawn[BLACK][bit] & pawns[WHITE]) |
-                    (evalbits::tables.pawn[WHITE][bit] & pawns[BLACK]) |
+        const uint64_t pieces = occ & ~(pos.pawns[0] | pos.pawns[1]);
+        const uint64_t kings = square_bit[pos.piece_list[BLACK][0].square] |
+                               square_bit[pos.piece_list[WHITE][0].square];
+        attackers = (evalbits::tables.pawn[BLACK][bit] & pos.pawns[WHITE]) |
+                    (evalbits::tables.pawn[WHITE][bit] & pos.pawns[BLACK]) |
                     (evalbits::tables.king[bit] & kings) |
                     withcode(evalbits::tables.knight[bit] & pieces, piece_bit[KNIGHT]) |
                     withcode(diagonal & pieces, diagonal_bits) |
@@ -58,12 +58,12 @@ class exchange {
     // equals, the order the piece list gives): the taker's value, or -1 when c has no attacker
     // or only its king while the other side still guards the square.
     int capture(int c) {
-        const uint64_t own = attackers & occupied[c];
+        const uint64_t own = attackers & pos.occupied[c];
         if (!own) return -1;
         const int s = cheapest(own);
         remove(s);
-        if (board[s].piece == KING && (attackers & occupied[c ^ 1])) return -1;
-        return piece_value[board[s].piece];
+        if (pos.board[s].piece == KING && (attackers & pos.occupied[c ^ 1])) return -1;
+        return piece_value[pos.board[s].piece];
     }
 
   private:
@@ -71,7 +71,7 @@ class exchange {
         int at = 0, value = 0, slot = 0;
         for (; own; own &= own - 1) {
             const int s = evalbits::squareofbit(__builtin_ctzll(own));
-            const int v = piece_value[board[s].piece], k = board[s].slot;
+            const int v = piece_value[pos.board[s].piece], k = pos.board[s].slot;
             if (!at || v < value || (v == value && k < slot)) at = s, value = v, slot = k;
         }
         return at;
@@ -111,10 +111,10 @@ bool see_ge(move m, int threshold) {
     // that capture is not made and the answer stands the other side's way; when it can, balance
     // has the other side take back, and when even that leaves the answer c's way, it is.
     exchange x(m);
-    for (int c = side ^ 1;; c ^= 1) {
+    for (int c = pos.side ^ 1;; c ^= 1) {
         const int taker = x.capture(c);
-        if (taker < 0) return c != side;
-        balance += c == side ? -taker : taker;
-        if (c == side ? balance >= 0 : balance < 0) return c == side;
+        if (taker < 0) return c != pos.side;
+        balance += c == pos.side ? -taker : taker;
+        if (c == pos.side ? balance >= 0 : balance < 0) return c == pos.side;
     }
 }

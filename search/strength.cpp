@@ -76,5 +76,5 @@ int pickline(const int *scores, int count, const strength_profile &p, uint64_t d
 
 uint64_t strengthdraw() {
     const uint64_t seed = cfg::limit_seed ? uint64_t(cfg::limit_seed) : clock_us();
-    return mix(mix(seed) ^ hash_key ^ uint64_t(hply));
+    return mix(mix(seed) ^ pos.hash_key ^ uint64_t(pos.hply));
 }

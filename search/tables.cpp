@@ -150,10 +150,10 @@ void freetables() {
 }
 
 void positionreset() {
-    ply = 0;
-    first_move[0] = 0;
-    hply = 0;
-    fifty = 0;
+    pos.ply = 0;
+    pos.first_move[0] = 0;
+    pos.hply = 0;
+    pos.fifty = 0;
     nodes = 0;
     max_depth = MAX_PLY;
     if (cfg::use_transposition && transposition_table) ttclear();

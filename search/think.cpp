@@ -64,8 +64,8 @@ static bool allowedatroot(move m) {
 // quiescence search.
 static void buildroot() {
     root_count = 0;
-    for (int i = first_move[0]; i < first_move[1]; ++i) {
-        const move m = move_stack[i].m;
+    for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i) {
+        const move m = pos.move_stack[i].m;
         if (!allowedatroot(m) || !makemove(m)) continue;
         const int score = stoptest() ? 0 : -quiesce(-MATE, MATE);
         unmakemove();
@@ -321,7 +321,7 @@ move think(const thinking_output &out, int resume) {
     timestart();
     inputnewthinking();
     checkeverynode();
-    ply = 0;
+    pos.ply = 0;
     nodes = 0;
     stop_search = 0;
     ttready();
@@ -355,7 +355,7 @@ move think(const thinking_output &out, int resume) {
 
 void helperdeepen() {
     checkeverynode();
-    ply = 0;
+    pos.ply = 0;
     nodes = 0;
     stop_search = 0;
     last_depth = 1;

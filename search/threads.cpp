@@ -36,7 +36,7 @@ struct pool {
     uint64_t generation = 0; // one more for each thinking the helpers are to search
     int busy = 0;            // helpers still searching the current generation
     bool quitting = false;
-    position_snapshot root;
+    Position root;
     int max_depth = 0;
     // Set while the generation is a piece of work shared by the searchers, not a thinking.
     const std::function<void(int, int)> *work = nullptr;
@@ -64,7 +64,7 @@ void helpercaches() {
 
 // One search of the current generation's root.
 void helperthink() {
-    loadsnapshot(shared.root);
+    copyposition(pos, shared.root);
     max_depth = shared.max_depth;
     evalcacheclear();
     helperdeepen();
@@ -146,7 +146,7 @@ void startthreads() {
     helpers_stop.store(false, std::memory_order_relaxed);
     {
         std::lock_guard<std::mutex> hold(shared.lock);
-        savesnapshot(shared.root);
+        copyposition(shared.root, pos);
         shared.max_depth = max_depth;
         shared.busy = helper_count;
         ++shared.generation;

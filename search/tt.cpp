@@ -61,7 +61,7 @@ int ttlookup(uint32_t b, tt_record *found) {
     // No early exit: when several slots hold the key, the highest one answers.
     for (int i = 0; i < TT_SLOTS; ++i) {
         tt_record r = ttread(bucket.slot[i]);
-        if (r.stamp >= tt_epoch && r.key == hash_key) {
+        if (r.stamp >= tt_epoch && r.key == pos.hash_key) {
             r.stamp = tt_stamp;
             ttwrite(bucket.slot[i], r);
             slot = i;
@@ -72,7 +72,7 @@ int ttlookup(uint32_t b, tt_record *found) {
 }
 
 static inline void ttput(tt_entry &e, int score, int depth, int bound, move m) {
-    ttwrite(e, {hash_key, m, score, uint8_t(depth), uint8_t(bound), tt_stamp});
+    ttwrite(e, {pos.hash_key, m, score, uint8_t(depth), uint8_t(bound), tt_stamp});
 }
 
 // The slot a one-slot store takes: the one holding the position, else the shallowest free or
@@ -83,7 +83,7 @@ static int ttvictim(const tt_record *e) {
     int victim = 0, victim_rank = INT_MAX;
     for (int i = 0; i < TT_SLOTS; ++i) {
         const uint8_t state = ttstate(e[i]);
-        if (state != TT_FREE && e[i].key == hash_key) return i;
+        if (state != TT_FREE && e[i].key == pos.hash_key) return i;
         const int rank =
             (state == TT_CURRENT ? CURRENT_RANK : 0) + (state == TT_FREE ? -1 : e[i].depth);
         if (rank < victim_rank) victim = i, victim_rank = rank;
@@ -98,7 +98,7 @@ static void ttstoreone(tt_entry *slots, const tt_record *e, int score, int depth
     const int victim = ttvictim(e);
     const tt_record &slot = e[victim];
     const uint8_t state = ttstate(slot);
-    const bool same = state != TT_FREE && slot.key == hash_key;
+    const bool same = state != TT_FREE && slot.key == pos.hash_key;
     if (same && state == TT_CURRENT && depth < slot.depth) return;
     if (same && !m) m = slot.move;
     ttput(slots[victim], score, depth, bound, m);
@@ -118,7 +118,7 @@ void ttstore(uint32_t b, int score, int depth, int bound, move m) {
         if (e[i].stamp != tt_stamp) {
             ttput(slots[i], score, depth, bound, m);
             stored = true;
-        } else if (e[i].key == hash_key) {
+        } else if (e[i].key == pos.hash_key) {
             stored = true;
             if (depth >= e[i].depth) ttput(slots[i], score, depth, bound, m);
         }

@@ -281,15 +281,15 @@ static void setoptioncommand(const char *args) {
 static const char *playmoves(const char *text) {
     char word[WORD_BYTES];
     for (const char *at = text; nextword(&text, word); at = text) {
-        if (hply >= MAX_GAME_PLY) {
+        if (pos.hply >= MAX_GAME_PLY) {
             printf("info string game too long, move not played: %s\n", word);
             return at;
         }
-        ply = 0;
+        pos.ply = 0;
         const move m = parsemove(word);
         checkcondition();
         const bool played = m != 0 && makemove(m);
-        ply = 0;
+        pos.ply = 0;
         if (!played) {
             printf("info string illegal move: %s\n", word);
             return at;
@@ -320,8 +320,8 @@ static void positioncommand(const char *args) {
         printf("info string FEN refused: %s\n", fen + strspn(fen, " \t"));
         return;
     }
-    ply = hply = fifty = 0;
-    first_move[0] = 0;
+    pos.ply = pos.hply = pos.fifty = 0;
+    pos.first_move[0] = 0;
     const char *refused = moves ? playmoves(moves + 6) : nullptr;
     const size_t kept = refused ? size_t(refused - args) : strlen(args);
     memmove(last_position, args, kept);
@@ -342,13 +342,13 @@ struct go_limits {
 
 // The move word names here (parsemove takes only the move's own text), if it is legal; else 0.
 static move legalmove(const char *word) {
-    ply = 0;
+    pos.ply = 0;
     const move m = parsemove(word);
     if (m == 0) return 0;
     checkcondition();
     const bool legal = makemove(m);
     if (legal) unmakemove();
-    ply = 0;
+    pos.ply = 0;
     return legal ? m : 0;
 }
 
@@ -408,7 +408,7 @@ static bool given(long long v) {
 // A limit of zero or less leaves nothing to search: the answer is then the best root move by
 // the quiescence search of each, at once, as a search stopped before its first iteration gives.
 static bool nothingtosearch(const go_limits &g) {
-    const long long own = side == WHITE ? g.wtime : g.btime;
+    const long long own = pos.side == WHITE ? g.wtime : g.btime;
     for (const long long limit : {own, g.movetime, g.depth, g.nodes, g.mate})
         if (given(limit) && limit <= 0) return true;
     return false;
@@ -417,7 +417,7 @@ static bool nothingtosearch(const go_limits &g) {
 // A thinking that builds the root list and stops there, with no clock to end it early.
 static void rootlistonly(const go_limits &g) {
     timereset();
-    game_clock.move_number = hply / 2 + 1;
+    game_clock.move_number = pos.hply / 2 + 1;
     game_clock.infinite = 1;
     time_mode = TIME_OF_CLOCK;
     max_depth = 0;
@@ -431,13 +431,13 @@ static void rootlistonly(const go_limits &g) {
 static void setlimits(const go_limits &g) {
     if (nothingtosearch(g)) return rootlistonly(g);
     timereset();
-    const long long own = side == WHITE ? g.wtime : g.btime;
-    const long long other = side == WHITE ? g.btime : g.wtime;
+    const long long own = pos.side == WHITE ? g.wtime : g.btime;
+    const long long other = pos.side == WHITE ? g.btime : g.wtime;
     if (given(own)) game_clock.time_left = nonnegative(own);
     if (given(other)) game_clock.opponent_time = nonnegative(other);
-    game_clock.increment = nonnegative(side == WHITE ? g.winc : g.binc);
+    game_clock.increment = nonnegative(pos.side == WHITE ? g.winc : g.binc);
     game_clock.moves_to_go = nonnegative(g.movestogo);
-    game_clock.move_number = hply / 2 + 1;
+    game_clock.move_number = pos.hply / 2 + 1;
     if (given(g.movetime)) game_clock.move_time = nonnegative(g.movetime);
     const long long depth = given(g.depth) ? std::min<long long>(g.depth, MAX_PLY) : 0;
     // A mate in n moves is n of ours and n - 1 replies deep; one ply more sees the mate itself.
@@ -466,10 +466,10 @@ static void perftcommand(long long depth) {
         printf("info string go refused: perft needs a depth from 1 to %lld\n", PERFT_MAX_DEPTH);
         return;
     }
-    ply = 0;
+    pos.ply = 0;
     const uint64_t leaves = perftbulk(int(depth));
-    ply = 0;
-    first_move[0] = 0;
+    pos.ply = 0;
+    pos.first_move[0] = 0;
     printf("info string perft %lld nodes %llu\n", depth, (unsigned long long)leaves);
 }
 
@@ -538,9 +538,9 @@ static void awaitstop() {
 
 // The second move of the line when it is legal after best, else 0.
 static move pondermove(move best) {
-    if (last_pv[0] != best || last_pv[1] == 0 || hply + 2 > MAX_GAME_PLY) return 0;
+    if (last_pv[0] != best || last_pv[1] == 0 || pos.hply + 2 > MAX_GAME_PLY) return 0;
     move reply = 0;
-    ply = 0;
+    pos.ply = 0;
     checkcondition();
     if (!makemove(best)) return 0;
     checkcondition();
@@ -549,7 +549,7 @@ static move pondermove(move best) {
         reply = last_pv[1];
     }
     unmakemove();
-    ply = 0;
+    pos.ply = 0;
     return reply;
 }
 

@@ -277,21 +277,21 @@ static bool castlename(const char *word, int *wing) {
 
 // The generated castle of the side to move to the wing, or 0.
 static move castleof(int wing) {
-    ply = 0;
+    pos.ply = 0;
     genmoves();
-    for (int i = first_move[0]; i < first_move[1]; ++i)
-        if (move_flags(move_stack[i].m) == wing) return move_stack[i].m;
+    for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i)
+        if (move_flags(pos.move_stack[i].m) == wing) return pos.move_stack[i].m;
     return 0;
 }
 
 void enginemove() {
     pondering = 0;
-    if (hply >= MAX_GAME_PLY) {
+    if (pos.hply >= MAX_GAME_PLY) {
         printf("1/2-1/2 {Game too long}\n"); // a result claim, so the GUI ends the game
         engine_side = FORCE_MODE;
         return;
     }
-    game_clock.move_number = hply / 2 + 1;
+    game_clock.move_number = pos.hply / 2 + 1;
     thinkingarrived(inputarrival());
     move best = think(post_mode ? XBOARD_OUTPUT : SILENT_OUTPUT, resume);
     // A resumption belongs to the one thinking that follows the predicted reply.
@@ -303,7 +303,7 @@ void enginemove() {
     }
     char text[8];
     snprintf(text, sizeof text, "%s", xboardtext(best));
-    ply = 0;
+    pos.ply = 0;
     checkcondition();
     if (!makemove(best)) {
         engine_side = FORCE_MODE;
@@ -320,8 +320,8 @@ void enginemove() {
 
 void ponderstep() {
     engine_side = saved_engine_side;
-    if (ponder_move == 0 || hply >= MAX_GAME_PLY) return;
-    ply = 0;
+    if (ponder_move == 0 || pos.hply >= MAX_GAME_PLY) return;
+    pos.ply = 0;
     checkcondition();
     if (!validmove(ponder_move) || !makemove(ponder_move)) return;
     if (!gameover(1)) {
@@ -331,7 +331,7 @@ void ponderstep() {
     }
     unmakemove();
     // gameover() counted the reply's ply from 0 again, so the take-back left ply at -1.
-    ply = 0;
+    pos.ply = 0;
 }
 
 // The move word for the side to move: a word that has no move's form is no command the engine
@@ -344,12 +344,12 @@ static void opponentmove(const char *word, const char *name) {
         return;
     }
     const move m = named ? castleof(wing) : parsemove(word);
-    if (m != 0 && hply >= MAX_GAME_PLY) {
+    if (m != 0 && pos.hply >= MAX_GAME_PLY) {
         printf("Illegal move (game too long): %s\n1/2-1/2 {Game too long}\n", word);
         engine_side = FORCE_MODE;
         return;
     }
-    ply = 0;
+    pos.ply = 0;
     checkcondition();
     if (m == 0 || !makemove(m)) {
         printf("Illegal move: %s\n", word);
@@ -386,22 +386,23 @@ static void analysisstep() {
 // The colour of the piece that made the k-th last move (1 or 2) as the board stands: a piece
 // the last move took is in that move's record.
 static int movercolor(int k) {
-    const int to = landing(game_history[hply - k].move);
-    const hist_rec &last = game_history[hply - 1];
+    const int to = landing(pos.game_history[pos.hply - k].move);
+    const hist_rec &last = pos.game_history[pos.hply - 1];
     if (k == 2 && (move_flags(last.move) & MF_CAPTURE) && last.cap_square == to)
         return last.cap_color;
-    return board[to].color;
+    return pos.board[to].color;
 }
 
 // "undo" and "remove": plies taken back, none when the game has fewer or when "white" or
 // "black" handed the move over since (the position before them could not be restored).
 static void takeback(int plies) {
-    if (hply < plies || movercolor(1) != xside || (plies == 2 && movercolor(2) != side)) return;
+    if (pos.hply < plies || movercolor(1) != pos.xside || (plies == 2 && movercolor(2) != pos.side))
+        return;
     for (int k = 0; k < plies; ++k) {
-        ply = 1;
+        pos.ply = 1;
         unmakemove();
     }
-    ply = 0;
+    pos.ply = 0;
     includeall();
     // The prediction and the ponder search belonged to the position taken back.
     ponder_move = 0;
@@ -438,16 +439,16 @@ static void newposition() {
 // An en-passant square then belongs to the side now moving, whose pawns would "capture" an
 // empty square behind their own line, so it goes, and its key term with it.
 static void handover(int to_move) {
-    if (side != to_move) {
+    if (pos.side != to_move) {
         includeall();
-        hash_key ^= zobrist_side;
-        if (ep) {
-            hash_key ^= zobrist_ep_sq[ep] ^ zobrist_ep_sq[0];
-            ep = 0;
+        pos.hash_key ^= zobrist_side;
+        if (pos.ep) {
+            pos.hash_key ^= zobrist_ep_sq[pos.ep] ^ zobrist_ep_sq[0];
+            pos.ep = 0;
         }
     }
-    side = to_move;
-    xside = to_move ^ 1;
+    pos.side = to_move;
+    pos.xside = to_move ^ 1;
 }
 
 static void setsides(int to_move) {
@@ -478,16 +479,16 @@ static void optionfeatures() {
 // its first position, and the side to move stays the one "white" or "black" may have set.
 static void replaygame() {
     static move moves[MAX_GAME_PLY];
-    const int played = hply, to_move = side;
-    for (int k = 0; k < played; ++k) moves[k] = game_history[k].move;
+    const int played = pos.hply, to_move = pos.side;
+    for (int k = 0; k < played; ++k) moves[k] = pos.game_history[k].move;
     if (!setboard(root_fen, fischer)) return;
-    ply = hply = fifty = 0;
+    pos.ply = pos.hply = pos.fifty = 0;
     for (int k = 0; k < played; ++k) {
-        ply = 0;
+        pos.ply = 0;
         checkcondition();
         if (!makemove(moves[k])) break;
     }
-    ply = 0;
+    pos.ply = 0;
     handover(to_move);
 }
 
@@ -575,7 +576,7 @@ static void forcecommand(const char *, const char *) {
     engine_side = FORCE_MODE;
 }
 static void gocommand(const char *, const char *) {
-    engine_side = side;
+    engine_side = pos.side;
 }
 static void hardcommand(const char *, const char *) {
     ponder_on = 1;
@@ -711,30 +712,52 @@ struct xboard_command {
 };
 
 static const xboard_command commands[] = {
-    {"xboard", ignorecommand},   {"protover", protovercommand},
-    {"option", optioncommand},   {"new", newcommand},
-    {"force", forcecommand},     {"go", gocommand},
-    {"hard", hardcommand},       {"easy", easycommand},
-    {"white", whitecommand},     {"black", blackcommand},
-    {"st", stcommand},           {"sd", sdcommand},
-    {"level", levelcommand},     {"time", timecommand},
-    {"otim", otimcommand},       {"setboard", setboardcommand},
-    {"ping", pingcommand},       {"undo", undocommand},
-    {"remove", removecommand},   {"analyze", analyzecommand},
-    {"exit", exitcommand, true}, {".", ignorecommand, true},
-    {"?", ignorecommand},        {"memory", memorycommand},
-    {"cores", corescommand},     {"usermove", usermovecommand},
+    {"xboard", ignorecommand},
+    {"protover", protovercommand},
+    {"option", optioncommand},
+    {"new", newcommand},
+    {"force", forcecommand},
+    {"go", gocommand},
+    {"hard", hardcommand},
+    {"easy", easycommand},
+    {"white", whitecommand},
+    {"black", blackcommand},
+    {"st", stcommand},
+    {"sd", sdcommand},
+    {"level", levelcommand},
+    {"time", timecommand},
+    {"otim", otimcommand},
+    {"setboard", setboardcommand},
+    {"ping", pingcommand},
+    {"undo", undocommand},
+    {"remove", removecommand},
+    {"analyze", analyzecommand},
+    {"exit", exitcommand, true},
+    {".", ignorecommand, true},
+    {"?", ignorecommand},
+    {"memory", memorycommand},
+    {"cores", corescommand},
+    {"usermove", usermovecommand},
     {"variant", variantcommand},
-    {"post", postcommand},       {"nopost", nopostcommand},
-    {"exclude", excludecommand}, {"include", includecommand},
+    {"post", postcommand},
+    {"nopost", nopostcommand},
+    {"exclude", excludecommand},
+    {"include", includecommand},
     // What a GUI sends in the ordinary course of a session that asks nothing of this engine.
-    {"accepted", ignorecommand}, {"rejected", ignorecommand},
-    {"random", ignorecommand},   {"computer", ignorecommand},
-    {"result", ignorecommand},   {"name", ignorecommand},
-    {"rating", ignorecommand},   {"ics", ignorecommand},
-    {"hint", ignorecommand},     {"bk", ignorecommand},
-    {"draw", ignorecommand},     {"pause", ignorecommand},
-    {"resume", ignorecommand},   {"nps", ignorecommand},
+    {"accepted", ignorecommand},
+    {"rejected", ignorecommand},
+    {"random", ignorecommand},
+    {"computer", ignorecommand},
+    {"result", ignorecommand},
+    {"name", ignorecommand},
+    {"rating", ignorecommand},
+    {"ics", ignorecommand},
+    {"hint", ignorecommand},
+    {"bk", ignorecommand},
+    {"draw", ignorecommand},
+    {"pause", ignorecommand},
+    {"resume", ignorecommand},
+    {"nps", ignorecommand},
     {"egtpath", ignorecommand},
 };
 
@@ -763,7 +786,7 @@ void xboard() {
         fflush(stdout);
         if (analyzing) {
             if (analysis_due && lines_before_thinking == 0) analysisstep();
-        } else if (engine_side == side && lines_before_thinking == 0) {
+        } else if (engine_side == pos.side && lines_before_thinking == 0) {
             enginemove();
             continue;
         }

@@ -7,14 +7,14 @@
 #include "testmode/testmode.h"
 
 static bool depthok(int depth) {
-    return depth >= 1 && depth <= MAX_PLY - ply;
+    return depth >= 1 && depth <= MAX_PLY - pos.ply;
 }
 
 [[gnu::flatten]] static void walk(int depth) {
     genmoves();
     checkcondition();
-    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
-        const move m = move_stack[i].m;
+    for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
+        const move m = pos.move_stack[i].m;
         if (!validmove(m) || !makemove(m)) continue;
         ++nodes;
         if (depth - 1 != 0) walk(depth - 1);
@@ -30,8 +30,8 @@ void perft(int depth) {
     genmoves();
     checkcondition();
     uint64_t n = 0;
-    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
-        const move m = move_stack[i].m;
+    for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
+        const move m = pos.move_stack[i].m;
         if (!validmove(m) || !makemove(m)) continue;
         n += depth == 1 ? 1 : leaves(depth - 1);
         unmakemove();
@@ -53,8 +53,8 @@ uint64_t perftleaves(int depth) {
     genmoves();
     checkcondition();
     uint64_t n = 0;
-    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
-        if (!makemove(move_stack[i].m)) continue;
+    for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
+        if (!makemove(pos.move_stack[i].m)) continue;
         n += bulkleaves(depth - 1);
         unmakemove();
     }
@@ -74,15 +74,15 @@ void perftsetup() {
 }
 
 uint64_t perftdivide(int depth, bool bulk) {
-    ply = hply = fifty = 0;
-    first_move[0] = 0;
+    pos.ply = pos.hply = pos.fifty = 0;
+    pos.first_move[0] = 0;
     if (depth < 1 || depth > MAX_PLY) return 0;
     uint64_t (*const count)(int) = bulk ? perftbulk : perftleaves;
     genmoves();
     checkcondition();
     uint64_t total = 0;
-    for (int i = first_move[0]; i < first_move[1]; ++i) {
-        const move m = move_stack[i].m;
+    for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i) {
+        const move m = pos.move_stack[i].m;
         if (!validmove(m) || !makemove(m)) continue;
         const uint64_t n = depth == 1 ? 1 : count(depth - 1);
         unmakemove();
@@ -97,8 +97,9 @@ int perftmain(int argc, const char *const *argv) {
     char *end = nullptr;
     const long depth = argc >= 1 ? strtol(argv[0], &end, 10) : 0;
     if (argc < 1 || argc > 2 || end == argv[0] || *end || depth < 1 || depth > MAX_PLY) {
-        printf("Usage: orvan perft DEPTH [FEN]   (DEPTH 1..%d; the starting position without FEN)\n",
-               MAX_PLY);
+        printf(
+            "Usage: orvan perft DEPTH [FEN]   (DEPTH 1..%d; the starting position without FEN)\n",
+            MAX_PLY);
         return 2;
     }
     perftsetup();

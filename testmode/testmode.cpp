@@ -85,12 +85,12 @@ static uint32_t elapsed(uint32_t t0, uint32_t t1) {
 static void perfcommand() {
     loadposition(PERF_FEN);
     printboard();
-    ply = 0;
+    pos.ply = 0;
     uint32_t moves = 0;
     uint32_t t0 = clock_ms();
     for (int i = 0; i < 2000001; ++i) {
         genmoves();
-        moves += uint32_t(first_move[1]);
+        moves += uint32_t(pos.first_move[1]);
     }
     uint32_t t1 = clock_ms();
     float secs = float(elapsed(t0, t1)) / 1000.0f;
@@ -99,12 +99,12 @@ static void perfcommand() {
 
     loadposition(PERF_FEN);
     printboard();
-    ply = 0;
+    pos.ply = 0;
     uint32_t captures = 0;
     t0 = clock_ms();
     for (int i = 0; i < 4000001; ++i) {
         gencaptures();
-        captures += uint32_t(first_move[1]);
+        captures += uint32_t(pos.first_move[1]);
     }
     t1 = clock_ms();
     secs = float(elapsed(t0, t1)) / 1000.0f;
@@ -118,9 +118,9 @@ static void checkposition(const char *fen, const char *what) {
     printf("%s\n", what);
     printf("Orvan saies:\n");
     checkcondition();
-    printf("%s\n", in_check[side][ply] ? "king is in check" : "king is not in check");
-    printf("%s\n",
-           x_attacks[ply] ? "do legality test in makemove" : "No legality test in makemove");
+    printf("%s\n", pos.in_check[pos.side][pos.ply] ? "king is in check" : "king is not in check");
+    printf("%s\n", pos.x_attacks[pos.ply] ? "do legality test in makemove"
+                                          : "No legality test in makemove");
 }
 
 static void checkcommand() {
@@ -157,8 +157,8 @@ static int perftcommand() {
         uint32_t t0 = clock_ms();
         genmoves();
         checkcondition();
-        for (int i = first_move[0]; i < first_move[1]; ++i) {
-            move m = move_stack[i].m;
+        for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i) {
+            move m = pos.move_stack[i].m;
             if (!validmove(m) || !makemove(m)) continue;
             ++nodes;
             if (depth - 1 != 0) perft(depth - 1);

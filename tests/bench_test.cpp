@@ -159,7 +159,7 @@ TEST(Bench, EveryPositionIsALegalPosition) {
         const char *fen = benchposition(i);
         setup_position(fen);
         EXPECT_TRUE(positionconsistent()) << fen;
-        EXPECT_FALSE(attacked(piece_list[xside][0].square, side)) << fen;
+        EXPECT_FALSE(attacked(pos.piece_list[pos.xside][0].square, pos.side)) << fen;
     }
 }
 

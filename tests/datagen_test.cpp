@@ -58,7 +58,7 @@ TEST(SelfPlay, RecordsNoPositionInCheck) {
     for (const scored_position &p : fens) {
         setup_position(p.fen.c_str());
         checkcondition();
-        EXPECT_FALSE(in_check[side][0]) << p.fen;
+        EXPECT_FALSE(pos.in_check[pos.side][0]) << p.fen;
     }
 }
 

@@ -109,7 +109,7 @@ std::string currentfen() {
     for (int rank = 8; rank >= 1; --rank) {
         int gap = 0;
         for (int file = 0; file < 8; ++file) {
-            const cell &c = board[square_at(file, rank)];
+            const cell &c = pos.board[square_at(file, rank)];
             if (c.piece == EMPTY) {
                 ++gap;
                 continue;
@@ -121,16 +121,16 @@ std::string currentfen() {
         if (gap) out += char('0' + gap);
         if (rank > 1) out += '/';
     }
-    out += side == WHITE ? " w " : " b ";
+    out += pos.side == WHITE ? " w " : " b ";
     std::string rights;
-    if (castle & 1) rights += 'K';
-    if (castle & 2) rights += 'Q';
-    if (castle & 4) rights += 'k';
-    if (castle & 8) rights += 'q';
+    if (pos.castle & 1) rights += 'K';
+    if (pos.castle & 2) rights += 'Q';
+    if (pos.castle & 4) rights += 'k';
+    if (pos.castle & 8) rights += 'q';
     out += rights.empty() ? "-" : rights;
     out += ' ';
-    if (ep)
-        out += std::string(1, char('a' + file_of(ep))) + char('0' + rank_of(ep));
+    if (pos.ep)
+        out += std::string(1, char('a' + file_of(pos.ep))) + char('0' + rank_of(pos.ep));
     else
         out += '-';
     return out;
@@ -167,7 +167,7 @@ class Eval : public ::testing::Test {
         prepare_pawns();
         evalpawns(WHITE);
         evalpawns(BLACK);
-        return kingdanger(piece_list[c][0].square, c);
+        return kingdanger(pos.piece_list[c][0].square, c);
     }
     // How many of colour c's pieces attack the named square, by the counted maps.
     int attackers(int c, const char *name) {
@@ -286,14 +286,14 @@ TEST_F(Eval, BishopSquareColours) {
 
 TEST_F(Eval, UnknownPieceCodeIsReportedAndSkipped) {
     position("4k3/8/8/8/8/8/8/R3K3 w - -");
-    board[A1].piece = 9;
+    pos.board[A1].piece = 9;
     std::string out = capture([] { genattacks(); });
     EXPECT_EQ(out, "Unexpected piece name.\n");
     EXPECT_EQ(attackers(WHITE, "a2"), 0);
     EXPECT_EQ(attackers(WHITE, "e2"), 1); // the pass went on with the king
     out = capture([] { eval(0); });
     EXPECT_NE(out.find("Bad white piece type detect in eval(): 9"), std::string::npos) << out;
-    board[A1].piece = ROOK;
+    pos.board[A1].piece = ROOK;
 }
 
 // ---- pawn structure -----------------------------------------------------------------------------
@@ -350,7 +350,7 @@ TEST_F(Eval, PawnAboutToQueenRaisesHanging) {
 TEST_F(Eval, HangingKeepsTheFirstOfEqualValues) {
     position("4k3/1P4P1/8/8/8/8/8/4K3 w - -");
     pawnscore(WHITE);
-    const int first = board[sq("b7")].slot < board[sq("g7")].slot ? sq("b7") : sq("g7");
+    const int first = pos.board[sq("b7")].slot < pos.board[sq("g7")].slot ? sq("b7") : sq("g7");
     EXPECT_EQ(hanging[BLACK].value, cfg::queen);
     EXPECT_EQ(hanging[BLACK].square, first);
 }
@@ -421,45 +421,45 @@ TEST_F(Eval, BadPawnColourIsReported) {
 
 TEST_F(Eval, CastledKingShelter) {
     position("6k1/5ppp/8/8/8/8/5PPP/6K1 w - -");
-    phase[WHITE] = phase[BLACK] = 7; // before the end game, whatever the material
+    pos.phase[WHITE] = pos.phase[BLACK] = 7; // before the end game, whatever the material
     EXPECT_EQ(danger(WHITE), 0);
     position("6k1/5pp1/8/8/8/8/5PP1/6K1 w - -");
-    phase[WHITE] = phase[BLACK] = 7;
+    pos.phase[WHITE] = pos.phase[BLACK] = 7;
     EXPECT_EQ(danger(WHITE), 30); // open h-file: shelter own 0, enemy 7 = 5
     // Not castled: no shelter term, however open the files.
     position("4k3/8/8/8/8/8/8/4K3 w - -");
-    phase[WHITE] = phase[BLACK] = 7;
+    pos.phase[WHITE] = pos.phase[BLACK] = 7;
     EXPECT_EQ(danger(WHITE), 1); // king_table[e1] = 1
 }
 
 TEST_F(Eval, KingOnTheEdgeFileCountsTwoFiles) {
     // h1: king table 2, g- and h-files sheltered (0 each); nothing for the file beyond h.
     position("k7/6pp/8/8/8/8/6PP/7K w - -");
-    phase[WHITE] = phase[BLACK] = 7;
+    pos.phase[WHITE] = pos.phase[BLACK] = 7;
     EXPECT_EQ(danger(WHITE), 2);
     // a8 mirrored for Black, with the a- and b-files open on both sides: 2 + 5 + 5 = 12.
     position("k7/8/8/8/8/8/8/7K w - -");
-    phase[WHITE] = phase[BLACK] = 7;
+    pos.phase[WHITE] = pos.phase[BLACK] = 7;
     EXPECT_EQ(danger(BLACK), 150);
 }
 
 TEST_F(Eval, EndGameKingTable) {
     position("4k3/8/8/8/4K3/8/8/8 w - -");
-    phase[WHITE] = 2; // ending_phase is 2
+    pos.phase[WHITE] = 2; // ending_phase is 2
     EXPECT_EQ(danger(WHITE), 0);
     position("4k3/8/8/8/8/8/8/K7 w - -"); // castled long by its file
-    phase[WHITE] = 0;
+    pos.phase[WHITE] = 0;
     EXPECT_EQ(danger(WHITE), 30); // danger_table[5]
 }
 
 TEST_F(Eval, AttackedSquaresAroundTheKing) {
     // Black rook on e8 attacks e2 straight in front of the e1 king; only the king defends it.
     position("4r1k1/8/8/8/8/8/8/4K3 w - -");
-    phase[WHITE] = 7;
+    pos.phase[WHITE] = 7;
     EXPECT_EQ(danger(WHITE), 70); // danger_table[1 + 6]
     // A white knight on e2, defended by the c1 knight: 2.
     position("4r1k1/8/8/8/8/8/4N3/2N1K3 w - -");
-    phase[WHITE] = 7;
+    pos.phase[WHITE] = 7;
     genattacks();
     ASSERT_NE(attackers(BLACK, "e2"), 0);
     EXPECT_EQ(danger(WHITE), 4); // danger_table[1 + 2]
@@ -468,9 +468,9 @@ TEST_F(Eval, AttackedSquaresAroundTheKing) {
 TEST_F(Eval, DangerIndexAboveTheTableUsesItsLastEntry) {
     // Castled king on e5 with no pawns: 4 + 3 x 5; every neighbour attacked and undefended: 22.
     position("7k/8/8/4K3/8/8/8/8 w - -");
-    phase[WHITE] = 7;
+    pos.phase[WHITE] = 7;
     prepare_pawns();
-    castled = 1;
+    pos.castled = 1;
     attacked_by[BLACK] = ~0ull, defended_by[WHITE] = 0;
     EXPECT_EQ(kingdanger(sq("e5"), WHITE), 600);
 }
@@ -485,16 +485,16 @@ TEST_F(Eval, BadKnightThresholds) {
     apply();
     // Knight on e4 (threshold 4): d2, f2, c3 and g3 blocked leaves four safe squares: bad.
     position("7k/8/8/8/4N3/2P3P1/3P1P2/K7 w - -");
-    phase[WHITE] = 5;
+    pos.phase[WHITE] = 5;
     genattacks();
     EXPECT_EQ(evalknight(sq("e4"), WHITE), 4 - 15);
     position("7k/8/8/8/4N3/2P5/3P1P2/K7 w - -"); // five safe squares
-    phase[WHITE] = 5;
+    pos.phase[WHITE] = 5;
     genattacks();
     EXPECT_EQ(evalknight(sq("e4"), WHITE), 4);
     // In the opening the test is not made.
     position("7k/8/8/8/4N3/2P3P1/3P1P2/K7 w - -");
-    phase[WHITE] = 6;
+    pos.phase[WHITE] = 6;
     genattacks();
     EXPECT_EQ(evalknight(sq("e4"), WHITE), 4);
 }
@@ -506,7 +506,7 @@ TEST_F(Eval, KnightWithNoEmptyTargetIsBadEvenAtThresholdZero) {
     cfg::opening_phase = 6;
     apply();
     position("k7/8/8/8/8/1P6/2P5/N6K w - -");
-    phase[WHITE] = 0;
+    pos.phase[WHITE] = 0;
     genattacks();
     EXPECT_EQ(evalknight(A1, WHITE), -5 - 15);
 }
@@ -521,12 +521,12 @@ TEST_F(Eval, SquaresCoveredOnlyByEnemyPawnsCountAsSafe) {
     // d6 and f6 are covered by the e7 pawn, which records nothing on empty squares: five safe
     // squares, not bad.
     position("7k/4p3/8/8/4N3/2P5/3P1P2/K7 w - -");
-    phase[WHITE] = 5;
+    pos.phase[WHITE] = 5;
     genattacks();
     EXPECT_EQ(evalknight(sq("e4"), WHITE), 4);
     // A black knight on b7 really covers c5 and d6: three safe squares left, bad.
     position("7k/1n2p3/8/8/4N3/2P5/3P1P2/K7 w - -");
-    phase[WHITE] = 5;
+    pos.phase[WHITE] = 5;
     genattacks();
     EXPECT_EQ(evalknight(sq("e4"), WHITE), 4 - 15);
 }
@@ -663,7 +663,7 @@ TEST_F(Eval, KingAttackGrowsWithTheSquareOfTheUnitsOnTheZone) {
         SCOPED_TRACE(c.fen);
         position(c.fen);
         genattacks();
-        const int attacker = side;
+        const int attacker = pos.side;
         EXPECT_EQ(evalbits::king_zone_units[attacker], c.units);
         EXPECT_EQ(evalbits::king_zone_attackers[attacker], c.attackers);
         int attacks[2];
@@ -727,8 +727,8 @@ TEST_F(Eval, ThreatsCountPiecesAttackedByPawnsUndefendedOrHeavyUnderMinors) {
         genattacks();
         int penalty[2];
         threats(penalty[WHITE], penalty[BLACK]);
-        EXPECT_EQ(penalty[side], c.by_pawn + 100 * c.hanging + 10000 * c.by_minor);
-        EXPECT_EQ(penalty[side ^ 1], 0);
+        EXPECT_EQ(penalty[pos.side], c.by_pawn + 100 * c.hanging + 10000 * c.by_minor);
+        EXPECT_EQ(penalty[pos.side ^ 1], 0);
     }
     // In the driver the term counts against the colour under threat.
     position("4k3/8/8/3p4/4N3/8/8/4K3 w - -");
@@ -1006,7 +1006,7 @@ TEST_F(Eval, KingExposureCountsMissingShieldPawnsAndOpenFilesAgainstAQueen) {
         position(c.fen);
         int penalty[2];
         kingexposures(penalty[WHITE], penalty[BLACK]);
-        EXPECT_EQ(penalty[side], c.shield + 100 * c.files);
+        EXPECT_EQ(penalty[pos.side], c.shield + 100 * c.files);
     }
     // In the driver the term counts against the exposed king's side.
     position("4k3/8/8/4q3/8/2P5/PPK5/8 w - -");
@@ -1143,11 +1143,11 @@ TEST_F(Eval, BadBishopAndItsColourCheck) {
     apply();
     // c1 bishop (threshold 4) hemmed in by b2 and d2: no safe square.
     position("4k3/8/8/8/8/8/1P1P4/2B1K3 w - -");
-    phase[WHITE] = 0;
+    pos.phase[WHITE] = 0;
     genattacks();
     EXPECT_EQ(evalbishop(C1, WHITE), -4 - 14);
     position("4k3/8/8/8/8/8/1P6/2B1K3 w - -"); // d2 .. h6: five safe squares
-    phase[WHITE] = 0;
+    pos.phase[WHITE] = 0;
     genattacks();
     EXPECT_EQ(evalbishop(C1, WHITE), -4);
     int r = 0;
@@ -1294,10 +1294,10 @@ TEST_F(Eval, PawnMajorityAndCentreControlInTheDriver) {
 
 TEST_F(Eval, MisplacedKingCodeInAPieceSlotIsReported) {
     position("4k3/8/8/8/8/8/8/R3K3 w - -");
-    const int slot = board[A1].slot;
-    board[A1].piece = KING;
+    const int slot = pos.board[A1].slot;
+    pos.board[A1].piece = KING;
     std::string out = capture([] { eval(0); });
-    board[A1].piece = ROOK;
+    pos.board[A1].piece = ROOK;
     EXPECT_EQ(out, "Bad white king detect in eval(): 7 in " + std::to_string(slot));
 }
 
@@ -1312,13 +1312,13 @@ class EvalCache : public Eval {
         eval_cache_mask = entries - 1;
         cfg::use_evaluation_cache = 1;
     }
-    eval_cache_entry &slot() { return table[uint32_t(hash_key) & eval_cache_mask]; }
+    eval_cache_entry &slot() { return table[uint32_t(pos.hash_key) & eval_cache_mask]; }
     // Colour c's first piece in list order that the attack test finds attacked.
     static hanging_rec scanned(int c) {
         for (int k = 1; k < 16; ++k) {
-            const plist_entry &p = piece_list[c][k];
+            const plist_entry &p = pos.piece_list[c][k];
             if (p.alive && attacked(p.square, c ^ 1))
-                return {piece_value[board[p.square].piece], p.square};
+                return {piece_value[pos.board[p.square].piece], p.square};
         }
         return {0, 0};
     }
@@ -1331,7 +1331,7 @@ TEST_F(EvalCache, HitAnswersWithoutRebuildingAndMarksHanging) {
     const int full = eval(1);
     EXPECT_GE(hanging[WHITE].value, 0);
     // The index is the lower 20 bits of the key, the check word its upper 32.
-    EXPECT_EQ(slot().check, uint32_t(hash_key >> 32));
+    EXPECT_EQ(slot().check, uint32_t(pos.hash_key >> 32));
     EXPECT_EQ(slot().score, full);
     memset(attack_counts, 0, sizeof attack_counts);
     EXPECT_EQ(eval(1), full);
@@ -1388,7 +1388,7 @@ TEST_F(EvalCache, AfterAPromotionTheFirstAttackedPiecesComeFromTheBoard) {
     allocate(1u << 20);
     evalcacheclear();
     position("1r2k3/P7/8/8/8/8/8/4K3 w - -");
-    ply = 0;
+    pos.ply = 0;
     checkcondition();
     ASSERT_EQ(makemove(makemoveword(sq("a7"), sq("a8"), MF_PAWN | MF_PROMOTE, QUEEN)), 1);
     computephase();
@@ -1411,17 +1411,17 @@ TEST_F(EvalCache, ClearedEntryIsAHitForAZeroCheckWord) {
     evalcacheclear();
     for (auto &e : table) ASSERT_EQ(e.check, 0u);
     position(ORDER_SUITE[0]);
-    const uint64_t key = hash_key;
-    hash_key &= 0xFFFFFFFFull;
+    const uint64_t key = pos.hash_key;
+    pos.hash_key &= 0xFFFFFFFFull;
     EXPECT_EQ(eval(1), 0);
-    hash_key = key;
+    pos.hash_key = key;
 }
 
 TEST_F(EvalCache, SwitchedOffCacheIsNeverTouched) {
     allocate(1024);
     cfg::use_evaluation_cache = 0;
     position(ORDER_SUITE[1]);
-    slot() = {uint32_t(hash_key >> 32), 777, {0, 0}, 0};
+    slot() = {uint32_t(pos.hash_key >> 32), 777, {0, 0}, 0};
     const int full = eval(1);
     EXPECT_NE(full, 777);
     EXPECT_GE(hanging[WHITE].value, 0);
@@ -1454,24 +1454,24 @@ struct reference_attacks {
 
 reference_attacks walkattacks() {
     reference_attacks r;
-    for (int c : {xside, side})
+    for (int c : {pos.xside, pos.side})
         for (int k = 0; k < 16; ++k) {
-            if (piece_list[c][k].alive != 1) continue;
-            const int from = piece_list[c][k].square;
+            if (pos.piece_list[c][k].alive != 1) continue;
+            const int from = pos.piece_list[c][k].square;
             const uint16_t bit = uint16_t(1u << k);
             auto mark = [&](int t) { r.map[c][sq64[t]] |= bit; };
             auto walk = [&](std::initializer_list<int> steps) {
                 for (int step : steps) {
                     int t = from + step;
-                    for (; board[t].piece == EMPTY; t += step) mark(t);
-                    if (board[t].piece != OFFBOARD) mark(t);
+                    for (; pos.board[t].piece == EMPTY; t += step) mark(t);
+                    if (pos.board[t].piece != OFFBOARD) mark(t);
                 }
             };
-            const int piece = board[from].piece;
+            const int piece = pos.board[from].piece;
             if (piece == WHITE_PAWN || piece == BLACK_PAWN) {
                 const int ahead = piece == WHITE_PAWN ? -16 : 16;
                 for (int t : {from + ahead - 1, from + ahead + 1})
-                    if (board[t].piece >= 1 && board[t].piece <= 7) mark(t);
+                    if (pos.board[t].piece >= 1 && pos.board[t].piece <= 7) mark(t);
                 ++r.pawn_colors[piece == WHITE_PAWN ? WHITE : BLACK][square_color[sq64[from]]];
             } else if (piece == KNIGHT || piece == KING) {
                 constexpr std::array<int, 8> jumps = {-33, -31, -18, -14, 14, 18, 31, 33};
@@ -1511,19 +1511,20 @@ reference_pawns walkpawns(int c, const reference_attacks &a, const reference_paw
     reference_pawns r = start;
     const int e = c ^ 1, forward = c == WHITE ? -16 : 16;
     const int code = c == WHITE ? WHITE_PAWN : BLACK_PAWN;
-    for (int k = first_pawn[c]; k < 16; ++k) {
-        const int sq = piece_list[c][k].square;
-        if (piece_list[c][k].alive != 1 || board[sq].piece != code) continue;
+    for (int k = pos.first_pawn[c]; k < 16; ++k) {
+        const int sq = pos.piece_list[c][k].square;
+        if (pos.piece_list[c][k].alive != 1 || pos.board[sq].piece != code) continue;
         const int s = sq64[sq], file = file_of(sq), row = row_of(sq), stop = sq + forward;
         const int rel_rank = c == WHITE ? rank_of(sq) : 9 - rank_of(sq);
         r.rear[file] = c == WHITE ? std::max(r.rear[file], row) : std::min(r.rear[file], row);
         const bool center = file == 3 || file == 4;
-        const bool far_wing = (file <= 2 && (castled & (c == WHITE ? 1 : 4))) ||
-                              (file >= 5 && (castled & (c == WHITE ? 2 : 8)));
+        const bool far_wing = (file <= 2 && (pos.castled & (c == WHITE ? 1 : 4))) ||
+                              (file >= 5 && (pos.castled & (c == WHITE ? 2 : 8)));
         r.far_wing += far_wing;
-        const bool passed = (passed_mask[c][sq] & pawns[e]) == 0;
+        const bool passed = (passed_mask[c][sq] & pos.pawns[e]) == 0;
         const bool defended = a.map[c][s] != 0, attacked = a.map[e][s] != 0;
-        const bool held = on_board[stop] && (board[stop].color == e || a.map[e][sq64[stop]] != 0);
+        const bool held =
+            on_board[stop] && (pos.board[stop].color == e || a.map[e][sq64[stop]] != 0);
         if (passed) {
             if (center || defended || (rel_rank >= 5 && rel_rank <= 7)) {
                 r.score += cfg::passed_pawn * (rel_rank - 1) - (held ? cfg::weakness_degree : 0);
@@ -1532,12 +1533,12 @@ reference_pawns walkpawns(int c, const reference_attacks &a, const reference_paw
             }
         } else {
             if (center || far_wing) r.score += pawn_value_of(c, s);
-            const bool doubled = (ray[sq][c == WHITE ? 0 : 1] & pawns[c]) != 0;
+            const bool doubled = (ray[sq][c == WHITE ? 0 : 1] & pos.pawns[c]) != 0;
             if (doubled) r.score -= cfg::doubled_pawn, r.far_wing -= far_wing;
             bool weak = doubled;
-            if ((adjacent_files[sq] & pawns[c]) == 0)
+            if ((adjacent_files[sq] & pos.pawns[c]) == 0)
                 r.score -= cfg::isolated_pawn, weak = true;
-            else if ((support_mask[c][sq] & pawns[c]) == 0)
+            else if ((support_mask[c][sq] & pos.pawns[c]) == 0)
                 r.score -= cfg::backward_pawn, weak = true;
             if (weak && held) {
                 r.score -= cfg::weakness_degree;
@@ -1547,7 +1548,7 @@ reference_pawns walkpawns(int c, const reference_attacks &a, const reference_paw
         }
         if (center && (s == 27 || s == 28 || s == 35 || s == 36))
             r.score += cfg::pawn_in_center + cfg::superprotection * __builtin_popcount(a.map[c][s]);
-        const bool promotes = passed && rel_rank == 7 && board[stop].piece == EMPTY;
+        const bool promotes = passed && rel_rank == 7 && pos.board[stop].piece == EMPTY;
         if (attacked) {
             r.score -= cfg::hanging_pawns;
             if (promotes && cfg::queen > r.hanging[c].value)
@@ -1573,8 +1574,9 @@ std::vector<std::string> mixedpositions(int walks, int placements) {
             checkcondition();
             genmoves();
             std::vector<move> legal;
-            for (int k = first_move[ply]; k < first_move[ply + 1]; ++k)
-                if (makemove(move_stack[k].m)) legal.push_back(move_stack[k].m), unmakemove();
+            for (int k = pos.first_move[pos.ply]; k < pos.first_move[pos.ply + 1]; ++k)
+                if (makemove(pos.move_stack[k].m))
+                    legal.push_back(pos.move_stack[k].m), unmakemove();
             if (legal.empty()) break;
             checkcondition();
             makemove(legal[rand() % legal.size()]);
@@ -1617,7 +1619,7 @@ TEST_F(Eval, BitboardTermsAgreeWithTheRulesReadSquareBySquare) {
     srand(99);
     for (const std::string &fen : fens) {
         position(fen.c_str());
-        phase[WHITE] = int8_t(rand() % 8), phase[BLACK] = int8_t(rand() % 8);
+        pos.phase[WHITE] = int8_t(rand() % 8), pos.phase[BLACK] = int8_t(rand() % 8);
         genattacks();
         const reference_attacks a = walkattacks();
         for (int c : {BLACK, WHITE}) {
@@ -1680,9 +1682,9 @@ TEST_F(Eval, BitboardTermsAgreeWithTheRulesReadSquareBySquare) {
             hanging[c] = before;
             int sum = 0;
             for (int k = 1; k < 16; ++k) {
-                const int sq = piece_list[c][k].square;
-                if (piece_list[c][k].alive != 1) continue;
-                switch (board[sq].piece) {
+                const int sq = pos.piece_list[c][k].square;
+                if (pos.piece_list[c][k].alive != 1) continue;
+                switch (pos.board[sq].piece) {
                 case KNIGHT: sum += evalknight(sq, c); break;
                 case BISHOP: sum += evalbishop(sq, c); break;
                 case ROOK: sum += evalrook(sq, c); break;
@@ -1705,12 +1707,13 @@ TEST_F(Eval, BitboardTermsAgreeWithTheRulesReadSquareBySquare) {
 // without bishops, facing bishops of one square colour only, with pawns massed on a colour.
 bool asymmetric() {
     for (int c : {BLACK, WHITE})
-        for (int k = first_pawn[c]; k < 16; ++k) {
-            const int s = piece_list[c][k].square;
-            if (!piece_list[c][k].alive || board[s].piece != (c == WHITE ? WHITE_PAWN : BLACK_PAWN))
+        for (int k = pos.first_pawn[c]; k < 16; ++k) {
+            const int s = pos.piece_list[c][k].square;
+            if (!pos.piece_list[c][k].alive ||
+                pos.board[s].piece != (c == WHITE ? WHITE_PAWN : BLACK_PAWN))
                 continue;
             const uint64_t beside = square_bit[s - 1] | square_bit[s + 1];
-            if ((beside & pawns[c ^ 1]) && !(passed_mask[c][s] & ~beside & pawns[c ^ 1]))
+            if ((beside & pos.pawns[c ^ 1]) && !(passed_mask[c][s] & ~beside & pos.pawns[c ^ 1]))
                 return true;
         }
     genattacks();
@@ -1719,7 +1722,7 @@ bool asymmetric() {
     if (W == 0 && (B == 1 || B == 2)) bare = WHITE;
     if (B == 0 && (W == 1 || W == 2)) bare = BLACK;
     if (bare < 0) return false;
-    const int n = piece_count[bare][bare == WHITE ? WHITE_PAWN : BLACK_PAWN];
+    const int n = pos.piece_count[bare][bare == WHITE ? WHITE_PAWN : BLACK_PAWN];
     const int half = n == 0 ? 8 : n / 2;
     return pawns_on_color[bare][LIGHT] > half || pawns_on_color[bare][DARK] > half;
 }
@@ -1745,9 +1748,9 @@ TEST_F(Eval, MirroredPositionsEvaluateTheSame) {
             checkcondition();
             genmoves();
             std::vector<move> legal;
-            for (int k = first_move[ply]; k < first_move[ply + 1]; ++k) {
-                if (makemove(move_stack[k].m)) {
-                    legal.push_back(move_stack[k].m);
+            for (int k = pos.first_move[pos.ply]; k < pos.first_move[pos.ply + 1]; ++k) {
+                if (makemove(pos.move_stack[k].m)) {
+                    legal.push_back(pos.move_stack[k].m);
                     unmakemove();
                 }
             }
@@ -1837,7 +1840,7 @@ TEST_F(Eval, KeptKingShelterIsTheShelterOfTheRearRows) {
                 position(fen.c_str());
                 eval(0);
                 for (int c : {BLACK, WHITE}) {
-                    const int file = file_of(piece_list[c][0].square);
+                    const int file = file_of(pos.piece_list[c][0].square);
                     ASSERT_EQ(king_shelter[c], kingshelter(c, file, rear_pawn_row)) << fen;
                 }
             }
@@ -1849,15 +1852,15 @@ TEST_F(Eval, KeptKingShelterIsTheShelterOfTheRearRows) {
 TEST_F(Eval, MovesKeepThePawnKey) {
     for (const char *fen : ORDER_SUITE) {
         position(fen);
-        ply = 0;
+        pos.ply = 0;
         genmoves();
         checkcondition();
-        for (int i = first_move[0]; i < first_move[1]; ++i) {
-            if (!makemove(move_stack[i].m)) continue;
-            ASSERT_EQ(pawn_key, fullpawnkey()) << fen << " " << i;
+        for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i) {
+            if (!makemove(pos.move_stack[i].m)) continue;
+            ASSERT_EQ(pos.pawn_key, fullpawnkey()) << fen << " " << i;
             ASSERT_TRUE(positionconsistent()) << fen << " " << i;
             unmakemove();
-            ASSERT_EQ(pawn_key, fullpawnkey()) << fen;
+            ASSERT_EQ(pos.pawn_key, fullpawnkey()) << fen;
         }
     }
 }

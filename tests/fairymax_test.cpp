@@ -135,7 +135,7 @@ game_record playgame(bool orvan_white, const std::string &level, long long base_
         }
         std::string text = line.substr(5);
         move m = parsemove(text.c_str());
-        ply = 0;
+        pos.ply = 0;
         checkcondition();
         if (m == 0 || !makemove(m)) {
             ADD_FAILURE() << from.name << " played an illegal move: " << text << "\nafter "

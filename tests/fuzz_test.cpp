@@ -67,15 +67,15 @@ struct model {
     static bool set(const std::string &fen) {
         int accepted = 0;
         capture([&] { accepted = setgameboard(fen.c_str()); });
-        if (accepted) ply = hply = fifty = 0, first_move[0] = 0;
+        if (accepted) pos.ply = pos.hply = pos.fifty = 0, pos.first_move[0] = 0;
         return accepted;
     }
     // Plays text when it is a legal move here.
     static bool play(const std::string &text) {
         const move m = parsemove(text.c_str());
-        ply = 0;
+        pos.ply = 0;
         checkcondition();
-        return m != 0 && hply < MAX_GAME_PLY && makemove(m);
+        return m != 0 && pos.hply < MAX_GAME_PLY && makemove(m);
     }
     static std::vector<std::string> legal() {
         std::vector<std::string> texts;
@@ -344,9 +344,9 @@ class uci_fuzz : public fuzz_session {
         expectmove(w[1], "bestmove");
         if (w.size() == 4 && model::play(w[1])) {
             expectmove(w[3], "ponder move");
-            ply = 1;
+            pos.ply = 1;
             unmakemove();
-            ply = 0;
+            pos.ply = 0;
         }
     }
 };
@@ -448,9 +448,9 @@ class xboard_fuzz : public fuzz_session {
         synced("undo");
         if (played_ == 0) return;
         --played_;
-        ply = 1;
+        pos.ply = 1;
         unmakemove();
-        ply = 0;
+        pos.ply = 0;
     }
 
     void analysis() {

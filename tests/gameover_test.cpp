@@ -23,9 +23,9 @@ class GameOver : public ::testing::Test {
     }
     void start(const char *fen, int fifty_count = 0) {
         ASSERT_EQ(setboard(fen), 1);
-        ply = hply = 0;
-        fifty = fifty_count;
-        first_move[0] = 0;
+        pos.ply = pos.hply = 0;
+        pos.fifty = fifty_count;
+        pos.first_move[0] = 0;
     }
     // Plays one game move the way the xboard driver does: read, check record, make, back to ply 0.
     static void play(const char *text) {
@@ -33,21 +33,21 @@ class GameOver : public ::testing::Test {
         ASSERT_NE(m, 0u) << text;
         checkcondition();
         ASSERT_EQ(makemove(m), 1) << text;
-        ply = 0;
+        pos.ply = 0;
     }
     // The announcement after the last move, with the check that gameover changes no position.
     static std::string announce(int *result, int silent = 0) {
-        const uint64_t key = hash_key;
-        const int h = hply, s = side, f = fifty;
+        const uint64_t key = pos.hash_key;
+        const int h = pos.hply, s = pos.side, f = pos.fifty;
         cell before[256];
-        memcpy(before, board, sizeof board);
+        memcpy(before, pos.board, sizeof pos.board);
         const std::string out = capture([&] { *result = gameover(silent); });
-        EXPECT_EQ(hash_key, key);
-        EXPECT_EQ(hply, h);
-        EXPECT_EQ(side, s);
-        EXPECT_EQ(fifty, f);
-        EXPECT_EQ(ply, 0);
-        EXPECT_EQ(memcmp(before, board, sizeof board), 0);
+        EXPECT_EQ(pos.hash_key, key);
+        EXPECT_EQ(pos.hply, h);
+        EXPECT_EQ(pos.side, s);
+        EXPECT_EQ(pos.fifty, f);
+        EXPECT_EQ(pos.ply, 0);
+        EXPECT_EQ(memcmp(before, pos.board, sizeof pos.board), 0);
         return out;
     }
 };
@@ -170,7 +170,7 @@ TEST_F(GameOver, LongGamesFitTheHistory) {
     start(START);
     const char *shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
     for (int i = 0; i < MAX_GAME_PLY; ++i) play(shuffle[i % 4]);
-    EXPECT_EQ(hply, MAX_GAME_PLY);
+    EXPECT_EQ(pos.hply, MAX_GAME_PLY);
     int result = -1;
     EXPECT_EQ(announce(&result, 1), "");
     EXPECT_EQ(result, 1);
@@ -178,7 +178,7 @@ TEST_F(GameOver, LongGamesFitTheHistory) {
     nodes = 0;
     perft(3);
     EXPECT_EQ(nodes, 20u + 400u + 8902u);
-    EXPECT_EQ(hply, MAX_GAME_PLY);
+    EXPECT_EQ(pos.hply, MAX_GAME_PLY);
 }
 
 } // namespace

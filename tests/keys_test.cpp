@@ -22,7 +22,7 @@ int sq(const char *name) {
 
 uint64_t key_of(const char *fen) {
     EXPECT_EQ(setboard(fen), 1) << fen;
-    return hash_key;
+    return pos.hash_key;
 }
 
 class Keys : public ::testing::Test {
@@ -38,13 +38,13 @@ TEST_F(Keys, PositionKeyTerms) {
     ASSERT_EQ(setboard(START), 1);
     uint64_t pieces = 0;
     for (int k = 0; k < 64; ++k) {
-        const cell &c = board[square_of[k]];
+        const cell &c = pos.board[square_of[k]];
         if (c.piece != EMPTY) pieces ^= zobrist[c.color][c.piece][k];
     }
-    EXPECT_EQ(hash_key, pieces ^ zobrist_side ^ zobrist_castle[15] ^ zobrist_ep[0]);
-    EXPECT_EQ(hash_key, fullkey());
+    EXPECT_EQ(pos.hash_key, pieces ^ zobrist_side ^ zobrist_castle[15] ^ zobrist_ep[0]);
+    EXPECT_EQ(pos.hash_key, fullkey());
 
-    const uint64_t white = hash_key;
+    const uint64_t white = pos.hash_key;
     EXPECT_EQ(key_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1") ^ white,
               zobrist_side);
     EXPECT_EQ(key_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1") ^ white,
@@ -129,15 +129,21 @@ TEST_F(KeyFile, UnusableFilesAreLeftAloneAndTheBuiltInKeysUsed) {
     std::string one_zero = builtin_as_file(), one_twin = one_zero;
     one_zero.replace(8 * 700, 8, std::string(8, '\0'));
     one_twin.replace(8 * 1023, 8, one_twin.substr(8 * 3, 8));
-    const std::string short_read = "I/O error reading zobrist data file; using the built-in keys.\n";
-    const std::string bad_keys = "zobrist.dat holds zero or repeated keys; using the built-in keys.\n";
+    const std::string short_read =
+        "I/O error reading zobrist data file; using the built-in keys.\n";
+    const std::string bad_keys =
+        "zobrist.dat holds zero or repeated keys; using the built-in keys.\n";
     const struct {
         std::string bytes, line;
     } rows[] = {
-        {std::string(8191, '\x5a'), short_read}, {"", short_read},
-        {std::string(4000, '\x5a'), short_read}, {std::string(8192, '\0'), bad_keys},
-        {std::string(8192, '\x5a'), bad_keys},   {repeated, bad_keys},
-        {one_zero, bad_keys},                     {one_twin, bad_keys},
+        {std::string(8191, '\x5a'), short_read},
+        {"", short_read},
+        {std::string(4000, '\x5a'), short_read},
+        {std::string(8192, '\0'), bad_keys},
+        {std::string(8192, '\x5a'), bad_keys},
+        {repeated, bad_keys},
+        {one_zero, bad_keys},
+        {one_twin, bad_keys},
     };
     const std::string builtin = builtin_as_file();
     for (const auto &r : rows) {

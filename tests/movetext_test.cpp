@@ -119,12 +119,12 @@ TEST_F(MoveText, ReadsInputLines) {
     for (const row &r : rows) {
         SCOPED_TRACE(std::string(r.fen) + " [" + r.line + "]");
         ASSERT_EQ(setboard(r.fen), 1);
-        hply = fifty = 0;
-        ply = 3; // parsemove works at the root whatever the ply was
-        first_move[0] = 0;
+        pos.hply = pos.fifty = 0;
+        pos.ply = 3; // parsemove works at the root whatever the ply was
+        pos.first_move[0] = 0;
         const move expected = r.from ? makemoveword(sq(r.from), sq(r.to), r.flags, r.piece) : 0;
         EXPECT_EQ(parsemove(r.line), expected);
-        if (expected) { EXPECT_EQ(ply, 0); }
+        if (expected) { EXPECT_EQ(pos.ply, 0); }
     }
 }
 
@@ -146,8 +146,8 @@ TEST_F(MoveText, EveryLegalMoveReadsBackAsItself) {
     for (const auto &[fen, chess960] : fens) {
         SCOPED_TRACE(fen);
         ASSERT_EQ(setboard(fen, chess960), 1);
-        ply = hply = fifty = 0;
-        first_move[0] = 0;
+        pos.ply = pos.hply = pos.fifty = 0;
+        pos.first_move[0] = 0;
         const std::vector<move> legal = legalmoves();
         ASSERT_FALSE(legal.empty());
         for (move m : legal) {
@@ -177,8 +177,8 @@ TEST_F(MoveText, CastlesAreTheKingsStepOrTheKingTakingItsRook) {
     for (const auto &r : rows) {
         SCOPED_TRACE(std::string(r.fen) + " " + r.castle);
         ASSERT_EQ(setboard(r.fen, r.chess960), 1);
-        ply = hply = fifty = 0;
-        first_move[0] = 0;
+        pos.ply = pos.hply = pos.fifty = 0;
+        pos.first_move[0] = 0;
         const move m = parsemove(r.castle);
         ASSERT_NE(m, 0u);
         EXPECT_NE(move_flags(m) & (MF_CASTLE_SHORT | MF_CASTLE_LONG), 0);
@@ -190,8 +190,8 @@ TEST_F(MoveText, CastlesAreTheKingsStepOrTheKingTakingItsRook) {
 
 TEST_F(MoveText, ArbitraryLinesAreSafe) {
     ASSERT_EQ(setboard("k7/4P3/8/8/8/8/8/K7 w - - 0 1"), 1);
-    ply = hply = fifty = 0;
-    first_move[0] = 0;
+    pos.ply = pos.hply = pos.fifty = 0;
+    pos.first_move[0] = 0;
     std::mt19937 rng(777);
     const char alphabet[] = "abcdefghi0123456789qrbnkQ -\n";
     for (int i = 0; i < 20000; ++i) {

@@ -227,7 +227,7 @@ struct walk_seen {
     int quiet = 0, captures = 0, castles[2] = {}, en_passant = 0, promotion_captures = 0, nulls = 0;
     void count(move m) {
         const int f = move_flags(m);
-        if (f & (MF_CASTLE_SHORT | MF_CASTLE_LONG)) ++castles[side ^ 1];
+        if (f & (MF_CASTLE_SHORT | MF_CASTLE_LONG)) ++castles[pos.side ^ 1];
         if (f & MF_ENPASSANT) ++en_passant;
         if ((f & MF_PROMOTE) && (f & MF_CAPTURE)) ++promotion_captures;
         if (f & MF_CAPTURE) ++captures;
@@ -242,14 +242,14 @@ void walk(int depth, bool leaves_only, walk_seen &seen, const std::function<void
     if (depth == 0) return;
     genmoves();
     checkcondition();
-    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
-        const move m = move_stack[i].m;
+    for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
+        const move m = pos.move_stack[i].m;
         if (!makemove(m)) continue;
         seen.count(m);
         walk(depth - 1, leaves_only, seen, visit);
         unmakemove();
     }
-    if (!in_check[side][ply]) {
+    if (!pos.in_check[pos.side][pos.ply]) {
         makenull();
         ++seen.nulls;
         walk(depth - 1, leaves_only, seen, visit);
@@ -340,12 +340,14 @@ TEST_F(Network, ScoreIsTheFormulasOnEveryBenchPositionInBothVersions) {
         const std::string fen = benchposition(i);
         setup_position(fen.c_str());
         const accumulator &a = currentaccumulator(n);
-        const int portable = outputportable(n, a.v[side], a.v[xside]);
+        const int portable = outputportable(n, a.v[pos.side], a.v[pos.xside]);
         EXPECT_EQ(portable, integerreference(good, fen)) << fen;
         EXPECT_NEAR(portable, floatreference(good, fen), 2.0) << fen;
         EXPECT_EQ(networkscore(), portable) << fen;
 #if defined(__x86_64__)
-        if (avx2available()) { EXPECT_EQ(outputavx2(n, a.v[side], a.v[xside]), portable) << fen; }
+        if (avx2available()) {
+            EXPECT_EQ(outputavx2(n, a.v[pos.side], a.v[pos.xside]), portable) << fen;
+        }
 #endif
     }
 }

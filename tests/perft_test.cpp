@@ -40,8 +40,8 @@ void set_up(const char *fen, bool chess960 = false) {
     int r = 0;
     const std::string out = capture([&] { r = setboard(fen, chess960); });
     ASSERT_EQ(r, 1) << fen << ": " << out;
-    ply = hply = fifty = 0;
-    first_move[0] = 0;
+    pos.ply = pos.hply = pos.fifty = 0;
+    pos.first_move[0] = 0;
 }
 
 // ---- an independent, slow model of the rules ----------------------------------------------------
@@ -95,14 +95,14 @@ int col(int s) {
 refpos engine_position() {
     refpos r;
     for (int k = 0; k < 64; ++k) {
-        const cell &c = board[square_of[k]];
+        const cell &c = pos.board[square_of[k]];
         char p = c.piece == EMPTY ? '.' : ".PPNBRQK"[c.piece & 7];
         if (c.piece != EMPTY && c.color == BLACK) p = char(tolower(p));
         r.sq[k] = p;
     }
-    r.white = side == WHITE;
-    r.castle = castle;
-    r.ep = ep ? sq64[ep] : -1;
+    r.white = pos.side == WHITE;
+    r.castle = pos.castle;
+    r.ep = pos.ep ? sq64[pos.ep] : -1;
     return r;
 }
 
@@ -485,7 +485,7 @@ TEST_F(Perft, DepthOutsideThePerPlyTablesWalksNothing) {
     // The limit counts from the current ply: one move in, MAX_PLY plies no longer fit.
     genmoves();
     checkcondition();
-    ASSERT_EQ(makemove(move_stack[first_move[0]].m), 1);
+    ASSERT_EQ(makemove(pos.move_stack[pos.first_move[0]].m), 1);
     const snapshot inside = take_snapshot();
     nodes = 0;
     perft(MAX_PLY);
@@ -632,7 +632,7 @@ std::vector<move> check_position(const refpos &model, std::vector<move> &pool,
     SCOPED_TRACE(where + " " + fen_of(model));
     EXPECT_EQ(engine_position(), model) << "engine: " << fen_of(engine_position());
     EXPECT_TRUE(positionconsistent());
-    EXPECT_EQ(hash_key, fullkey());
+    EXPECT_EQ(pos.hash_key, fullkey());
 
     for (int s = 0; s < 64; ++s)
         for (int c = 0; c < 2; ++c)
@@ -641,13 +641,13 @@ std::vector<move> check_position(const refpos &model, std::vector<move> &pool,
 
     genmoves();
     checkcondition();
-    const std::vector<move_entry> generated(move_stack + first_move[ply],
-                                            move_stack + first_move[ply + 1]);
+    const std::vector<move_entry> generated(pos.move_stack + pos.first_move[pos.ply],
+                                            pos.move_stack + pos.first_move[pos.ply + 1]);
     int king = 0;
     while (model.sq[king] != (model.white ? 'K' : 'k')) ++king;
     const bool check = ref_attacked(model, king, !model.white);
-    EXPECT_EQ(in_check[side][ply] != 0, check);
-    EXPECT_GE(x_attacks[ply], in_check[side][ply]);
+    EXPECT_EQ(pos.in_check[pos.side][pos.ply] != 0, check);
+    EXPECT_GE(pos.x_attacks[pos.ply], pos.in_check[pos.side][pos.ply]);
 
     std::set<move> words;
     for (const move_entry &e : generated) {
@@ -674,8 +674,8 @@ std::vector<move> check_position(const refpos &model, std::vector<move> &pool,
         made.push_back(as_ref(m));
         EXPECT_TRUE(positionconsistent()) << "after " << movetext(m);
         EXPECT_EQ(engine_position(), ref_apply(model, as_ref(m))) << "after " << movetext(m);
-        EXPECT_EQ(ply, before.ply + 1);
-        EXPECT_EQ(hply, before.hply + 1);
+        EXPECT_EQ(pos.ply, before.ply + 1);
+        EXPECT_EQ(pos.hply, before.hply + 1);
         unmakemove();
         EXPECT_EQ(differences(take_snapshot(), before), "") << "after taking back " << movetext(m);
     }
@@ -687,8 +687,8 @@ std::vector<move> check_position(const refpos &model, std::vector<move> &pool,
     // in the same order: the search's stable sort keeps that order among equal scores.
     gencaptures();
     std::vector<std::pair<move, int>> captures, from_full;
-    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i)
-        captures.push_back({move_stack[i].m, move_stack[i].score});
+    for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i)
+        captures.push_back({pos.move_stack[i].m, pos.move_stack[i].score});
     for (const move_entry &e : generated) {
         const int f = move_flags(e.m);
         const bool promote = f & MF_PROMOTE;
@@ -744,12 +744,12 @@ TEST_F(Perft, AnyStoredWordIsPlayableExactlyWhenGenerated) {
                 checkcondition();
                 std::set<move> words;
                 std::vector<move> legal;
-                for (int i = first_move[ply]; i < first_move[ply + 1]; ++i)
-                    words.insert(move_stack[i].m);
+                for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i)
+                    words.insert(pos.move_stack[i].m);
                 for (int k = 0; k < 400; ++k) {
                     // Half the words start on a square of the side to move, to reach deep tests.
                     const int from =
-                        k % 2 ? piece_list[side][rng() % 16].square : square_of[rng() % 64];
+                        k % 2 ? pos.piece_list[pos.side][rng() % 16].square : square_of[rng() % 64];
                     const int to = rng() % 4 ? square_of[rng() % 64] : int(rng() % 256);
                     const int flags = k % 8 ? generated_flags[rng() % 12] : int(rng() % 256);
                     const move w = makemoveword(from, to, flags, rng() % 8);
@@ -785,8 +785,8 @@ std::vector<std::string> engine_divide(int depth) {
     std::vector<std::string> lines;
     genmoves();
     checkcondition();
-    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
-        const move m = move_stack[i].m;
+    for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
+        const move m = pos.move_stack[i].m;
         if (!validmove(m) || !makemove(m)) continue;
         const uint64_t n = depth == 1 ? 1 : perftleaves(depth - 1);
         unmakemove();
@@ -838,9 +838,9 @@ TEST_F(Perft, StockfishAgreesOnWalkPositions) {
                 genmoves();
                 checkcondition();
                 std::vector<move> legal;
-                for (int i = first_move[ply]; i < first_move[ply + 1]; ++i)
-                    if (makemove(move_stack[i].m)) {
-                        legal.push_back(move_stack[i].m);
+                for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i)
+                    if (makemove(pos.move_stack[i].m)) {
+                        legal.push_back(pos.move_stack[i].m);
                         unmakemove();
                     }
                 if (legal.empty()) break;
@@ -884,10 +884,10 @@ TEST_F(Perft, StockfishAgreesOnChess960WalkPositions) {
                 genmoves();
                 checkcondition();
                 std::vector<move> legal, castles;
-                for (int i = first_move[ply]; i < first_move[ply + 1]; ++i)
-                    if (makemove(move_stack[i].m)) {
+                for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i)
+                    if (makemove(pos.move_stack[i].m)) {
                         unmakemove();
-                        legal.push_back(move_stack[i].m);
+                        legal.push_back(pos.move_stack[i].m);
                         if (move_flags(legal.back()) & (MF_CASTLE_SHORT | MF_CASTLE_LONG))
                             castles.push_back(legal.back());
                     }

@@ -30,7 +30,7 @@ uint64_t bits(std::initializer_list<const char *> names) {
 std::string placement() {
     std::string s;
     for (int k = 0; k < 64; ++k) {
-        const cell &c = board[square_of[k]];
+        const cell &c = pos.board[square_of[k]];
         const char letter = ".PpNBRQK"[c.piece & 7];
         s += c.color == BLACK && c.piece > BLACK_PAWN ? char(letter + 32) : letter;
     }
@@ -38,14 +38,15 @@ std::string placement() {
     snprintf(
         buf, sizeof buf,
         " side %d ep %d castle %d castled %d key %016llx occ %llx %llx pawns %llx %llx mat %d %d",
-        side, ep, castle, castled, (unsigned long long)hash_key, (unsigned long long)occupied[0],
-        (unsigned long long)occupied[1], (unsigned long long)pawns[0], (unsigned long long)pawns[1],
-        material[0], material[1]);
+        pos.side, pos.ep, pos.castle, pos.castled, (unsigned long long)pos.hash_key,
+        (unsigned long long)pos.occupied[0], (unsigned long long)pos.occupied[1],
+        (unsigned long long)pos.pawns[0], (unsigned long long)pos.pawns[1], pos.material[0],
+        pos.material[1]);
     s += buf;
     for (int c = 0; c < 2; ++c)
         for (int p = 0; p < 8; ++p) {
             s += ' ';
-            s += std::to_string(piece_count[c][p]);
+            s += std::to_string(pos.piece_count[c][p]);
         }
     return s;
 }
@@ -54,7 +55,7 @@ int set_quietly(const char *fen, std::string *out = nullptr, bool chess960 = fal
     int r = 0;
     std::string text = capture([&] { r = setboard(fen, chess960); });
     if (out) *out = text;
-    if (r) ply = hply = fifty = 0, first_move[0] = 0;
+    if (r) pos.ply = pos.hply = pos.fifty = 0, pos.first_move[0] = 0;
     return r;
 }
 
@@ -73,8 +74,8 @@ std::string text_of(move m) {
 // The generated move of the current position named by coordinate text, or 0.
 move generated(const char *text) {
     genmoves();
-    for (int i = first_move[ply]; i < first_move[ply + 1]; ++i)
-        if (text_of(move_stack[i].m) == text) return move_stack[i].m;
+    for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i)
+        if (text_of(pos.move_stack[i].m) == text) return pos.move_stack[i].m;
     return 0;
 }
 
@@ -92,7 +93,8 @@ int set_960(const char *fen, std::string *out = nullptr) {
 }
 
 std::vector<move_entry> moves_at_ply() {
-    return std::vector<move_entry>(move_stack + first_move[ply], move_stack + first_move[ply + 1]);
+    return std::vector<move_entry>(pos.move_stack + pos.first_move[pos.ply],
+                                   pos.move_stack + pos.first_move[pos.ply + 1]);
 }
 
 class Rules : public ::testing::Test {
@@ -111,13 +113,13 @@ TEST_F(Rules, StartPositionLayout) {
     std::string out;
     ASSERT_EQ(set_quietly(START, &out), 1);
     EXPECT_EQ(out, "");
-    EXPECT_EQ(side, WHITE);
-    EXPECT_EQ(xside, BLACK);
-    EXPECT_EQ(castle, 15);
-    EXPECT_EQ(castled, 0);
-    EXPECT_EQ(ep, 0);
+    EXPECT_EQ(pos.side, WHITE);
+    EXPECT_EQ(pos.xside, BLACK);
+    EXPECT_EQ(pos.castle, 15);
+    EXPECT_EQ(pos.castled, 0);
+    EXPECT_EQ(pos.ep, 0);
 
-    const cell e1 = board[E1], e4 = board[sq("e4")], outside = board[0];
+    const cell e1 = pos.board[E1], e4 = pos.board[sq("e4")], outside = pos.board[0];
     EXPECT_EQ(e1.piece, KING);
     EXPECT_EQ(e1.slot, 0);
     EXPECT_EQ(e1.color, WHITE);
@@ -134,29 +136,29 @@ TEST_F(Rules, StartPositionLayout) {
     const char *black[16] = {"e8", "d8", "a8", "h8", "b8", "c8", "f8", "g8",
                              "a7", "b7", "c7", "d7", "e7", "f7", "g7", "h7"};
     for (int k = 0; k < 16; ++k) {
-        EXPECT_EQ(piece_list[WHITE][k].square, sq(white[k])) << "white slot " << k;
-        EXPECT_EQ(piece_list[BLACK][k].square, sq(black[k])) << "black slot " << k;
-        EXPECT_EQ(piece_list[WHITE][k].alive, 1);
-        EXPECT_EQ(piece_list[BLACK][k].alive, 1);
-        EXPECT_EQ(board[sq(white[k])].slot, k);
-        EXPECT_EQ(board[sq(black[k])].slot, k);
+        EXPECT_EQ(pos.piece_list[WHITE][k].square, sq(white[k])) << "white slot " << k;
+        EXPECT_EQ(pos.piece_list[BLACK][k].square, sq(black[k])) << "black slot " << k;
+        EXPECT_EQ(pos.piece_list[WHITE][k].alive, 1);
+        EXPECT_EQ(pos.piece_list[BLACK][k].alive, 1);
+        EXPECT_EQ(pos.board[sq(white[k])].slot, k);
+        EXPECT_EQ(pos.board[sq(black[k])].slot, k);
     }
-    EXPECT_EQ(first_pawn[WHITE], 8);
-    EXPECT_EQ(first_pawn[BLACK], 8);
+    EXPECT_EQ(pos.first_pawn[WHITE], 8);
+    EXPECT_EQ(pos.first_pawn[BLACK], 8);
 
-    EXPECT_EQ(occupied[WHITE], 0x000000000000FFFFULL);
-    EXPECT_EQ(occupied[BLACK], 0xFFFF000000000000ULL);
-    EXPECT_EQ(pawns[WHITE], 0x000000000000FF00ULL);
-    EXPECT_EQ(pawns[BLACK], 0x00FF000000000000ULL);
+    EXPECT_EQ(pos.occupied[WHITE], 0x000000000000FFFFULL);
+    EXPECT_EQ(pos.occupied[BLACK], 0xFFFF000000000000ULL);
+    EXPECT_EQ(pos.pawns[WHITE], 0x000000000000FF00ULL);
+    EXPECT_EQ(pos.pawns[BLACK], 0x00FF000000000000ULL);
 
-    EXPECT_EQ(material[WHITE], 2000 + 8 * 100 + 2 * 325 + 2 * 325 + 2 * 500 + 950);
-    EXPECT_EQ(material[BLACK], material[WHITE]);
+    EXPECT_EQ(pos.material[WHITE], 2000 + 8 * 100 + 2 * 325 + 2 * 325 + 2 * 500 + 950);
+    EXPECT_EQ(pos.material[BLACK], pos.material[WHITE]);
     const int8_t wc[8] = {0, 8, 0, 2, 2, 2, 1, 1}, bc[8] = {0, 0, 8, 2, 2, 2, 1, 1};
-    EXPECT_EQ(memcmp(piece_count[WHITE], wc, 8), 0);
-    EXPECT_EQ(memcmp(piece_count[BLACK], bc, 8), 0);
+    EXPECT_EQ(memcmp(pos.piece_count[WHITE], wc, 8), 0);
+    EXPECT_EQ(memcmp(pos.piece_count[BLACK], bc, 8), 0);
     computephase();
-    EXPECT_EQ(phase[WHITE], 7);
-    EXPECT_EQ(phase[BLACK], 7);
+    EXPECT_EQ(pos.phase[WHITE], 7);
+    EXPECT_EQ(pos.phase[BLACK], 7);
     EXPECT_TRUE(positionconsistent());
 }
 
@@ -169,13 +171,13 @@ TEST_F(Rules, ZeroPieceValuesKeepBoardOrder) {
     const char *black[16] = {"e8", "a8", "b8", "c8", "d8", "f8", "g8", "h8",
                              "a7", "b7", "c7", "d7", "e7", "f7", "g7", "h7"};
     for (int k = 0; k < 16; ++k) {
-        EXPECT_EQ(piece_list[WHITE][k].square, sq(white[k])) << "white slot " << k;
-        EXPECT_EQ(piece_list[BLACK][k].square, sq(black[k])) << "black slot " << k;
+        EXPECT_EQ(pos.piece_list[WHITE][k].square, sq(white[k])) << "white slot " << k;
+        EXPECT_EQ(pos.piece_list[BLACK][k].square, sq(black[k])) << "black slot " << k;
     }
-    EXPECT_EQ(first_pawn[WHITE], 1);
-    EXPECT_EQ(first_pawn[BLACK], 8);
-    EXPECT_EQ(material[WHITE], 0);
-    EXPECT_EQ(material[BLACK], 0);
+    EXPECT_EQ(pos.first_pawn[WHITE], 1);
+    EXPECT_EQ(pos.first_pawn[BLACK], 8);
+    EXPECT_EQ(pos.material[WHITE], 0);
+    EXPECT_EQ(pos.material[BLACK], 0);
     EXPECT_TRUE(positionconsistent());
     setpiecevalues(100, 325, 325, 500, 950);
 }
@@ -193,13 +195,13 @@ TEST_F(Rules, KingFilesGiveCastledBits) {
     for (const row &r : rows) {
         SCOPED_TRACE(r.fen);
         ASSERT_EQ(set_quietly(r.fen), 1);
-        EXPECT_EQ(castled, r.castled);
-        EXPECT_EQ(castle, 0);
-        EXPECT_EQ(first_pawn[WHITE], 16);
-        EXPECT_EQ(first_pawn[BLACK], 16);
+        EXPECT_EQ(pos.castled, r.castled);
+        EXPECT_EQ(pos.castle, 0);
+        EXPECT_EQ(pos.first_pawn[WHITE], 16);
+        EXPECT_EQ(pos.first_pawn[BLACK], 16);
         for (int c = 0; c < 2; ++c) {
-            EXPECT_EQ(piece_list[c][0].alive, 1);
-            for (int k = 1; k < 16; ++k) EXPECT_EQ(piece_list[c][k].alive, 0);
+            EXPECT_EQ(pos.piece_list[c][0].alive, 1);
+            for (int k = 1; k < 16; ++k) EXPECT_EQ(pos.piece_list[c][k].alive, 0);
         }
         EXPECT_TRUE(positionconsistent());
     }
@@ -236,10 +238,10 @@ TEST_F(Rules, SetupMessages) {
         std::string out;
         ASSERT_EQ(set_quietly(r.fen, &out), 1);
         EXPECT_EQ(out, r.out);
-        EXPECT_EQ(side, r.side);
-        EXPECT_EQ(xside, r.side ^ 1);
-        EXPECT_EQ(castle, r.castle);
-        EXPECT_EQ(ep, r.ep);
+        EXPECT_EQ(pos.side, r.side);
+        EXPECT_EQ(pos.xside, r.side ^ 1);
+        EXPECT_EQ(pos.castle, r.castle);
+        EXPECT_EQ(pos.ep, r.ep);
         EXPECT_TRUE(positionconsistent());
     }
 }
@@ -264,13 +266,13 @@ TEST_F(Rules, EnPassantSquareNeedsTheDoubleStep) {
         std::string out;
         ASSERT_EQ(set_quietly(r.fen, &out), 1);
         EXPECT_EQ(out, "");
-        EXPECT_EQ(ep, r.ep ? sq(r.ep) : 0);
+        EXPECT_EQ(pos.ep, r.ep ? sq(r.ep) : 0);
         EXPECT_TRUE(positionconsistent());
     }
     // The kept square is the one a double step leaves: e2e4 and the record give the same position.
     ASSERT_EQ(set_quietly(START), 1);
     ASSERT_EQ(play("e2e4"), 1);
-    EXPECT_EQ(ep, sq("e3"));
+    EXPECT_EQ(pos.ep, sq("e3"));
     const std::string played = placement();
     ASSERT_EQ(set_quietly(rows[0].fen), 1);
     EXPECT_EQ(placement(), played);
@@ -336,7 +338,7 @@ TEST_F(Rules, UnsafeRecordsAreRefusedAndKeepThePosition) {
     ASSERT_EQ(set_quietly("QQQQQQQQ/QQQQQQQ1/8/8/8/8/8/K6k w - -"), 1);
     EXPECT_TRUE(positionconsistent());
     genmoves();
-    EXPECT_LE(first_move[1] - first_move[0], MOVES_PER_PLY);
+    EXPECT_LE(pos.first_move[1] - pos.first_move[0], MOVES_PER_PLY);
 }
 
 TEST_F(Rules, DamagedRecordsGiveSafePositionsOrNone) {
@@ -373,25 +375,25 @@ TEST_F(Rules, DamagedRecordsGiveSafePositionsOrNone) {
         }
         ++accepted;
         ASSERT_TRUE(positionconsistent());
-        ASSERT_TRUE(ep == 0 || rank_of(ep) == (side == WHITE ? 6 : 3));
+        ASSERT_TRUE(pos.ep == 0 || rank_of(pos.ep) == (pos.side == WHITE ? 6 : 3));
         const snapshot root = take_snapshot();
         genmoves();
         checkcondition();
-        ASSERT_LE(first_move[1] - first_move[0], MOVES_PER_PLY);
-        for (int i = first_move[0]; i < first_move[1]; ++i) {
-            const move m = move_stack[i].m;
+        ASSERT_LE(pos.first_move[1] - pos.first_move[0], MOVES_PER_PLY);
+        for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i) {
+            const move m = pos.move_stack[i].m;
             // Only a record whose side to move can take the enemy king generates such a capture.
-            const bool takes_king = board[move_to(m)].piece == KING;
+            const bool takes_king = pos.board[move_to(m)].piece == KING;
             ASSERT_EQ(validmove(m), takes_king ? 0 : 1) << text_of(m);
             if (!makemove(m)) continue;
             ASSERT_FALSE(takes_king) << text_of(m);
             ASSERT_TRUE(positionconsistent()) << text_of(m);
             genmoves();
             checkcondition();
-            for (int j = first_move[1]; j < first_move[2]; ++j)
-                if (makemove(move_stack[j].m)) {
+            for (int j = pos.first_move[1]; j < pos.first_move[2]; ++j)
+                if (makemove(pos.move_stack[j].m)) {
                     ASSERT_TRUE(positionconsistent())
-                        << text_of(m) << " " << text_of(move_stack[j].m);
+                        << text_of(m) << " " << text_of(pos.move_stack[j].m);
                     unmakemove();
                 }
             unmakemove();
@@ -420,8 +422,8 @@ TEST_F(Rules, CastlingRightsNeedKingAndRookAtHome) {
         std::string out;
         ASSERT_EQ(set_quietly(r.fen, &out), 1);
         EXPECT_EQ(out, "");
-        EXPECT_EQ(castle, r.castle);
-        EXPECT_EQ(hash_key, fullkey());
+        EXPECT_EQ(pos.castle, r.castle);
+        EXPECT_EQ(pos.hash_key, fullkey());
     }
 }
 
@@ -589,8 +591,8 @@ TEST_F(Rules, CheckAndPinRecords) {
         SCOPED_TRACE(r.fen);
         ASSERT_EQ(set_quietly(r.fen), 1);
         checkcondition();
-        EXPECT_EQ(in_check[side][0], r.in_check);
-        EXPECT_EQ(x_attacks[0], r.x_attacks);
+        EXPECT_EQ(pos.in_check[pos.side][0], r.in_check);
+        EXPECT_EQ(pos.x_attacks[0], r.x_attacks);
     }
 }
 
@@ -657,13 +659,13 @@ TEST_F(Rules, BadColourAndSideAreReported) {
               "Bad color board detect in attacked(): 2");
     EXPECT_EQ(r, 0);
     const snapshot before = take_snapshot();
-    side = 2, xside = 3;
+    pos.side = 2, pos.xside = 3;
     EXPECT_EQ(capture([] { genmoves(); }), "Bad side to move (neither black nor white).\n");
-    EXPECT_EQ(first_move[1], first_move[0]);
+    EXPECT_EQ(pos.first_move[1], pos.first_move[0]);
     EXPECT_EQ(capture([] { gencaptures(); }), "Bad side to move (neither black nor white).\n");
-    EXPECT_EQ(first_move[1], first_move[0]);
+    EXPECT_EQ(pos.first_move[1], pos.first_move[0]);
     EXPECT_EQ(capture([] { checkcondition(); }), "Bad color board detect in checkcondition(): 3");
-    side = before.side, xside = before.xside;
+    pos.side = before.side, pos.xside = before.xside;
     EXPECT_EQ(differences(take_snapshot(), before), "");
 }
 
@@ -687,7 +689,7 @@ TEST_F(Rules, StartPositionMoves) {
         EXPECT_EQ(move_piece(list[i].m), i < 4 ? KNIGHT : WHITE_PAWN);
     }
     gencaptures();
-    EXPECT_EQ(first_move[1], first_move[0]);
+    EXPECT_EQ(pos.first_move[1], pos.first_move[0]);
 }
 
 TEST_F(Rules, PromotionsAndTheirScores) {
@@ -771,7 +773,7 @@ TEST_F(Rules, EnPassantCapturesComeLast) {
     EXPECT_EQ(move_flags(list[n - 3].m), MF_CASTLE_LONG);
     for (size_t i = n - 2; i < n; ++i) {
         EXPECT_EQ(move_flags(list[i].m), 0x29);
-        EXPECT_EQ(move_to(list[i].m), ep);
+        EXPECT_EQ(move_to(list[i].m), pos.ep);
         EXPECT_EQ(list[i].score, 1);
     }
     EXPECT_EQ(text_of(list[n - 2].m), "e5d6");
@@ -886,15 +888,15 @@ TEST_F(Rules, CastlingThroughCheck) {
     for (const row &r : rows) {
         SCOPED_TRACE(r.fen);
         ASSERT_EQ(set_quietly(r.fen), 1);
-        const bool white = side == WHITE;
+        const bool white = pos.side == WHITE;
         const snapshot before = take_snapshot();
         int made = play(white ? "e1g1" : "e8g8");
         ASSERT_NE(made, -1) << "short castle not generated";
         EXPECT_EQ(made, r.short_made) << "short";
         if (made) {
-            EXPECT_EQ(board[white ? F1 : F8].piece, ROOK);
-            EXPECT_EQ(board[white ? H1 : H8].piece, EMPTY);
-            EXPECT_EQ(castled & (white ? 1 : 4), white ? 1 : 4);
+            EXPECT_EQ(pos.board[white ? F1 : F8].piece, ROOK);
+            EXPECT_EQ(pos.board[white ? H1 : H8].piece, EMPTY);
+            EXPECT_EQ(pos.castled & (white ? 1 : 4), white ? 1 : 4);
             EXPECT_TRUE(positionconsistent());
             unmakemove();
         }
@@ -903,9 +905,9 @@ TEST_F(Rules, CastlingThroughCheck) {
         ASSERT_NE(made, -1) << "long castle not generated";
         EXPECT_EQ(made, r.long_made) << "long";
         if (made) {
-            EXPECT_EQ(board[white ? D1 : D8].piece, ROOK);
-            EXPECT_EQ(board[white ? A1 : A8].piece, EMPTY);
-            EXPECT_EQ(castled & (white ? 2 : 8), white ? 2 : 8);
+            EXPECT_EQ(pos.board[white ? D1 : D8].piece, ROOK);
+            EXPECT_EQ(pos.board[white ? A1 : A8].piece, EMPTY);
+            EXPECT_EQ(pos.castled & (white ? 2 : 8), white ? 2 : 8);
             EXPECT_TRUE(positionconsistent());
             unmakemove();
         }
@@ -1002,11 +1004,11 @@ TEST_F(Rules, Chess960RightsFollowTheRooksFiles) {
     for (const row &r : rows) {
         SCOPED_TRACE(r.move);
         ASSERT_EQ(set_960(fen), 1);
-        ASSERT_EQ(castle, 15);
+        ASSERT_EQ(pos.castle, 15);
         const snapshot before = take_snapshot();
         ASSERT_EQ(play(r.move), 1);
-        EXPECT_EQ(castle, r.castle);
-        EXPECT_EQ(castled, r.castled);
+        EXPECT_EQ(pos.castle, r.castle);
+        EXPECT_EQ(pos.castled, r.castled);
         EXPECT_TRUE(positionconsistent());
         unmakemove();
         EXPECT_EQ(differences(take_snapshot(), before), "");
@@ -1034,8 +1036,8 @@ TEST_F(Rules, Chess960GamesKeepTheStateWholeThroughEveryMove) {
             genmoves();
             checkcondition();
             const snapshot before = take_snapshot();
-            for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
-                const move m = move_stack[i].m;
+            for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
+                const move m = pos.move_stack[i].m;
                 ASSERT_TRUE(validmove(m)) << movetext(m);
                 if (!makemove(m)) continue;
                 legal.push_back(m);
@@ -1048,10 +1050,10 @@ TEST_F(Rules, Chess960GamesKeepTheStateWholeThroughEveryMove) {
             for (move m : legal)
                 if (move_flags(m) & (MF_CASTLE_SHORT | MF_CASTLE_LONG)) next = m;
             castles += (move_flags(next) & (MF_CASTLE_SHORT | MF_CASTLE_LONG)) != 0;
-            ply = 0;
+            pos.ply = 0;
             checkcondition();
             ASSERT_EQ(makemove(next), 1);
-            ply = 0;
+            pos.ply = 0;
         }
     }
     EXPECT_GE(castles, int(std::size(starts))); // a castle a game, as many as there are
@@ -1089,11 +1091,11 @@ TEST_F(Rules, Chess960CastlingFieldsNameTheRooks) {
         std::string out;
         ASSERT_EQ(set_960(r.fen, &out), 1);
         EXPECT_EQ(out, "");
-        EXPECT_EQ(castle, r.castle);
+        EXPECT_EQ(pos.castle, r.castle);
         std::string rooks;
         for (int k = 0; k < CASTLE_RIGHTS; ++k)
-            if (castle & (1 << k)) {
-                const int home = castle_rules.rook_home[k];
+            if (pos.castle & (1 << k)) {
+                const int home = pos.castle_rules.rook_home[k];
                 rooks += char('a' + file_of(home));
                 rooks += char('0' + rank_of(home));
             }
@@ -1104,10 +1106,10 @@ TEST_F(Rules, Chess960CastlingFieldsNameTheRooks) {
         std::string again = r.fen;
         const size_t field_at = again.find(' ', again.find(' ') + 1) + 1;
         again.replace(field_at, again.find(' ', field_at) - field_at, r.field);
-        const castling_rules rules = castle_rules;
+        const castling_rules rules = pos.castle_rules;
         ASSERT_EQ(set_960(again.c_str()), 1) << again;
-        EXPECT_EQ(castle, r.castle) << again;
-        EXPECT_EQ(castle_rules.rook_home, rules.rook_home) << again;
+        EXPECT_EQ(pos.castle, r.castle) << again;
+        EXPECT_EQ(pos.castle_rules.rook_home, rules.rook_home) << again;
     }
 }
 
@@ -1178,15 +1180,15 @@ TEST_F(Rules, RightsCountersAndEnPassantAfterAMove) {
     for (const row &r : rows) {
         SCOPED_TRACE(std::string(r.fen) + " " + r.move);
         ASSERT_EQ(set_quietly(r.fen), 1);
-        fifty = 5;
+        pos.fifty = 5;
         const snapshot before = take_snapshot();
         ASSERT_EQ(play(r.move), 1);
-        EXPECT_EQ(castle, r.castle);
-        EXPECT_EQ(castled, r.castled);
-        EXPECT_EQ(ep, r.ep);
-        EXPECT_EQ(fifty, r.fifty);
-        EXPECT_EQ(ply, 1);
-        EXPECT_EQ(hply, 1);
+        EXPECT_EQ(pos.castle, r.castle);
+        EXPECT_EQ(pos.castled, r.castled);
+        EXPECT_EQ(pos.ep, r.ep);
+        EXPECT_EQ(pos.fifty, r.fifty);
+        EXPECT_EQ(pos.ply, 1);
+        EXPECT_EQ(pos.hply, 1);
         EXPECT_TRUE(positionconsistent());
         unmakemove();
         EXPECT_EQ(differences(take_snapshot(), before), "");
@@ -1196,29 +1198,29 @@ TEST_F(Rules, RightsCountersAndEnPassantAfterAMove) {
 TEST_F(Rules, PromotionBookkeeping) {
     ASSERT_EQ(set_quietly("1n5k/P7/8/8/8/8/8/K7 w - - 0 1"), 1);
     const snapshot before = take_snapshot();
-    const int slot = board[sq("a7")].slot;
+    const int slot = pos.board[sq("a7")].slot;
 
     ASSERT_EQ(play("a7a8q"), 1);
-    EXPECT_EQ(board[A8].piece, QUEEN);
-    EXPECT_EQ(board[A8].slot, slot);
-    EXPECT_EQ(pawns[WHITE], 0ULL);
-    EXPECT_EQ(material[WHITE], before.material[WHITE] + 950 - 100);
-    EXPECT_EQ(piece_count[WHITE][WHITE_PAWN], 0);
-    EXPECT_EQ(piece_count[WHITE][QUEEN], 1);
-    EXPECT_EQ(material[BLACK], before.material[BLACK]);
+    EXPECT_EQ(pos.board[A8].piece, QUEEN);
+    EXPECT_EQ(pos.board[A8].slot, slot);
+    EXPECT_EQ(pos.pawns[WHITE], 0ULL);
+    EXPECT_EQ(pos.material[WHITE], before.material[WHITE] + 950 - 100);
+    EXPECT_EQ(pos.piece_count[WHITE][WHITE_PAWN], 0);
+    EXPECT_EQ(pos.piece_count[WHITE][QUEEN], 1);
+    EXPECT_EQ(pos.material[BLACK], before.material[BLACK]);
     EXPECT_TRUE(positionconsistent());
     unmakemove();
     EXPECT_EQ(differences(take_snapshot(), before), "");
 
     ASSERT_EQ(play("a7b8n"), 1);
-    EXPECT_EQ(board[B8].piece, KNIGHT);
-    EXPECT_EQ(board[B8].color, WHITE);
-    EXPECT_EQ(material[WHITE], before.material[WHITE] + 325 - 100);
-    EXPECT_EQ(material[BLACK], before.material[BLACK] - 325);
-    EXPECT_EQ(piece_count[BLACK][KNIGHT], 0);
-    EXPECT_EQ(piece_count[WHITE][KNIGHT], 1);
-    EXPECT_EQ(occupied[BLACK], square_bit[H8]);
-    EXPECT_EQ(fifty, 0);
+    EXPECT_EQ(pos.board[B8].piece, KNIGHT);
+    EXPECT_EQ(pos.board[B8].color, WHITE);
+    EXPECT_EQ(pos.material[WHITE], before.material[WHITE] + 325 - 100);
+    EXPECT_EQ(pos.material[BLACK], before.material[BLACK] - 325);
+    EXPECT_EQ(pos.piece_count[BLACK][KNIGHT], 0);
+    EXPECT_EQ(pos.piece_count[WHITE][KNIGHT], 1);
+    EXPECT_EQ(pos.occupied[BLACK], square_bit[H8]);
+    EXPECT_EQ(pos.fifty, 0);
     EXPECT_TRUE(positionconsistent());
     unmakemove();
     EXPECT_EQ(differences(take_snapshot(), before), "");
@@ -1227,10 +1229,10 @@ TEST_F(Rules, PromotionBookkeeping) {
     ASSERT_EQ(set_quietly("7k/8/8/8/8/8/6p1/K4N2 b - - 0 1"), 1);
     const snapshot black = take_snapshot();
     ASSERT_EQ(play("g2f1r"), 1);
-    EXPECT_EQ(board[F1].piece, ROOK);
-    EXPECT_EQ(board[F1].color, BLACK);
-    EXPECT_EQ(pawns[BLACK], 0ULL);
-    EXPECT_EQ(material[BLACK], black.material[BLACK] + 500 - 100);
+    EXPECT_EQ(pos.board[F1].piece, ROOK);
+    EXPECT_EQ(pos.board[F1].color, BLACK);
+    EXPECT_EQ(pos.pawns[BLACK], 0ULL);
+    EXPECT_EQ(pos.material[BLACK], black.material[BLACK] + 500 - 100);
     EXPECT_TRUE(positionconsistent());
     unmakemove();
     EXPECT_EQ(differences(take_snapshot(), black), "");
@@ -1337,8 +1339,8 @@ TEST_F(Rules, RefusedMoveLeavesEverythingAsItWas) {
         const snapshot before = take_snapshot();
         genmoves();
         checkcondition();
-        for (int i = first_move[0]; i < first_move[1]; ++i) {
-            const move m = move_stack[i].m;
+        for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i) {
+            const move m = pos.move_stack[i].m;
             SCOPED_TRACE(text_of(m));
             EXPECT_EQ(validmove(m), 1);
             if (makemove(m)) {

@@ -102,16 +102,16 @@ class Search : public ::testing::Test {
 
     // Pretends the current position is reached at ply p of a search, with a quiet move into it.
     static void atply(int p) {
-        ply = p;
-        first_move[p] = 0;
-        in_check[side ^ 1][p - 1] = 0;
+        pos.ply = p;
+        pos.first_move[p] = 0;
+        pos.in_check[pos.side ^ 1][p - 1] = 0;
     }
 
     // The generated move with this text at the current ply, or 0.
     static move find(const char *text) {
         genmoves();
-        for (int i = first_move[ply]; i < first_move[ply + 1]; ++i)
-            if (strcmp(movetext(move_stack[i].m), text) == 0) return move_stack[i].m;
+        for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i)
+            if (strcmp(movetext(pos.move_stack[i].m), text) == 0) return pos.move_stack[i].m;
         return 0;
     }
     static void play(const char *text) {
@@ -129,9 +129,9 @@ class Search : public ::testing::Test {
         std::vector<std::string> out;
         checkcondition();
         genmoves();
-        const int start = first_move[ply], end = first_move[ply + 1];
+        const int start = pos.first_move[pos.ply], end = pos.first_move[pos.ply + 1];
         for (int i = start; i < end; ++i) {
-            const move m = move_stack[i].m;
+            const move m = pos.move_stack[i].m;
             if (!makemove(m)) continue;
             unmakemove();
             out.push_back(movetext(m));
@@ -174,7 +174,7 @@ class Table : public Search {
     void SetUp() override {
         Search::SetUp();
         position(START);
-        p_key = hash_key;
+        p_key = pos.hash_key;
         b = ttindex();
     }
     // Another position of the same bucket.
@@ -194,7 +194,7 @@ TEST_F(Table, StoreIntoEmptyBucketFillsEverySlotAndTheLastAnswers) {
         EXPECT_EQ(ttstate(slot(i)), TT_CURRENT);
     }
     EXPECT_EQ(ttlookup(b), 2);
-    hash_key = other(1);
+    pos.hash_key = other(1);
     EXPECT_EQ(ttlookup(b), -1);
 }
 
@@ -223,7 +223,7 @@ TEST_F(Table, FullBucketLosesItsShallowestSlotTiesToTheLowest) {
     for (const auto &c : cases) {
         for (int i = 0; i < TT_SLOTS; ++i)
             setslot(i, {other(i + 1), 0x100u + i, i, uint8_t(c.depth[i]), TT_EXACT, tt_stamp});
-        hash_key = p_key;
+        pos.hash_key = p_key;
         ttstore(b, 99, 7, TT_LOWER, 0x4444);
         for (int i = 0; i < TT_SLOTS; ++i) {
             SCOPED_TRACE(testing::Message()
@@ -260,13 +260,13 @@ TEST_F(Table, OldEntriesAreFreeSpaceYetStillAnswer) {
     for (int i = 0; i < TT_SLOTS; ++i) EXPECT_EQ(ttstate(slot(i)), TT_CURRENT) << i;
 
     ttage();
-    hash_key = other(1);
+    pos.hash_key = other(1);
     ttstore(b, 1, 1, TT_UPPER, 0x7777); // shallower, yet every old slot gives way
     for (int i = 0; i < TT_SLOTS; ++i) {
         EXPECT_EQ(slot(i).key, other(1));
         EXPECT_EQ(slot(i).depth, 1);
     }
-    hash_key = p_key;
+    pos.hash_key = p_key;
     EXPECT_EQ(ttlookup(b), -1);
 
     ttclear();
@@ -385,9 +385,9 @@ TEST_F(Table, StatesOutlastTheLastStamp) {
             ttage();
         EXPECT_LT(tt_stamp, UINT32_MAX - 1) << "the stamps started again";
         for (int i = 0; i < TT_SLOTS; ++i) EXPECT_EQ(ttstate(slot(i)), c.after[i]) << i;
-        hash_key = other(2);
+        pos.hash_key = other(2);
         EXPECT_EQ(ttlookup(b), c.clear ? -1 : 1);
-        hash_key = p_key;
+        pos.hash_key = p_key;
     }
 }
 
@@ -409,16 +409,16 @@ TEST_F(Table, IndexIsTheKeyModuloTheBucketCount) {
         tt_buckets = d;
         ttready();
         for (uint64_t k : edges) {
-            hash_key = k;
+            pos.hash_key = k;
             EXPECT_EQ(ttindex(), uint32_t(k % d)) << k << " % " << d;
         }
         for (int i = 0; i < 20000; ++i) {
             r ^= r << 13, r ^= r >> 7, r ^= r << 17;
-            hash_key = r;
+            pos.hash_key = r;
             ASSERT_EQ(ttindex(), uint32_t(r % d)) << r << " % " << d;
         }
     }
-    hash_key = p_key;
+    pos.hash_key = p_key;
     tt_buckets = uint32_t(table.size());
     ttready();
 }
@@ -468,11 +468,11 @@ class Picker : public Search {
 
 TEST_F(Picker, StagesComeInOrderAndNoMoveTwice) {
     genmoves();
-    const int generated = first_move[ply + 1] - first_move[ply];
-    const move prev = game_history[hply - 1].move;
+    const int generated = pos.first_move[pos.ply + 1] - pos.first_move[pos.ply];
+    const move prev = pos.game_history[pos.hply - 1].move;
     countermove[sq64[move_from(prev)]][sq64[move_to(prev)]][move_flags(prev)] = find("g1f1");
-    killers[ply].first = find("h2h4");
-    killers[ply].second = find("g2g3");
+    killers[pos.ply].first = find("h2h4");
+    killers[pos.ply].second = find("g2g3");
     sethistory("f2f4", 50);
     sethistory("d1d3", 30); // the capture scored below -1 waits for the last stage
     sethistory("d1a4", 10);
@@ -491,10 +491,10 @@ TEST_F(Picker, StagesComeInOrderAndNoMoveTwice) {
 
 TEST_F(Picker, PrincipalVariationMoveFirstAndHashMoveNotRepeated) {
     const move pvmove = find("g1h1");
-    last_pv[ply] = pvmove;
+    last_pv[pos.ply] = pvmove;
     follow_pv = 1;
     tt_entry hit{};
-    ttwrite(hit, {hash_key, pvmove, 0, 1, TT_EXACT, tt_stamp});
+    ttwrite(hit, {pos.hash_key, pvmove, 0, 1, TT_EXACT, tt_stamp});
     move_picker picker(&hit);
     std::vector<std::string> order = pickall(picker);
     ASSERT_GE(order.size(), 3u);
@@ -505,7 +505,7 @@ TEST_F(Picker, PrincipalVariationMoveFirstAndHashMoveNotRepeated) {
     EXPECT_EQ(follow_pv, 1);
 
     // A different hash move comes right after it.
-    ttwrite(hit, {hash_key, find("d1e2"), 0, 1, TT_EXACT, tt_stamp});
+    ttwrite(hit, {pos.hash_key, find("d1e2"), 0, 1, TT_EXACT, tt_stamp});
     order = pickall(&hit);
     ASSERT_GE(order.size(), 3u);
     EXPECT_EQ(order[0], "g1h1");
@@ -520,10 +520,10 @@ TEST_F(Picker, PrincipalVariationMoveFirstAndHashMoveNotRepeated) {
 }
 
 TEST_F(Picker, MissingPrincipalVariationMoveEndsFollowingAndUnknownKillersAreSkipped) {
-    last_pv[ply] = makemoveword(A1, square_at(0, 2), 0, ROOK); // no rook on a1
+    last_pv[pos.ply] = makemoveword(A1, square_at(0, 2), 0, ROOK); // no rook on a1
     follow_pv = 1;
-    killers[ply].first = makemoveword(square_at(7, 2), square_at(7, 5), MF_PAWN, WHITE_PAWN);
-    killers[ply].second = find("h2h3");
+    killers[pos.ply].first = makemoveword(square_at(7, 2), square_at(7, 5), MF_PAWN, WHITE_PAWN);
+    killers[pos.ply].second = find("h2h3");
     const std::vector<std::string> order = pickall();
     EXPECT_EQ(follow_pv, 0);
     ASSERT_GE(order.size(), 3u);
@@ -557,29 +557,29 @@ TEST_F(Picker, InvalidStageEndsTheMoveLoop) {
 TEST_F(Picker, KillerCountersBelongToTheSlots) {
     const move a = find("h2h3"), m = find("g2g3");
     updateorder(a, 2);
-    EXPECT_EQ(killers[ply].second, a);
-    EXPECT_EQ(killers[ply].second_hits, 1);
-    killers[ply] = {find("f2f3"), m, 0, 1};
+    EXPECT_EQ(killers[pos.ply].second, a);
+    EXPECT_EQ(killers[pos.ply].second_hits, 1);
+    killers[pos.ply] = {find("f2f3"), m, 0, 1};
     updateorder(m, 3);
-    EXPECT_EQ(killers[ply].first, m);
-    EXPECT_EQ(killers[ply].second, find("f2f3"));
-    EXPECT_EQ(killers[ply].first_hits, 0);
-    EXPECT_EQ(killers[ply].second_hits, 2);
+    EXPECT_EQ(killers[pos.ply].first, m);
+    EXPECT_EQ(killers[pos.ply].second, find("f2f3"));
+    EXPECT_EQ(killers[pos.ply].first_hits, 0);
+    EXPECT_EQ(killers[pos.ply].second_hits, 2);
     updateorder(m, 3);
-    EXPECT_EQ(killers[ply].first_hits, 1);
+    EXPECT_EQ(killers[pos.ply].first_hits, 1);
     EXPECT_EQ(history[move_from(m)][move_to(m)], 18);
-    const move prev = game_history[hply - 1].move;
+    const move prev = pos.game_history[pos.hply - 1].move;
     EXPECT_EQ(countermove[sq64[move_from(prev)]][sq64[move_to(prev)]][move_flags(prev)], m);
 }
 
 TEST_F(Picker, CapturesAndPromotionsTeachNothing) {
-    const killer_record before = killers[ply];
+    const killer_record before = killers[pos.ply];
     updateorder(find("c3b5"), 5);
     updateorder(makemoveword(square_at(0, 7), A8, MF_PROMOTE | MF_PAWN, QUEEN), 5);
-    EXPECT_EQ(memcmp(&before, &killers[ply], sizeof before), 0);
+    EXPECT_EQ(memcmp(&before, &killers[pos.ply], sizeof before), 0);
     for (auto &row : history)
         for (int v : row) ASSERT_EQ(v, 0);
-    const move prev = game_history[hply - 1].move;
+    const move prev = pos.game_history[pos.hply - 1].move;
     EXPECT_EQ(countermove[sq64[move_from(prev)]][sq64[move_to(prev)]][move_flags(prev)], 0u);
 }
 
@@ -594,7 +594,7 @@ TEST_F(Picker, HistoryNeverWrapsNegative) {
 // whose history the malus drove negative is still picked, after every other quiet move.
 TEST_F(Picker, GravityBoundsHistoriesAndNegativeOnesArePickedLast) {
     genmoves();
-    const int generated = first_move[ply + 1] - first_move[ply];
+    const int generated = pos.first_move[pos.ply + 1] - pos.first_move[pos.ply];
     sel.history_gravity = true;
     const move up = find("f2f4"), down = find("h2h3");
     for (int i = 0; i < 1000; ++i) {
@@ -820,7 +820,7 @@ TEST_F(Search, ZeroBudgetThinkingStopsAtItsFirstNodeWithALegalMove) {
         EXPECT_EQ(stop_search, 1);
         ASSERT_GT(root_count, 0);
         EXPECT_EQ(best, root_moves[0].move);
-        ply = 0;
+        pos.ply = 0;
         checkcondition();
         ASSERT_TRUE(validmove(best) && makemove(best)) << movetext(best);
         unmakemove();
@@ -836,10 +836,10 @@ class Quiescence : public Search {
     // quiesce at ply 1, reporting whether it generated captures.
     int run(int alpha, int beta, bool *generated) {
         atply(1);
-        first_move[2] = SENTINEL;
+        pos.first_move[2] = SENTINEL;
         nodes = 0;
         const int s = quiesce(alpha, beta);
-        *generated = first_move[2] != SENTINEL;
+        *generated = pos.first_move[2] != SENTINEL;
         return s;
     }
 };
@@ -905,10 +905,11 @@ TEST_F(Quiescence, CapturesAreSearchedBestScoreFirstStably) {
     bool generated;
     run(-MATE, MATE, &generated);
     ASSERT_TRUE(generated);
-    const int start = first_move[1], end = first_move[2];
+    const int start = pos.first_move[1], end = pos.first_move[2];
     ASSERT_GE(end - start, 4);
-    EXPECT_STREQ(movetext(move_stack[start].m), "d4c5");
-    for (int i = start + 1; i < end; ++i) EXPECT_GE(move_stack[i - 1].score, move_stack[i].score);
+    EXPECT_STREQ(movetext(pos.move_stack[start].m), "d4c5");
+    for (int i = start + 1; i < end; ++i)
+        EXPECT_GE(pos.move_stack[i - 1].score, pos.move_stack[i].score);
 }
 
 // In check, standing pat ignores the threat: with quiesce_evasions every evasion is tried
@@ -997,11 +998,11 @@ TEST_F(Quiescence, TableKeepsResultsThatAgreeWithAFreshSearch) {
 TEST_F(Quiescence, LastPlyReturnsTheEvaluation) {
     position("4k3/8/8/3q4/2P5/8/8/4K3 w - - 0 1");
     const int e = stand();
-    ply = MAX_PLY - 1;
-    first_move[MAX_PLY - 1] = 0;
-    first_move[MAX_PLY] = SENTINEL;
+    pos.ply = MAX_PLY - 1;
+    pos.first_move[MAX_PLY - 1] = 0;
+    pos.first_move[MAX_PLY] = SENTINEL;
     EXPECT_EQ(quiesce(-MATE, MATE), e);
-    EXPECT_EQ(first_move[MAX_PLY], SENTINEL);
+    EXPECT_EQ(pos.first_move[MAX_PLY], SENTINEL);
     EXPECT_EQ(pv_length[MAX_PLY - 1], MAX_PLY - 1);
 }
 
@@ -1034,17 +1035,17 @@ TEST_F(Search, RepetitionDeeperNeedsOneSinceTheLastIrreversibleMove) {
     EXPECT_EQ(search(-MATE, MATE, 2), 0);
     atply(9);
     EXPECT_EQ(search(-MATE, MATE, 2), 0);
-    fifty = 2; // as if the knight had left g1 by a capture: the start lies behind it
+    pos.fifty = 2; // as if the knight had left g1 by a capture: the start lies behind it
     atply(4);
     EXPECT_GT(search(-MATE, MATE, 2), 500);
 }
 
 TEST_F(Search, FiftyMoveRuleScoresEveryNodeBelowTheRootAsDraw) {
     position(SHUFFLE);
-    fifty = 100;
+    pos.fifty = 100;
     atply(1);
     EXPECT_EQ(search(-MATE, MATE, 3), 0);
-    fifty = 99;
+    pos.fifty = 99;
     atply(1);
     EXPECT_GT(search(-MATE, MATE, 1), 500);
 }
@@ -1056,7 +1057,7 @@ TEST_F(Search, FutilityPruningAtItsLimits) {
     configure(options(
         {{"futility_margin", "200"}, {"ext_futility_margin", "400"}, {"do_beta_pruning", "0"}}));
     position(ROOK_DOWN);
-    const int balance = material[side] - material[xside];
+    const int balance = pos.material[pos.side] - pos.material[pos.xside];
     ASSERT_EQ(balance, -500);
     const int alpha = balance + 300;
     atply(1);
@@ -1078,7 +1079,7 @@ TEST_F(Search, FutilityPruningAtItsLimits) {
     // The move into the node answered a check: no pruning either.
     position(ROOK_DOWN);
     atply(1);
-    in_check[WHITE][0] = 1;
+    pos.in_check[WHITE][0] = 1;
     search(alpha, alpha + 1, 1);
     EXPECT_GT(nodes, 1u);
     position(ROOK_DOWN);
@@ -1096,7 +1097,7 @@ TEST_F(Search, BetaPruningGuardsAnAttackedQueen) {
             const int e = stand(), beta = e - margin;
             if (cached) eval(1);
             atply(1);
-            ASSERT_GT(material[side] - material[xside], beta);
+            ASSERT_GT(pos.material[pos.side] - pos.material[pos.xside], beta);
             const int s = search(beta - 1, beta, 1);
             if (margin == 600) {
                 EXPECT_EQ(s, e) << cached;
@@ -1108,7 +1109,8 @@ TEST_F(Search, BetaPruningGuardsAnAttackedQueen) {
     }
     // With a rook at stake the evaluation alone decides.
     position("4k3/8/8/4p3/3R4/8/8/Q3K3 w - - 0 1");
-    const int e = stand(), beta = std::min(e, material[side] - material[xside]) - 10;
+    const int e = stand(),
+              beta = std::min(e, pos.material[pos.side] - pos.material[pos.xside]) - 10;
     atply(1);
     EXPECT_EQ(search(beta - 1, beta, 2), e);
     EXPECT_EQ(nodes, 1u);
@@ -1183,7 +1185,7 @@ TEST_F(Search, TableAnswersNullWindowNodesNoDeeperThanItsEntry) {
     }();
     for (int depth : {1, 3, 4}) {
         position(fen);
-        const int alpha = material[side] - material[xside];
+        const int alpha = pos.material[pos.side] - pos.material[pos.xside];
         ttstore(ttindex(), alpha + 100, 3, TT_LOWER, m);
         atply(1);
         const int s = search(alpha, alpha + 1, depth);
@@ -1367,7 +1369,7 @@ void Search::findsmates(int extra_depth) {
             ASSERT_EQ(makemove(last_pv[k]), 1) << k;
         }
         checkcondition();
-        EXPECT_NE(in_check[side][ply], 0);
+        EXPECT_NE(pos.in_check[pos.side][pos.ply], 0);
         EXPECT_TRUE(legalmoves().empty());
     }
 }
@@ -1454,10 +1456,11 @@ template <class Visit> void eachmove(int depth, Visit visit) {
     const auto walk = [&](auto &&self, int left) -> void {
         checkcondition();
         genmoves();
-        for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) visit(move_stack[i].m);
+        for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i)
+            visit(pos.move_stack[i].m);
         if (left == 0) return;
-        for (int i = first_move[ply]; i < first_move[ply + 1]; ++i) {
-            if (!makemove(move_stack[i].m)) continue;
+        for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
+            if (!makemove(pos.move_stack[i].m)) continue;
             self(self, left - 1);
             unmakemove();
         }
@@ -1629,11 +1632,11 @@ TEST_F(Search, NullMoveIsRecordedAndTakenBack) {
     position("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3");
     const snapshot before = take_snapshot();
     makenull();
-    EXPECT_EQ(side, WHITE);
-    EXPECT_EQ(ep, 0);
-    EXPECT_EQ(hash_key, fullkey());
-    EXPECT_EQ(game_history[hply - 1].move, 0u);
-    EXPECT_EQ(ply, 1);
+    EXPECT_EQ(pos.side, WHITE);
+    EXPECT_EQ(pos.ep, 0);
+    EXPECT_EQ(pos.hash_key, fullkey());
+    EXPECT_EQ(pos.game_history[pos.hply - 1].move, 0u);
+    EXPECT_EQ(pos.ply, 1);
     // The countermove table is not taught by a move answering a pass.
     updateorder(find("g1f3"), 4);
     EXPECT_EQ(countermove[0][0][0], 0u);
@@ -1645,17 +1648,17 @@ TEST_F(Search, NullMoveIsRecordedAndTakenBack) {
 // from that node; without the key the score is kept as it is.
 TEST_F(Search, MateScoresInTheTableCountFromTheNode) {
     sel.mate_relative = true;
-    ply = 3;
+    pos.ply = 3;
     const int win = scoretotable(MATE - 7), loss = scoretotable(-MATE + 6);
     EXPECT_EQ(win, MATE - 4);
     EXPECT_EQ(loss, -MATE + 3);
-    ply = 5;
+    pos.ply = 5;
     EXPECT_EQ(scorefromtable(win), MATE - 9);
     EXPECT_EQ(scorefromtable(loss), -MATE + 8);
     EXPECT_EQ(scorefromtable(scoretotable(120)), 120);
     sel.mate_relative = false;
     EXPECT_EQ(scoretotable(MATE - 7), MATE - 7);
-    ply = 0;
+    pos.ply = 0;
 }
 
 // Each failure moves the failed bound out by a step that grows, until the full window opens.

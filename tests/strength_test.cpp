@@ -156,13 +156,13 @@ class LimitedSearch : public ::testing::Test {
     // What the position is worth to the side to move after m, by the quiescence search: the
     // material a reply can win at once is counted.
     static int afterwards(move m) {
-        ply = 0;
+        pos.ply = 0;
         checkcondition();
         genmoves();
         EXPECT_TRUE(makemove(m)) << movetext(m) << " is not legal";
         const int score = -quiesce(-MATE, MATE);
         unmakemove();
-        ply = 0;
+        pos.ply = 0;
         return score;
     }
     // The best such score among the legal moves.

@@ -423,11 +423,11 @@ TEST(XboardSession, InterruptSignalIsIgnored) {
 // ---- game ends -------------------------------------------------------------------------------
 
 int haslegalmove() {
-    ply = 0;
+    pos.ply = 0;
     genmoves();
     checkcondition();
-    for (int i = first_move[0]; i < first_move[1]; ++i)
-        if (makemove(move_stack[i].m)) {
+    for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i)
+        if (makemove(pos.move_stack[i].m)) {
             unmakemove();
             return 1;
         }
@@ -439,28 +439,28 @@ int haslegalmove() {
 std::vector<std::string> quietwalk(const char *fen) {
     engine_setup();
     setup_position(fen);
-    std::vector<uint64_t> seen = {hash_key};
+    std::vector<uint64_t> seen = {pos.hash_key};
     std::vector<std::string> walk;
     srand(7);
     while (walk.size() < 100) {
-        ply = 0;
+        pos.ply = 0;
         genmoves();
         std::vector<move> quiet;
-        for (int i = first_move[0]; i < first_move[1]; ++i) {
-            move m = move_stack[i].m;
+        for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i) {
+            move m = pos.move_stack[i].m;
             if (!(move_flags(m) & (MF_CAPTURE | MF_PAWN | MF_PROMOTE | MF_ENPASSANT)))
                 quiet.push_back(m);
         }
         bool played = false;
         for (size_t tries = 0; tries < 4 * quiet.size() && !played; ++tries) {
             move m = quiet[size_t(rand()) % quiet.size()];
-            ply = 0;
+            pos.ply = 0;
             checkcondition();
             if (!makemove(m)) continue;
-            bool fresh = std::find(seen.begin(), seen.end(), hash_key) == seen.end();
+            bool fresh = std::find(seen.begin(), seen.end(), pos.hash_key) == seen.end();
             bool last = walk.size() == 99;
             if (fresh && (last ? haslegalmove() : !gameover(1))) {
-                seen.push_back(hash_key);
+                seen.push_back(pos.hash_key);
                 walk.push_back(movetext(m));
                 played = true;
             } else {
@@ -691,12 +691,12 @@ TEST_F(XboardCommands, UndoAndRemoveRestoreThePositionExactly) {
         EXPECT_EQ(run("undo"), "");
         --at;
         EXPECT_EQ(differences(take_snapshot(), before[size_t(at)]), "");
-        EXPECT_EQ(hash_key, fullkey());
+        EXPECT_EQ(pos.hash_key, fullkey());
         if (at < 2) continue;
         EXPECT_EQ(run("remove"), "");
         at -= 2;
         EXPECT_EQ(differences(take_snapshot(), before[size_t(at)]), "");
-        EXPECT_EQ(hash_key, fullkey());
+        EXPECT_EQ(pos.hash_key, fullkey());
         // Played again, the moves give the same positions.
         ASSERT_EQ(run(moves[at]), "");
         ASSERT_EQ(run(moves[at + 1]), "");
@@ -705,7 +705,7 @@ TEST_F(XboardCommands, UndoAndRemoveRestoreThePositionExactly) {
         }
         run("remove");
     }
-    EXPECT_EQ(hply, 0);
+    EXPECT_EQ(pos.hply, 0);
     const snapshot start = take_snapshot();
     EXPECT_EQ(run("undo"), "");
     EXPECT_EQ(run("remove"), "");
@@ -728,8 +728,8 @@ TEST_F(XboardCommands, TakebackNeedsThePliesAndTheirSides) {
     EXPECT_EQ(differences(take_snapshot(), handed), "");
     run("black");
     EXPECT_EQ(run("undo"), "");
-    EXPECT_EQ(hply, 0);
-    EXPECT_EQ(hash_key, fullkey());
+    EXPECT_EQ(pos.hply, 0);
+    EXPECT_EQ(pos.hash_key, fullkey());
 }
 
 TEST_F(XboardCommands, TakebackForgetsThePrediction) {
@@ -774,36 +774,36 @@ TEST_F(XboardCommands, SidesFollowTheCommands) {
     EXPECT_EQ(engine_side, FORCE_MODE);
     run("new");
     EXPECT_EQ(engine_side, BLACK);
-    EXPECT_EQ(side, WHITE);
+    EXPECT_EQ(pos.side, WHITE);
     run("force");
     EXPECT_EQ(engine_side, FORCE_MODE);
     run("go");
     EXPECT_EQ(engine_side, WHITE);
     run("setboard 4k3/8/8/8/8/8/8/4K3 b - - 0 1");
     EXPECT_EQ(engine_side, FORCE_MODE);
-    EXPECT_EQ(side, BLACK);
+    EXPECT_EQ(pos.side, BLACK);
 }
 
 TEST_F(XboardCommands, WhiteAndBlackKeepTheKeyWhole) {
     run("new");
     run("e2e4");
-    const uint64_t after_e4 = hash_key;
-    ASSERT_EQ(side, BLACK);
+    const uint64_t after_e4 = pos.hash_key;
+    ASSERT_EQ(pos.side, BLACK);
     run("black"); // already Black to move: nothing changes but the engine's colour
-    EXPECT_EQ(hash_key, after_e4);
+    EXPECT_EQ(pos.hash_key, after_e4);
     EXPECT_EQ(engine_side, WHITE);
     run("white");
-    EXPECT_EQ(side, WHITE);
-    EXPECT_EQ(xside, BLACK);
+    EXPECT_EQ(pos.side, WHITE);
+    EXPECT_EQ(pos.xside, BLACK);
     EXPECT_EQ(engine_side, BLACK);
-    EXPECT_EQ(hash_key, fullkey());
-    EXPECT_NE(hash_key, after_e4);
-    EXPECT_EQ(ep, 0); // e3 was Black's to take, not White's
+    EXPECT_EQ(pos.hash_key, fullkey());
+    EXPECT_NE(pos.hash_key, after_e4);
+    EXPECT_EQ(pos.ep, 0); // e3 was Black's to take, not White's
     run("black");
-    EXPECT_EQ(side, BLACK);
-    EXPECT_EQ(xside, WHITE);
-    EXPECT_EQ(hash_key, after_e4 ^ zobrist_ep_sq[E1 - 32] /* e3 */ ^ zobrist_ep_sq[0]);
-    EXPECT_EQ(hash_key, fullkey());
+    EXPECT_EQ(pos.side, BLACK);
+    EXPECT_EQ(pos.xside, WHITE);
+    EXPECT_EQ(pos.hash_key, after_e4 ^ zobrist_ep_sq[E1 - 32] /* e3 */ ^ zobrist_ep_sq[0]);
+    EXPECT_EQ(pos.hash_key, fullkey());
 }
 
 TEST_F(XboardCommands, PositionResetClearsCountersAndLine) {
@@ -812,16 +812,16 @@ TEST_F(XboardCommands, PositionResetClearsCountersAndLine) {
     run("e7e5");
     nodes = 12345;
     last_pv[0] = last_pv[5] = 77;
-    fifty = 9;
+    pos.fifty = 9;
     run("new");
-    EXPECT_EQ(hply, 0);
-    EXPECT_EQ(ply, 0);
-    EXPECT_EQ(fifty, 0);
+    EXPECT_EQ(pos.hply, 0);
+    EXPECT_EQ(pos.ply, 0);
+    EXPECT_EQ(pos.fifty, 0);
     EXPECT_EQ(nodes, 0u);
-    EXPECT_EQ(first_move[0], 0);
+    EXPECT_EQ(pos.first_move[0], 0);
     EXPECT_EQ(last_pv[0], 0u);
     EXPECT_EQ(last_pv[5], 0u);
-    EXPECT_EQ(hash_key, fullkey());
+    EXPECT_EQ(pos.hash_key, fullkey());
 }
 
 // "exit" and "." belong to the analysis: outside it they are read as moves, which they are not.
@@ -850,18 +850,18 @@ TEST_F(XboardCommands, GameLengthIsBounded) {
     run("force");
     const char *shuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
     for (int i = 0; i < MAX_GAME_PLY; ++i) run(shuffle[i % 4]);
-    ASSERT_EQ(hply, MAX_GAME_PLY);
-    const uint64_t key = hash_key;
+    ASSERT_EQ(pos.hply, MAX_GAME_PLY);
+    const uint64_t key = pos.hash_key;
     EXPECT_EQ(run("g1f3"), "Illegal move (game too long): g1f3\n1/2-1/2 {Game too long}\n");
-    EXPECT_EQ(hply, MAX_GAME_PLY);
-    EXPECT_EQ(hash_key, key);
+    EXPECT_EQ(pos.hply, MAX_GAME_PLY);
+    EXPECT_EQ(pos.hash_key, key);
     run("go");
     EXPECT_EQ(capture([] { enginemove(); }), "1/2-1/2 {Game too long}\n");
     EXPECT_EQ(engine_side, FORCE_MODE);
-    EXPECT_EQ(hply, MAX_GAME_PLY);
+    EXPECT_EQ(pos.hply, MAX_GAME_PLY);
     run("new");
     EXPECT_EQ(run("e2e4"), "");
-    EXPECT_EQ(hply, 1);
+    EXPECT_EQ(pos.hply, 1);
 }
 
 // A scripted session up to the bound: the engine, asked to move, claims the draw instead of
@@ -891,8 +891,8 @@ TEST(XboardPonderStep, PlaysThePredictionAndTakesItBack) {
         for (const char *l : {"new", "nopost", "sd 2", "st 100", "e2e4"}) xboardcommand(l);
         enginemove();
     });
-    const int after_reply = hply;
-    const uint64_t key = hash_key;
+    const int after_reply = pos.hply;
+    const uint64_t key = pos.hash_key;
     EXPECT_EQ(engine_side, PONDER_DUE);
     EXPECT_EQ(saved_engine_side, BLACK);
     EXPECT_NE(ponder_move, 0u) << out;
@@ -904,11 +904,11 @@ TEST(XboardPonderStep, PlaysThePredictionAndTakesItBack) {
     close(quiet[1]);
     EXPECT_EQ(engine_side, BLACK);
     EXPECT_EQ(pondering, 0);
-    EXPECT_EQ(ply, 0);
-    EXPECT_EQ(hply, after_reply);
-    EXPECT_EQ(hash_key, key);
-    EXPECT_EQ(hash_key, fullkey());
-    EXPECT_EQ(side, WHITE);
+    EXPECT_EQ(pos.ply, 0);
+    EXPECT_EQ(pos.hply, after_reply);
+    EXPECT_EQ(pos.hash_key, key);
+    EXPECT_EQ(pos.hash_key, fullkey());
+    EXPECT_EQ(pos.side, WHITE);
     EXPECT_TRUE(positionconsistent());
     // The ponder search went to the depth limit on the predicted reply.
     EXPECT_EQ(last_depth, 2);
@@ -1006,12 +1006,12 @@ TEST(XboardPonder, OtherReplyStartsAfresh) {
     p.ponder(3);
     // Any legal White move other than the predicted one.
     ASSERT_TRUE(playable(START_FEN, {"e2e4", reply}));
-    ply = 0;
+    pos.ply = 0;
     genmoves();
     checkcondition();
     std::string other;
-    for (int i = first_move[0]; i < first_move[1] && other.empty(); ++i) {
-        move m = move_stack[i].m;
+    for (int i = pos.first_move[0]; i < pos.first_move[1] && other.empty(); ++i) {
+        move m = pos.move_stack[i].m;
         std::string text = movetext(m);
         if (text == line[1] || !makemove(m)) continue;
         unmakemove();
@@ -1385,11 +1385,11 @@ std::vector<std::string> movesleft(const std::vector<std::string> &played,
     engine_setup();
     setup_position(START_FEN);
     for (const std::string &m : played) {
-        ply = 0;
+        pos.ply = 0;
         checkcondition();
         EXPECT_TRUE(makemove(parsemove(m.c_str()))) << m;
     }
-    ply = 0;
+    pos.ply = 0;
     std::vector<std::string> left;
     for (const move m : legalmoves())
         if (std::find(excluded.begin(), excluded.end(), movetext(m)) == excluded.end())

@@ -200,7 +200,7 @@ std::string positionfen() {
     for (int rank = 8; rank >= 1; --rank) {
         int empty = 0;
         for (int file = 0; file < 8; ++file) {
-            const cell &c = board[square_at(file, rank)];
+            const cell &c = pos.board[square_at(file, rank)];
             if (c.piece == EMPTY) {
                 ++empty;
                 continue;
@@ -214,15 +214,15 @@ std::string positionfen() {
         if (empty) fen += char('0' + empty);
         if (rank > 1) fen += '/';
     }
-    fen += side == WHITE ? " w " : " b ";
+    fen += pos.side == WHITE ? " w " : " b ";
     fen += castlingfield();
     fen += ' ';
-    if (ep) {
-        fen += char('a' + file_of(ep));
-        fen += char('0' + rank_of(ep));
+    if (pos.ep) {
+        fen += char('a' + file_of(pos.ep));
+        fen += char('0' + rank_of(pos.ep));
     } else {
         fen += '-';
     }
-    fen += ' ' + std::to_string(fifty) + ' ' + std::to_string(1 + hply / 2);
+    fen += ' ' + std::to_string(pos.fifty) + ' ' + std::to_string(1 + pos.hply / 2);
     return fen;
 }

@@ -70,8 +70,8 @@ double expectedscore(double s, double k) {
 // setboard and the counters a search or evaluation starts from.
 static bool setposition(const std::string &fen) {
     if (!setboard(fen.c_str())) return false;
-    ply = hply = fifty = 0;
-    first_move[0] = 0;
+    pos.ply = pos.hply = pos.fifty = 0;
+    pos.first_move[0] = 0;
     computephase();
     return true;
 }
@@ -96,7 +96,7 @@ std::string quietfen(const std::string &fen) {
 bool whiteeval(const std::string &fen, int *score) {
     if (!setposition(fen)) return false;
     const int e = eval(0);
-    *score = side == WHITE ? e : -e;
+    *score = pos.side == WHITE ? e : -e;
     return true;
 }
 

@@ -36,8 +36,8 @@ int main(int argc, char **argv) {
 
     perftsetup();
     if (!setboard(fen)) return usage();
-    ply = hply = fifty = 0;
-    first_move[0] = 0;
+    pos.ply = pos.hply = pos.fifty = 0;
+    pos.first_move[0] = 0;
     const uint64_t total = divide ? perftdivide(int(depth), bulk) : count(int(depth));
     printf("%llu\n", static_cast<unsigned long long>(total));
     return 0;

@@ -125,7 +125,7 @@ int resolveworker(int index, int, int out, void *arg) {
         const std::string fen = quietfen(r.records[i].fen);
         x.ok = whiteeval(fen, &x.score);
         for (int s = 0; s < 64 && x.ok; ++s)
-            x.codes[s] = codeof(board[square_at(s % 8, 8 - s / 8)]); // s = 0 is a8
+            x.codes[s] = codeof(pos.board[square_at(s % 8, 8 - s / 8)]); // s = 0 is a8
         if (x.ok) readindices(&x);
         share.push_back(x);
     }

@@ -15,7 +15,7 @@ constexpr int NOISY = MF_CAPTURE | MF_ENPASSANT | MF_PROMOTE;
 static bool insufficientmaterial() {
     int minors = 0;
     for (int c = 0; c < 2; ++c) {
-        const int8_t *n = piece_count[c];
+        const int8_t *n = pos.piece_count[c];
         if (n[WHITE_PAWN] + n[BLACK_PAWN] + n[ROOK] + n[QUEEN] > 0) return false;
         minors += n[KNIGHT] + n[BISHOP];
     }
@@ -27,21 +27,23 @@ static double ruledresult() {
     if (insufficientmaterial()) return 0.5;
     if (!gameover(1)) return -1;
     move moves[MOVES_PER_PLY];
-    if (legalmoves(moves) == 0 && in_check[side][0]) return side == WHITE ? 0.0 : 1.0;
+    if (legalmoves(moves) == 0 && pos.in_check[pos.side][0]) return pos.side == WHITE ? 0.0 : 1.0;
     return 0.5;
 }
 
 // The quiescence score of the position from White's point of view.
 static int whitescore() {
-    ply = 0;
+    pos.ply = 0;
     checkcondition();
     const int s = quiesce(-MATE, MATE);
-    return side == WHITE ? s : -s;
+    return pos.side == WHITE ? s : -s;
 }
 
 // The score of the last iteration think() completed, from the side to move's view.
 static int last_score;
-static void keepscore(const iteration_report &r) { last_score = r.score; }
+static void keepscore(const iteration_report &r) {
+    last_score = r.score;
+}
 static const thinking_output SCORE_OUTPUT = {nullptr, keepscore};
 
 double playgame(const char *opening, uint64_t seed, const game_settings &s,
@@ -58,7 +60,7 @@ double playgame(const char *opening, uint64_t seed, const game_settings &s,
     int decided_plies = 0, last_sign = 0;
     for (int played = 0;; ++played) {
         double result = ruledresult();
-        if (result < 0 && (played >= s.max_plies || hply >= MAX_GAME_PLY - 1)) result = 0.5;
+        if (result < 0 && (played >= s.max_plies || pos.hply >= MAX_GAME_PLY - 1)) result = 0.5;
         if (result >= 0) return result;
         max_depth = s.depth;
         unlimitedclock();
@@ -66,10 +68,10 @@ double playgame(const char *opening, uint64_t seed, const game_settings &s,
         last_score = 0;
         const move best = think(SCORE_OUTPUT, 0);
         node_limit = 0;
-        ply = 0;
+        pos.ply = 0;
         checkcondition();
-        if (played >= s.skip_plies && !in_check[side][0] && !(move_flags(best) & NOISY))
-            out->push_back({positionfen(), side == WHITE ? last_score : -last_score});
+        if (played >= s.skip_plies && !pos.in_check[pos.side][0] && !(move_flags(best) & NOISY))
+            out->push_back({positionfen(), pos.side == WHITE ? last_score : -last_score});
         if (best == 0 || !makemove(best)) return 0.5; // cannot happen after a legal-move test
         const int w = whitescore();
         const int sign = w >= s.win_score ? 1 : w <= -s.win_score ? -1 : 0;

@@ -117,18 +117,18 @@ void engine_setup(const char *ini_text) {
 
 void setup_position(const char *fen) {
     ASSERT_EQ(setboard(fen), 1) << fen;
-    ply = hply = fifty = 0;
-    first_move[0] = 0;
+    pos.ply = pos.hply = pos.fifty = 0;
+    pos.first_move[0] = 0;
 }
 
 std::vector<move> legalmoves() {
-    ply = 0;
+    pos.ply = 0;
     genmoves();
     checkcondition();
     std::vector<move> legal;
-    for (int i = first_move[0]; i < first_move[1]; ++i)
-        if (makemove(move_stack[i].m)) {
-            legal.push_back(move_stack[i].m);
+    for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i)
+        if (makemove(pos.move_stack[i].m)) {
+            legal.push_back(pos.move_stack[i].m);
             unmakemove();
         }
     return legal;
@@ -139,7 +139,7 @@ bool playable(const char *fen, const std::vector<std::string> &moves) {
     setup_position(fen);
     for (auto &text : moves) {
         move m = parsemove(text.c_str());
-        ply = 0;
+        pos.ply = 0;
         checkcondition();
         if (m == 0 || !makemove(m)) return false;
     }
@@ -239,16 +239,16 @@ run_result run_binary(const std::string &bin, const std::vector<std::string> &ar
 
 snapshot take_snapshot() {
     snapshot s;
-    memcpy(s.board, board, sizeof board);
-    memcpy(s.list, piece_list, sizeof piece_list);
-    s.side = side, s.xside = xside, s.ply = ply, s.hply = hply, s.fifty = fifty;
-    s.ep = ep, s.castle = castle, s.castled = castled;
-    memcpy(s.first_pawn, first_pawn, sizeof first_pawn);
-    s.hash = hash_key;
-    memcpy(s.occupied, occupied, sizeof occupied);
-    memcpy(s.pawns, pawns, sizeof pawns);
-    memcpy(s.material, material, sizeof material);
-    memcpy(s.piece_count, piece_count, sizeof piece_count);
+    memcpy(s.board, pos.board, sizeof pos.board);
+    memcpy(s.list, pos.piece_list, sizeof pos.piece_list);
+    s.side = pos.side, s.xside = pos.xside, s.ply = pos.ply, s.hply = pos.hply, s.fifty = pos.fifty;
+    s.ep = pos.ep, s.castle = pos.castle, s.castled = pos.castled;
+    memcpy(s.first_pawn, pos.first_pawn, sizeof pos.first_pawn);
+    s.hash = pos.hash_key;
+    memcpy(s.occupied, pos.occupied, sizeof pos.occupied);
+    memcpy(s.pawns, pos.pawns, sizeof pos.pawns);
+    memcpy(s.material, pos.material, sizeof pos.material);
+    memcpy(s.piece_count, pos.piece_count, sizeof pos.piece_count);
     return s;
 }
 
