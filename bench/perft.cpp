@@ -29,9 +29,9 @@ void BM_Perft(benchmark::State &state, const char *fen, int depth) {
     setup(fen);
     uint64_t made = 0;
     for (auto _ : state) {
-        nodes = 0;
+        searcher.nodes = 0;
         perft(depth);
-        made += nodes;
+        made += searcher.nodes;
     }
     state.SetItemsProcessed(int64_t(made));
     state.counters["moves_made_per_s"] =

@@ -123,7 +123,7 @@ void BM_OrderSuite(benchmark::State &state) {
             const auto t0 = std::chrono::steady_clock::now();
             think(SILENT_OUTPUT, 0);
             seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            sum += nodes;
+            sum += searcher.nodes;
         }
         state.SetIterationTime(seconds);
     }
@@ -152,10 +152,10 @@ struct depth_run {
 int depthintime(const char *fen, int ms) {
     setfixeddepth(fen, MAX_PLY - 1);
     time_budget = ms;
-    time_mode = TIME_PER_MOVE;
+    searcher.time_mode = TIME_PER_MOVE;
     game_clock.move_time = ms;
     think(SILENT_OUTPUT, 0);
-    return last_depth - 1;
+    return searcher.last_depth - 1;
 }
 
 // The seconds a fixed-depth thinking on fen takes.

@@ -5,18 +5,9 @@
 #include "search/threads.h"
 #include "search/timeman.h"
 
-PER_SEARCHER uint64_t nodes;
 int time_budget;
-PER_SEARCHER int time_mode;
-PER_SEARCHER int stop_search;
-PER_SEARCHER int pondering;
 uint32_t search_start;
 uint64_t node_limit;
-PER_SEARCHER int sel_depth;
-
-PER_SEARCHER uint32_t check_mask;
-PER_SEARCHER uint64_t check_us, longest_gap_us;
-
 
 // The deadline is search_start + search_limit; measuring the elapsed time keeps the comparison
 // right when the 32-bit clock wraps during a thinking.
@@ -28,11 +19,11 @@ static inline int timeup(uint64_t now_us) {
 // looks at standard input, and any line waiting there ends it.
 static inline int inputstop() {
     if (inputhandled()) return pollinput();
-    return cfg::thinking_on_opponent_time && pondering && inputready();
+    return cfg::thinking_on_opponent_time && searcher.pondering && inputready();
 }
 
 static inline int stop() {
-    stop_search = 1;
+    searcher.stop_search = 1;
     return 1;
 }
 
@@ -43,18 +34,18 @@ uint32_t nextcheckmask(uint32_t mask, uint64_t gap_us) {
 }
 
 void checkeverynode() {
-    check_mask = 0;
-    check_us = clock_us();
-    longest_gap_us = 0;
+    searcher.check_mask = 0;
+    searcher.check_us = clock_us();
+    searcher.longest_gap_us = 0;
 }
 
 // The clock read at this check, the interval paced by the gap since the last one.
 static uint64_t pacechecks() {
     const uint64_t now = clock_us();
-    const uint64_t gap = now - check_us;
-    check_mask = nextcheckmask(check_mask, gap);
-    longest_gap_us = gap > longest_gap_us ? gap : longest_gap_us;
-    check_us = now;
+    const uint64_t gap = now - searcher.check_us;
+    searcher.check_mask = nextcheckmask(searcher.check_mask, gap);
+    searcher.longest_gap_us = gap > searcher.longest_gap_us ? gap : searcher.longest_gap_us;
+    searcher.check_us = now;
     return now;
 }
 
@@ -62,9 +53,9 @@ int stopdue() {
     const uint64_t now = pacechecks();
     // A helper answers to the main searcher alone, which keeps the clock and reads the input.
     if (searcher_index) return helperstopdue() ? stop() : 0;
-    const bool polled = (nodes & (POLL_INTERVAL - 1)) == 0;
-    if ((polled || pondering) && inputstop()) return stop();
+    const bool polled = (searcher.nodes & (POLL_INTERVAL - 1)) == 0;
+    if ((polled || searcher.pondering) && inputstop()) return stop();
     if (timeup(now)) return stop();
-    if (polled && node_limit && nodes + helpernodes() >= node_limit) return stop();
+    if (polled && node_limit && searcher.nodes + helpernodes() >= node_limit) return stop();
     return 0;
 }

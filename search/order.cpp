@@ -4,15 +4,6 @@
 
 #include "search/picker.h"
 
-PER_SEARCHER int history[256][256];
-PER_SEARCHER int16_t continuation[2][CONTINUATION_KEYS][CONTINUATION_KEYS];
-PER_SEARCHER killer_record killers[MAX_PLY];
-PER_SEARCHER move countermove[64][64][256];
-PER_SEARCHER move pv[MAX_PLY][MAX_PLY];
-PER_SEARCHER int pv_length[MAX_PLY];
-PER_SEARCHER move last_pv[MAX_PLY];
-PER_SEARCHER int follow_pv;
-
 // History gravity: the bound, and the bonus of a cutoff at depth d, 16 d² up to 1600.
 constexpr int HISTORY_LIMIT = 16384, GRAVITY_BONUS_SCALE = 16, GRAVITY_MAX_BONUS = 1600;
 
@@ -41,7 +32,7 @@ static void continuationupdate(const continuation_rows &rows, move m, int bonus)
 
 void updateorder(move m, int depth) {
     if (!quietmove(m)) return;
-    int &h = history[move_from(m)][move_to(m)];
+    int &h = searcher.history[move_from(m)][move_to(m)];
     if (sel.history_gravity) {
         gravitate(h, gravitybonus(depth));
     } else {
@@ -52,7 +43,7 @@ void updateorder(move m, int depth) {
     }
     continuationupdate(continuationrows(), m, gravitybonus(depth));
     if (pos.hply > 0 && pos.game_history[pos.hply - 1].move) countermoveslot() = m;
-    killer_record &k = killers[pos.ply];
+    killer_record &k = searcher.killers[pos.ply];
     if (m == k.first) {
         if (k.first_hits < INT_MAX) ++k.first_hits;
     } else if (m == k.second) {
@@ -71,7 +62,7 @@ void penalisequiets(const move *tried, int count, int depth) {
     const int malus = depth * depth, pull = gravitybonus(depth);
     const continuation_rows rows = continuationrows();
     for (int i = 0; i < count; ++i) {
-        int &h = history[move_from(tried[i])][move_to(tried[i])];
+        int &h = searcher.history[move_from(tried[i])][move_to(tried[i])];
         if (sel.history_gravity)
             gravitate(h, -pull);
         else
@@ -81,16 +72,16 @@ void penalisequiets(const move *tried, int count, int depth) {
 }
 
 void clearorder() {
-    memset(history, 0, sizeof history);
+    memset(searcher.history, 0, sizeof searcher.history);
     // Without the key nothing reads or writes the 1 MB table.
-    if (sel.continuation_history) memset(continuation, 0, sizeof continuation);
-    memset(static_cast<void *>(killers), 0, sizeof killers);
+    if (sel.continuation_history) memset(searcher.continuation, 0, sizeof searcher.continuation);
+    memset(static_cast<void *>(searcher.killers), 0, sizeof searcher.killers);
     // Only made moves index the table, and their flags are the generator's: a twentieth of the
     // table's 4 MB is all a thinking can have written.
-    for (auto &from : countermove)
+    for (auto &from : searcher.countermove)
         for (auto &to : from)
             for (const uint8_t flags : generated_flags) to[flags] = 0;
-    memset(pv, 0, sizeof pv);
-    memset(pv_length, 0, sizeof pv_length);
-    memset(last_pv, 0, sizeof last_pv);
+    memset(searcher.pv, 0, sizeof searcher.pv);
+    memset(searcher.pv_length, 0, sizeof searcher.pv_length);
+    memset(searcher.last_pv, 0, sizeof searcher.last_pv);
 }

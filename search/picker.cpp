@@ -6,8 +6,6 @@
 
 #include <emmintrin.h>
 
-PER_SEARCHER int32_t pick_keys[MOVE_STACK_SIZE];
-
 namespace {
 
 // The key of an entry the current stage does not hand out: below every history and every
@@ -57,7 +55,7 @@ inline move countermovehere() {
 // below INT_MAX since a history without gravity may stand there.
 inline int32_t historyscore(const continuation_rows &c, move m) {
     const int from = move_from(m), to = move_to(m);
-    long long s = history[from][to];
+    long long s = searcher.history[from][to];
     const int key = continuationkey(pos.board[from].piece, to);
     for (const int16_t *row : c.rows)
         if (row) s += row[key];
@@ -73,7 +71,7 @@ move move_picker::tofront(int i) {
     const move_entry chosen = pos.move_stack[i];
     pos.move_stack[i] = pos.move_stack[n];
     pos.move_stack[n] = chosen;
-    std::swap(pick_keys[i], pick_keys[n]);
+    std::swap(searcher.pick_keys[i], searcher.pick_keys[n]);
     return chosen.m;
 }
 
@@ -86,8 +84,8 @@ int move_picker::finduntried(move m) const {
 // The first untried entry of the highest key, or -1 when every key left is SET_ASIDE: two passes
 // over the compact keys, four at a time, since these scans are the picker's largest cost.
 int move_picker::bestkey() const {
-    const int32_t best = highestkey(pick_keys, next, end);
-    return best == SET_ASIDE ? -1 : firstwith(pick_keys, next, end, best);
+    const int32_t best = highestkey(searcher.pick_keys, next, end);
+    return best == SET_ASIDE ? -1 : firstwith(searcher.pick_keys, next, end, best);
 }
 
 // The capture stage's keys: with see_ordering every capture and promotion by its generator
@@ -97,7 +95,7 @@ void move_picker::keycaptures() {
     for (int i = next; i < end; ++i) {
         const move_entry &e = pos.move_stack[i];
         const bool candidate = sel.see_ordering ? !quietmove(e.m) : e.score > -1;
-        pick_keys[i] = candidate ? e.score : SET_ASIDE;
+        searcher.pick_keys[i] = candidate ? e.score : SET_ASIDE;
     }
 }
 
@@ -108,7 +106,7 @@ int move_picker::bestcapture() {
         const int at = bestkey();
         if (at < 0 || !sel.see_ordering || !losingcapture(pos.move_stack[at])) return at;
         pos.move_stack[at].score = BAD_CAPTURE;
-        pick_keys[at] = SET_ASIDE;
+        searcher.pick_keys[at] = SET_ASIDE;
     }
 }
 
@@ -125,7 +123,7 @@ void move_picker::scorequiets() {
         // A losing capture set aside scores below every quiet move, whose history may be
         // negative under gravity.
         const move_entry &e = pos.move_stack[i];
-        pick_keys[i] = e.score == BAD_CAPTURE ? SET_ASIDE : historyscore(rows, e.m);
+        searcher.pick_keys[i] = e.score == BAD_CAPTURE ? SET_ASIDE : historyscore(rows, e.m);
     }
 }
 
@@ -163,12 +161,12 @@ move move_picker::pick() {
         end = pos.first_move[pos.ply + 1];
         if (end == next) return 0;
         stage = pick_stage::table;
-        if (follow_pv && last_pv[pos.ply]) {
-            if ((i = finduntried(last_pv[pos.ply])) >= 0) {
-                pv_move = last_pv[pos.ply];
+        if (searcher.follow_pv && searcher.last_pv[pos.ply]) {
+            if ((i = finduntried(searcher.last_pv[pos.ply])) >= 0) {
+                pv_move = searcher.last_pv[pos.ply];
                 return tofront(i);
             }
-            follow_pv = 0;
+            searcher.follow_pv = 0;
         }
         [[fallthrough]];
     case pick_stage::table:
@@ -199,7 +197,7 @@ move move_picker::pick() {
     }
         [[fallthrough]];
     case pick_stage::killer1: {
-        const move k = killers[pos.ply].first;
+        const move k = searcher.killers[pos.ply].first;
         if (k && (i = finduntried(k)) >= 0) {
             stage = pick_stage::killer2;
             return tofront(i);
@@ -208,7 +206,7 @@ move move_picker::pick() {
         [[fallthrough]];
     case pick_stage::killer2: {
         stage = pick_stage::quiet_scores;
-        const move k = killers[pos.ply].second;
+        const move k = searcher.killers[pos.ply].second;
         if (k && (i = finduntried(k)) >= 0) return tofront(i);
     }
         [[fallthrough]];

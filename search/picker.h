@@ -13,7 +13,7 @@ constexpr int32_t BAD_CAPTURE = INT32_MIN;
 // move (not the game's start or a null move).
 inline move &countermoveslot() {
     const move prev = pos.game_history[pos.hply - 1].move;
-    return countermove[sq64[move_from(prev)]][sq64[move_to(prev)]][move_flags(prev)];
+    return searcher.countermove[sq64[move_from(prev)]][sq64[move_to(prev)]][move_flags(prev)];
 }
 
 // The continuation rows of the current position: after the opponent's last move and after our
@@ -31,7 +31,7 @@ inline continuation_rows continuationrows() {
         const hist_rec &h = pos.game_history[pos.hply - back];
         if (h.move)
             r.rows[back - 1] =
-                continuation[pos.side][continuationkey(h.moved_piece, move_to(h.move))];
+                searcher.continuation[pos.side][continuationkey(h.moved_piece, move_to(h.move))];
     }
     return r;
 }

@@ -43,7 +43,7 @@ static bool searchcapture(int i, int &alpha, int beta, bool skip_losing, bool &a
     if (!networkon()) evalprefetch();
     const int s = -quiesce(-beta, -alpha);
     unmakemove();
-    if (stop_search) {
+    if (searcher.stop_search) {
         alpha = 0;
         return true;
     }
@@ -109,7 +109,7 @@ static int quiescethroughtable(int alpha, int beta) {
     int score;
     if (probe(bucket, 0, alpha, beta, hit, score)) return score;
     const int s = standorcapture(alpha, beta);
-    if (stop_search) return s;
+    if (searcher.stop_search) return s;
     const uint8_t bound = s >= beta ? TT_LOWER : s > alpha ? TT_EXACT : TT_UPPER;
     // A node that fails low may return its stand pat when no capture can reach alpha, though a
     // capture may still gain: only alpha bounds its value from above.
@@ -119,7 +119,7 @@ static int quiescethroughtable(int alpha, int beta) {
 
 int quiesce(int alpha, int beta) {
     if (stoptest()) return 0;
-    pv_length[pos.ply] = pos.ply;
+    searcher.pv_length[pos.ply] = pos.ply;
     if (pos.ply > MAX_PLY - 2) return eval(1);
     return sel.quiesce_table && tt_on ? quiescethroughtable(alpha, beta)
                                       : standorcapture(alpha, beta);

@@ -33,11 +33,11 @@ bool probe(uint32_t bucket, int depth, int &alpha, int &beta, const tt_entry *&h
         return false;
     case TT_EXACT:
         if (e.move && validmove(e.move)) {
-            pv[pos.ply][pos.ply] = e.move;
-            if (pv_length[pos.ply + 1] != 0) {
-                for (int k = pos.ply + 1; k < pv_length[pos.ply + 1]; ++k)
-                    pv[pos.ply][k] = pv[pos.ply + 1][k];
-                pv_length[pos.ply] = pv_length[pos.ply + 1];
+            searcher.pv[pos.ply][pos.ply] = e.move;
+            if (searcher.pv_length[pos.ply + 1] != 0) {
+                for (int k = pos.ply + 1; k < searcher.pv_length[pos.ply + 1]; ++k)
+                    searcher.pv[pos.ply][k] = searcher.pv[pos.ply + 1][k];
+                searcher.pv_length[pos.ply] = searcher.pv_length[pos.ply + 1];
             }
         }
         break;
@@ -60,30 +60,20 @@ constexpr int SINGULAR_MIN_DEPTH = 8, SINGULAR_ENTRY_SLACK = 3, SINGULAR_PLY_FAC
 // Quiet moves a node remembers for the history malus; a node rarely tries more.
 constexpr int MAX_TRIED_QUIETS = 64;
 
-// The game record index of the first position after the latest null move on the line:
-// repetitions are not looked for across a pass.
-PER_SEARCHER int null_floor;
-// Set while a null move's cut is verified: no null move in that search.
-PER_SEARCHER bool null_verifying;
-// With improving, each ply's static evaluation (NO_EVAL in check): a node compares its own
-// with the one two plies up, where the same side was to move.
+// A ply's static evaluation in check.
 constexpr int NO_EVAL = INT_MIN;
-PER_SEARCHER int static_eval[MAX_PLY];
-// The move a singular test leaves out at its ply (0: none), and the iteration's depth.
-PER_SEARCHER move excluded[MAX_PLY];
-PER_SEARCHER int root_depth;
 
 // Repetitions: near the root a position must have occurred twice before, deeper once since
 // the last irreversible move. Only positions with the same side to move are compared.
 inline int repetition() {
     if (pos.ply <= 3) {
         int seen = 0;
-        for (int i = pos.hply - 2; i >= null_floor; i -= 2)
+        for (int i = pos.hply - 2; i >= searcher.null_floor; i -= 2)
             if (pos.game_history[i].hash == pos.hash_key) ++seen;
         return seen >= 2;
     }
     int oldest = pos.hply - pos.fifty > 0 ? pos.hply - pos.fifty : 0;
-    if (oldest < null_floor) oldest = null_floor;
+    if (oldest < searcher.null_floor) oldest = searcher.null_floor;
     for (int i = pos.hply - 2; i >= oldest; i -= 2)
         if (pos.game_history[i].hash == pos.hash_key) return 1;
     return 0;
@@ -151,26 +141,26 @@ inline int nullreduction(int depth, int e, int beta) {
 bool nullmovecut(int beta, int depth, int e, int &score) {
     const int r = nullreduction(depth, e, beta);
     const int nd = depth - 1 - r > 0 ? depth - 1 - r : 0;
-    const int floor = null_floor, following = follow_pv;
+    const int floor = searcher.null_floor, following = searcher.follow_pv;
     // The child's move list starts where this node's, not yet generated, would.
     pos.first_move[pos.ply + 1] = pos.first_move[pos.ply];
     makenull();
-    null_floor = pos.hply;
-    follow_pv = 0;
+    searcher.null_floor = pos.hply;
+    searcher.follow_pv = 0;
     int s = -search(-beta, -beta + 1, nd);
     unmakenull();
-    null_floor = floor;
-    follow_pv = following;
+    searcher.null_floor = floor;
+    searcher.follow_pv = following;
     score = 0;
-    if (stop_search) return true;
+    if (searcher.stop_search) return true;
     if (s < beta) return false;
     // A mate found by passing proves nothing about the moves.
     if (s > MATE_BOUND) s = beta;
     if (sel.null_verify_depth && depth >= sel.null_verify_depth) {
-        null_verifying = true;
+        searcher.null_verifying = true;
         const int v = search(beta - 1, beta, nd);
-        null_verifying = false;
-        if (stop_search) return true;
+        searcher.null_verifying = false;
+        if (searcher.stop_search) return true;
         if (v < beta) return false;
     }
     score = s;
@@ -190,7 +180,7 @@ bool staticprune(int alpha, int beta, int depth, bool improving, int &score) {
         score = e;
         return true;
     }
-    if (sel.null_move && depth >= NULL_MIN_DEPTH && e >= beta && !null_verifying &&
+    if (sel.null_move && depth >= NULL_MIN_DEPTH && e >= beta && !searcher.null_verifying &&
         pos.game_history[pos.hply - 1].move && pieces() >= sel.null_min_pieces)
         return nullmovecut(beta, depth, e, score);
     return false;
@@ -200,9 +190,9 @@ bool staticprune(int alpha, int beta, int depth, bool improving, int &score) {
 bool improvingnode() {
     if (!sel.improving) return false;
     const int e = pos.in_check[pos.side][pos.ply] ? NO_EVAL : eval(1);
-    static_eval[pos.ply] = e;
-    return pos.ply >= 2 && e != NO_EVAL && static_eval[pos.ply - 2] != NO_EVAL &&
-           e > static_eval[pos.ply - 2];
+    searcher.static_eval[pos.ply] = e;
+    return pos.ply >= 2 && e != NO_EVAL && searcher.static_eval[pos.ply - 2] != NO_EVAL &&
+           e > searcher.static_eval[pos.ply - 2];
 }
 
 inline bool nomatescore(int alpha) {
@@ -217,8 +207,8 @@ bool razor(int alpha, int beta, int depth, int &score) {
         return false;
     if (eval(1) + sel.razoring_margin * depth > alpha) return false;
     const int s = quiesce(alpha, beta);
-    score = stop_search ? 0 : s;
-    return stop_search || s <= alpha;
+    score = searcher.stop_search ? 0 : s;
+    return searcher.stop_search || s <= alpha;
 }
 
 // Futility of the quiet moves: at a null-window node near the leaves whose evaluation plus a
@@ -248,12 +238,12 @@ inline int reduction(int depth, int legal, int nd, int score, bool improving) {
 int searchmove(int alpha, int beta, int nd, int r, bool pvs) {
     if (r > 0) {
         const int s = -search(-alpha - 1, -alpha, nd - r);
-        if (stop_search) return 0;
+        if (searcher.stop_search) return 0;
         if (s <= alpha) return s;
     }
     if (!pvs) return -search(-beta, -alpha, nd);
     const int s = -search(-alpha - 1, -alpha, nd);
-    if (stop_search) return 0;
+    if (searcher.stop_search) return 0;
     if (alpha < s && s < beta) return -search(-beta, -alpha, nd);
     return s;
 }
@@ -286,19 +276,19 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
     move tried_quiets[MAX_TRIED_QUIETS];
     int quiet_count = 0;
     move best = 0;
-    int bound = TT_UPPER, legal = 0, i = Root ? root_first : 0;
+    int bound = TT_UPPER, legal = 0, i = Root ? searcher.root_first : 0;
     bool searched = false, pvs = false;
     move_picker picker(hit);
     for (;;) {
         move m;
         if constexpr (Root) {
-            if (i >= root_count) break;
-            m = root_moves[i++].move;
+            if (i >= searcher.root_count) break;
+            m = searcher.root_moves[i++].move;
             rootprogress(depth, m, i);
         } else if ((m = picker.pick()) == 0) {
             break;
         }
-        if (!Root && m == excluded[pos.ply]) continue;
+        if (!Root && m == searcher.excluded[pos.ply]) continue;
         const bool late = !Root && picker.latequiet();
         const int score = late ? picker.quietscore() : 0;
         // The quiet stage goes by falling score: once one late move is pruned so, all are.
@@ -324,10 +314,10 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
         const int s = searchmove(alpha, beta, m == extended ? nd + 1 : nd, r, pvs);
         unmakemove();
         if constexpr (Root) {
-            root_moves[i - 1].subtree_nodes = nodes - before;
-            before = nodes;
+            searcher.root_moves[i - 1].subtree_nodes = searcher.nodes - before;
+            before = searcher.nodes;
         }
-        if (stop_search) return 0;
+        if (searcher.stop_search) return 0;
         searched = true;
         // With pvs_after_first the moves after the first are tried on a null window even
         // while none has raised alpha: most fail low, and proving that is cheaper.
@@ -338,7 +328,7 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
         if (s >= beta) {
             updateorder(m, depth);
             if (sel.history_malus && quietmove(m)) penalisequiets(tried_quiets, quiet_count, depth);
-            if (!Root && tt_on && !excluded[pos.ply])
+            if (!Root && tt_on && !searcher.excluded[pos.ply])
                 ttstore(bucket, scoretotable(s), depth, TT_LOWER, m);
             return s;
         }
@@ -350,8 +340,9 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
         pvs = true;
     }
     // Left without the excluded move, the node has nothing else: that move is singular.
-    if (!searched) return !Root && excluded[pos.ply] ? alpha : evading ? pos.ply - MATE : 0;
-    if (!Root && tt_on && !excluded[pos.ply])
+    if (!searched)
+        return !Root && searcher.excluded[pos.ply] ? alpha : evading ? pos.ply - MATE : 0;
+    if (!Root && tt_on && !searcher.excluded[pos.ply])
         ttstore(bucket, scoretotable(alpha), depth, bound, best);
     return alpha;
 }
@@ -364,18 +355,18 @@ move singularmove(const tt_entry *hit, int depth, uint32_t bucket) {
     // Read now: the prunings since the lookup may have stored into the slot.
     const tt_record e = ttread(*hit);
     if (e.key != pos.hash_key || !e.move || e.bound == TT_UPPER ||
-        e.depth < depth - SINGULAR_ENTRY_SLACK || pos.ply >= SINGULAR_PLY_FACTOR * root_depth ||
-        !validmove(e.move))
+        e.depth < depth - SINGULAR_ENTRY_SLACK ||
+        pos.ply >= SINGULAR_PLY_FACTOR * searcher.root_depth || !validmove(e.move))
         return 0;
     const int tt_score = scorefromtable(e.score);
     if (!nomatescore(tt_score)) return 0;
     const int singular_beta = tt_score - sel.singular_margin * depth;
     const move candidate = e.move;
-    excluded[pos.ply] = candidate;
+    searcher.excluded[pos.ply] = candidate;
     const int s = moveloop<false>(singular_beta - 1, singular_beta, (depth - 1) / 2, nullptr,
                                   bucket, 0, false, 0);
-    excluded[pos.ply] = 0;
-    return !stop_search && s < singular_beta ? candidate : 0;
+    searcher.excluded[pos.ply] = 0;
+    return !searcher.stop_search && s < singular_beta ? candidate : 0;
 }
 
 } // namespace
@@ -383,7 +374,7 @@ move singularmove(const tt_entry *hit, int depth, uint32_t bucket) {
 int search(int alpha, int beta, int depth) {
     if (depth <= 0) return quiesce(alpha, beta);
     if (stoptest()) return 0;
-    pv_length[pos.ply] = pos.ply;
+    searcher.pv_length[pos.ply] = pos.ply;
     const uint32_t bucket = fetchbucket();
     if (drawn()) return 0;
     if (pos.ply > MAX_PLY - 2) return beta;
@@ -398,15 +389,15 @@ int search(int alpha, int beta, int depth) {
     // Internal iterative reduction: without a table move the ordering is poor, so go shallower.
     if (sel.iir && depth >= IIR_MIN_DEPTH && !(hit && ttmove(*hit))) --depth;
     const move extended = singularmove(hit, depth, bucket);
-    if (stop_search) return 0;
+    if (searcher.stop_search) return 0;
     return moveloop<false>(alpha, beta, depth, hit, bucket, 0, improving, extended);
 }
 
 int searchroot(int alpha, int beta, int depth) {
-    const uint64_t before = nodes;
+    const uint64_t before = searcher.nodes;
     if (stoptest()) return 0;
-    pv_length[0] = 0;
-    root_depth = depth;
+    searcher.pv_length[0] = 0;
+    searcher.root_depth = depth;
     improvingnode(); // the root's evaluation is what its grandchildren compare theirs with
     return moveloop<true>(alpha, beta, depth, nullptr, 0, before, false, 0);
 }

@@ -154,9 +154,9 @@ void positionreset() {
     pos.first_move[0] = 0;
     pos.hply = 0;
     pos.fifty = 0;
-    nodes = 0;
-    max_depth = MAX_PLY;
+    searcher.nodes = 0;
+    searcher.max_depth = MAX_PLY;
     if (cfg::use_transposition && transposition_table) ttclear();
-    for (move &m : last_pv) m = 0;
+    for (move &m : searcher.last_pv) m = 0;
     evalcacheclear();
 }

@@ -11,11 +11,6 @@
 #include "search/threads.h"
 #include "search/timeman.h"
 
-PER_SEARCHER root_entry root_moves[MOVES_PER_PLY];
-PER_SEARCHER int root_count;
-PER_SEARCHER int max_depth;
-PER_SEARCHER int last_depth;
-PER_SEARCHER int root_first;
 move root_only[MOVES_PER_PLY];
 int root_only_count;
 int multipv = 1;
@@ -49,10 +44,12 @@ template <class T, class Key> static void sortdescending(T *a, int n, Key key) {
     }
 }
 static void sortbyscore() {
-    sortdescending(root_moves, root_count, [](const root_entry &e) { return e.score; });
+    sortdescending(searcher.root_moves, searcher.root_count,
+                   [](const root_entry &e) { return e.score; });
 }
 static void sortbysubtree() {
-    sortdescending(root_moves, root_count, [](const root_entry &e) { return e.subtree_nodes; });
+    sortdescending(searcher.root_moves, searcher.root_count,
+                   [](const root_entry &e) { return e.subtree_nodes; });
 }
 
 static bool allowedatroot(move m) {
@@ -63,13 +60,13 @@ static bool allowedatroot(move m) {
 // The legal root moves in generation order (those searchmoves allows), each scored by a
 // quiescence search.
 static void buildroot() {
-    root_count = 0;
+    searcher.root_count = 0;
     for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i) {
         const move m = pos.move_stack[i].m;
         if (!allowedatroot(m) || !makemove(m)) continue;
         const int score = stoptest() ? 0 : -quiesce(-MATE, MATE);
         unmakemove();
-        root_moves[root_count++] = {m, score, 0};
+        searcher.root_moves[searcher.root_count++] = {m, score, 0};
     }
     sortbyscore();
 }
@@ -80,7 +77,7 @@ static bool quietover() {
 
 // Whether the thinking ranks several lines (MultiPV) rather than searching for one.
 static bool ranking() {
-    return multipv > 1 && root_count > 1;
+    return multipv > 1 && searcher.root_count > 1;
 }
 
 void rootprogress(int depth, move m, int number) {
@@ -99,17 +96,17 @@ static int linelength(const move *line) {
 // the last depth's line, which the depth no longer holds to.
 static void reportfail(int d, int s, bool high) {
     if (!reporting || !reporting->fail || !quietover()) return;
-    const move *line = high ? &root_current : last_pv;
-    reporting->fail({d, sel_depth, s, clock_ms() - search_start, nodes + helpernodes(), line,
-                     high ? 1 : linelength(last_pv), ranking() ? 1 : 0,
-                     high ? score_bound::lower : score_bound::upper});
+    const move *line = high ? &root_current : searcher.last_pv;
+    reporting->fail({d, searcher.sel_depth, s, clock_ms() - search_start,
+                     searcher.nodes + helpernodes(), line, high ? 1 : linelength(searcher.last_pv),
+                     ranking() ? 1 : 0, high ? score_bound::lower : score_bound::upper});
 }
 
 // The root at depth d on the window (alpha, beta), its fail reported: the score.
 static int searchwindow(int d, int alpha, int beta) {
-    follow_pv = 1;
+    searcher.follow_pv = 1;
     const int s = searchroot(alpha, beta, d);
-    if (stop_search) return s;
+    if (searcher.stop_search) return s;
     // A window open to the mate bound on the side it failed did not fail: nothing lies beyond.
     if (s >= beta && beta < MATE)
         reportfail(d, s, true);
@@ -157,24 +154,24 @@ static void readyroot() {
     genmoves();
     buildroot();
     readyrootaccumulator();
-    nodes = 0;
-    sel_depth = 0;
+    searcher.nodes = 0;
+    searcher.sel_depth = 0;
 }
 
 // One iteration of depth d, searched again as the window asks; false when stopped. alpha and
 // beta hold the next iteration's window on return, s the score.
 static bool iterate(int d, int &alpha, int &beta, int &s) {
     s = searchwindow(d, alpha, beta);
-    if (stop_search) return false;
+    if (searcher.stop_search) return false;
     if (sel.aspiration_growth) {
         for (int delta = aspirationstart(); widenwindow(s, &alpha, &beta, &delta);) {
             s = searchwindow(d, alpha, beta);
-            if (stop_search) return false;
+            if (searcher.stop_search) return false;
         }
         nextwindow(s, &alpha, &beta);
     } else if (nextwindow(s, &alpha, &beta)) {
         s = searchwindow(d, -MATE, MATE);
-        if (stop_search) return false;
+        if (searcher.stop_search) return false;
     }
     return true;
 }
@@ -182,8 +179,8 @@ static bool iterate(int d, int &alpha, int &beta, int &s) {
 // After a completed iteration: its line is the one the next follows first, and the root moves
 // are ordered by the nodes spent under them.
 static void keepline() {
-    memset(last_pv, 0, sizeof last_pv);
-    for (int k = 0; k < pv_length[0]; ++k) last_pv[k] = pv[0][k];
+    memset(searcher.last_pv, 0, sizeof searcher.last_pv);
+    for (int k = 0; k < searcher.pv_length[0]; ++k) searcher.last_pv[k] = searcher.pv[0][k];
     sortbysubtree();
 }
 
@@ -192,15 +189,15 @@ static void keepline() {
 // does not start with a move left to rank.
 static bool rank(int k, int score) {
     int at = k;
-    while (at < root_count && root_moves[at].move != pv[0][0]) ++at;
-    if (at == root_count) return false;
-    const root_entry found = root_moves[at];
-    for (; at > k; --at) root_moves[at] = root_moves[at - 1];
-    root_moves[k] = found;
-    root_moves[k].score = score;
-    ranked[k].entry = root_moves[k];
-    ranked[k].length = pv_length[0];
-    std::copy_n(pv[0], pv_length[0], ranked[k].moves);
+    while (at < searcher.root_count && searcher.root_moves[at].move != searcher.pv[0][0]) ++at;
+    if (at == searcher.root_count) return false;
+    const root_entry found = searcher.root_moves[at];
+    for (; at > k; --at) searcher.root_moves[at] = searcher.root_moves[at - 1];
+    searcher.root_moves[k] = found;
+    searcher.root_moves[k].score = score;
+    ranked[k].entry = searcher.root_moves[k];
+    ranked[k].length = searcher.pv_length[0];
+    std::copy_n(searcher.pv[0], searcher.pv_length[0], ranked[k].moves);
     return true;
 }
 
@@ -208,47 +205,48 @@ static bool rank(int k, int score) {
 // of the best is the one the next depth follows first.
 static void sortranked(int count) {
     sortdescending(ranked, count, [](const ranked_line &l) { return l.entry.score; });
-    for (int k = 0; k < count; ++k) root_moves[k] = ranked[k].entry;
+    for (int k = 0; k < count; ++k) searcher.root_moves[k] = ranked[k].entry;
     // Element-wise: the sanitizer takes a thread-local array handed to memset for a null one.
-    std::fill_n(last_pv, MAX_PLY, move(0));
-    std::copy_n(ranked[0].moves, ranked[0].length, last_pv);
+    std::fill_n(searcher.last_pv, MAX_PLY, move(0));
+    std::copy_n(ranked[0].moves, ranked[0].length, searcher.last_pv);
 }
 
 // MultiPV: at each depth the best root move as the ordinary search finds it, then the best of
 // the others on a full window, and so on, each line reported with its rank once the depth is
 // done.
 static move deepenranked(const thinking_output &out, int first) {
-    move best = root_moves[0].move;
-    const int count = multipv < root_count ? multipv : root_count;
+    move best = searcher.root_moves[0].move;
+    const int count = multipv < searcher.root_count ? multipv : searcher.root_count;
     int alpha = -MATE, beta = MATE;
-    for (int d = first; d <= max_depth; ++d) {
-        last_depth = d;
+    for (int d = first; d <= searcher.max_depth; ++d) {
+        searcher.last_depth = d;
         int done = 0;
         for (; done < count; ++done) {
-            root_first = done;
+            searcher.root_first = done;
             int s;
             if (done == 0) {
                 if (!iterate(d, alpha, beta, s)) break;
             } else {
-                follow_pv = 0;
+                searcher.follow_pv = 0;
                 s = searchroot(-MATE, MATE, d);
             }
-            if (stop_search || pv_length[0] == 0 || !rank(done, s)) break;
-            if (done == 0) best = root_moves[0].move;
+            if (searcher.stop_search || searcher.pv_length[0] == 0 || !rank(done, s)) break;
+            if (done == 0) best = searcher.root_moves[0].move;
         }
-        root_first = 0;
-        if (stop_search) return best;
+        searcher.root_first = 0;
+        if (searcher.stop_search) return best;
         // Scores beyond the mate bounds (extreme weights) can leave a depth without a line; as
         // in deepen(), the move found stands and the next depth is searched.
         if (done == 0) continue;
         sortranked(done);
         settled_count = std::min(done, MAX_CHOICES);
         std::copy_n(ranked, settled_count, settled);
-        best = root_moves[0].move;
+        best = searcher.root_moves[0].move;
         if (out.iteration)
             for (int k = 0; k < done; ++k)
-                out.iteration({d, sel_depth, ranked[k].entry.score, clock_ms() - search_start,
-                               nodes + helpernodes(), ranked[k].moves, ranked[k].length, k + 1});
+                out.iteration({d, searcher.sel_depth, ranked[k].entry.score,
+                               clock_ms() - search_start, searcher.nodes + helpernodes(),
+                               ranked[k].moves, ranked[k].length, k + 1});
         if (!timenext(best, ranked[0].entry.score)) break;
     }
     return best;
@@ -261,18 +259,19 @@ static move deepen(const thinking_output &out, int first) {
     int alpha = -MATE, beta = MATE;
     // A search stopped before its first iteration ends still answers with a legal move: the
     // best root move by its quiescence score.
-    move best = root_count > 0 ? root_moves[0].move : 0;
-    for (int d = first; d <= max_depth; ++d) {
-        last_depth = d;
+    move best = searcher.root_count > 0 ? searcher.root_moves[0].move : 0;
+    for (int d = first; d <= searcher.max_depth; ++d) {
+        searcher.last_depth = d;
         int s;
         if (!iterate(d, alpha, beta, s)) return best;
         // Scores beyond the mate bounds (extreme weights) can fail every root move low
         // and leave no line; the last move found stands then.
-        if (pv_length[0] > 0) best = pv[0][0];
+        if (searcher.pv_length[0] > 0) best = searcher.pv[0][0];
         keepline();
         if (out.iteration)
-            out.iteration({d, sel_depth, s, clock_ms() - search_start, nodes + helpernodes(),
-                           last_pv, pv_length[0]});
+            out.iteration({d, searcher.sel_depth, s, clock_ms() - search_start,
+                           searcher.nodes + helpernodes(), searcher.last_pv,
+                           searcher.pv_length[0]});
         if (!timenext(best, s)) break;
     }
     return best;
@@ -290,9 +289,9 @@ struct driver_limits {
 // ratings were measured with the hand-written evaluation, which the limit therefore plays by:
 // the network, stronger at the same nodes, would play far above the rating asked for.
 static driver_limits holdtoprofile(const strength_profile &p) {
-    const driver_limits given = {node_limit, max_depth, multipv, cfg::nnue};
+    const driver_limits given = {node_limit, searcher.max_depth, multipv, cfg::nnue};
     node_limit = node_limit ? std::min(node_limit, p.nodes) : p.nodes;
-    max_depth = std::min(max_depth, p.depth);
+    searcher.max_depth = std::min(searcher.max_depth, p.depth);
     multipv = std::max(multipv, p.lines);
     cfg::nnue = 0;
     return given;
@@ -300,7 +299,7 @@ static driver_limits holdtoprofile(const strength_profile &p) {
 
 static void releaseprofile(const driver_limits &given) {
     node_limit = given.nodes;
-    max_depth = given.depth;
+    searcher.max_depth = given.depth;
     multipv = given.lines;
     cfg::nnue = given.network;
 }
@@ -312,8 +311,8 @@ static move chooseline(const strength_profile &p, move best) {
     int scores[MAX_CHOICES];
     for (int k = 0; k < settled_count; ++k) scores[k] = settled[k].entry.score;
     const ranked_line &line = settled[pickline(scores, settled_count, p, strengthdraw())];
-    std::fill_n(last_pv, MAX_PLY, move(0));
-    std::copy_n(line.moves, line.length, last_pv);
+    std::fill_n(searcher.last_pv, MAX_PLY, move(0));
+    std::copy_n(line.moves, line.length, searcher.last_pv);
     return line.entry.move;
 }
 
@@ -322,15 +321,15 @@ move think(const thinking_output &out, int resume) {
     inputnewthinking();
     checkeverynode();
     pos.ply = 0;
-    nodes = 0;
-    stop_search = 0;
+    searcher.nodes = 0;
+    searcher.stop_search = 0;
     ttready();
     selectiveready();
     int first = 1;
     if (resume == 1) {
-        first = last_depth - 1 > 1 ? last_depth - 1 : 1;
+        first = searcher.last_depth - 1 > 1 ? searcher.last_depth - 1 : 1;
     } else {
-        last_depth = 1;
+        searcher.last_depth = 1;
         clearorder();
         if (tt_on) ttage();
     }
@@ -349,22 +348,22 @@ move think(const thinking_output &out, int resume) {
         best = chooseline(limit, best);
         releaseprofile(given);
     }
-    timefinished(uint32_t(longest_gap_us / 1000));
+    timefinished(uint32_t(searcher.longest_gap_us / 1000));
     return best;
 }
 
 void helperdeepen() {
     checkeverynode();
     pos.ply = 0;
-    nodes = 0;
-    stop_search = 0;
-    last_depth = 1;
+    searcher.nodes = 0;
+    searcher.stop_search = 0;
+    searcher.last_depth = 1;
     clearorder();
     readyroot();
     // Half the helpers a ply ahead, so that the searchers spread over two depths.
     int alpha = -MATE, beta = MATE, s;
-    for (int d = 1 + searcher_index % 2; d <= max_depth; ++d) {
-        last_depth = d;
+    for (int d = 1 + searcher_index % 2; d <= searcher.max_depth; ++d) {
+        searcher.last_depth = d;
         if (!iterate(d, alpha, beta, s)) return;
         keepline();
     }

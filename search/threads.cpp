@@ -65,10 +65,10 @@ void helpercaches() {
 // One search of the current generation's root.
 void helperthink() {
     copyposition(pos, shared.root);
-    max_depth = shared.max_depth;
+    searcher.max_depth = shared.max_depth;
     evalcacheclear();
     helperdeepen();
-    helpers[searcher_index - 1].nodes.store(nodes, std::memory_order_relaxed);
+    helpers[searcher_index - 1].nodes.store(searcher.nodes, std::memory_order_relaxed);
 }
 
 void *helpermain(void *arg) {
@@ -147,7 +147,7 @@ void startthreads() {
     {
         std::lock_guard<std::mutex> hold(shared.lock);
         copyposition(shared.root, pos);
-        shared.max_depth = max_depth;
+        shared.max_depth = searcher.max_depth;
         shared.busy = helper_count;
         ++shared.generation;
     }
@@ -187,6 +187,6 @@ uint64_t helpernodes() {
 }
 
 bool helperstopdue() {
-    helpers[searcher_index - 1].nodes.store(nodes, std::memory_order_relaxed);
+    helpers[searcher_index - 1].nodes.store(searcher.nodes, std::memory_order_relaxed);
     return helpers_stop.load(std::memory_order_relaxed);
 }

@@ -148,7 +148,7 @@ void timestart() {
     search_start = arrived.known ? arrived.at : clock_ms();
     arrived.known = false;
     thinking = {};
-    if (game_clock.infinite || depthonly(game_clock) || (cfg::time_manager && pondering)) {
+    if (game_clock.infinite || depthonly(game_clock) || (cfg::time_manager && searcher.pondering)) {
         search_limit = TIME_UNLIMITED;
     } else if (!cfg::time_manager) {
         search_limit = uint32_t(time_budget);
@@ -174,9 +174,9 @@ bool startsnext(uint32_t now, uint32_t iteration_ms, uint32_t target, uint32_t h
 // Per mille of the last iteration's root nodes spent under the best move.
 static int bestshare(move best) {
     uint64_t all = 0, under_best = 0;
-    for (int i = 0; i < root_count; ++i) {
-        all += root_moves[i].subtree_nodes;
-        if (root_moves[i].move == best) under_best = root_moves[i].subtree_nodes;
+    for (int i = 0; i < searcher.root_count; ++i) {
+        all += searcher.root_moves[i].subtree_nodes;
+        if (searcher.root_moves[i].move == best) under_best = searcher.root_moves[i].subtree_nodes;
     }
     return all ? int(under_best * 1000 / all) : 0;
 }
@@ -187,7 +187,7 @@ int timenext(move best, int score) {
     const uint32_t iteration_ms = now - thinking.iteration_end;
     thinking.iteration_end = now;
     // A forced move needs no thought; one iteration gives the line to ponder on.
-    if (root_count == 1) return 0;
+    if (searcher.root_count == 1) return 0;
     // A resumed thinking's first iteration has nothing of this thinking to compare with.
     const bool compared = thinking.iterations++ > 0;
     const bool changed_now = compared && best != thinking.best;

@@ -419,8 +419,8 @@ static void rootlistonly(const go_limits &g) {
     timereset();
     game_clock.move_number = pos.hply / 2 + 1;
     game_clock.infinite = 1;
-    time_mode = TIME_OF_CLOCK;
-    max_depth = 0;
+    searcher.time_mode = TIME_OF_CLOCK;
+    searcher.max_depth = 0;
     node_limit = 0;
     go_state.timed = false;
     go_state.until_stopped = g.infinite;
@@ -443,7 +443,7 @@ static void setlimits(const go_limits &g) {
     // A mate in n moves is n of ours and n - 1 replies deep; one ply more sees the mate itself.
     const long long mate = given(g.mate) ? std::min<long long>(g.mate, MAX_PLY) : 0;
     game_clock.depth = int32_t(std::min<long long>(std::max(depth, 2 * mate), MAX_PLY));
-    max_depth = game_clock.depth > 0 ? game_clock.depth : MAX_PLY;
+    searcher.max_depth = game_clock.depth > 0 ? game_clock.depth : MAX_PLY;
     node_limit = given(g.nodes) ? uint64_t(g.nodes) : 0;
     const bool timed = given(own) || given(g.movetime);
     go_state.timed = timed;
@@ -451,7 +451,7 @@ static void setlimits(const go_limits &g) {
     game_clock.infinite = go_state.until_stopped || !timed || g.ponder;
     go_state.pondering = g.ponder;
     // The designed budget, for a thinking without the time manager.
-    time_mode = given(g.movetime) ? TIME_PER_MOVE : TIME_OF_CLOCK;
+    searcher.time_mode = given(g.movetime) ? TIME_PER_MOVE : TIME_OF_CLOCK;
     if (given(g.movetime))
         time_budget = int(int64_t(game_clock.move_time) * MOVE_TIME_PERMILLE / 1000);
     else if (given(own))
@@ -538,15 +538,16 @@ static void awaitstop() {
 
 // The second move of the line when it is legal after best, else 0.
 static move pondermove(move best) {
-    if (last_pv[0] != best || last_pv[1] == 0 || pos.hply + 2 > MAX_GAME_PLY) return 0;
+    if (searcher.last_pv[0] != best || searcher.last_pv[1] == 0 || pos.hply + 2 > MAX_GAME_PLY)
+        return 0;
     move reply = 0;
     pos.ply = 0;
     checkcondition();
     if (!makemove(best)) return 0;
     checkcondition();
-    if (validmove(last_pv[1]) && makemove(last_pv[1])) {
+    if (validmove(searcher.last_pv[1]) && makemove(searcher.last_pv[1])) {
         unmakemove();
-        reply = last_pv[1];
+        reply = searcher.last_pv[1];
     }
     unmakemove();
     pos.ply = 0;

@@ -173,10 +173,10 @@ static void levelcommand(const char *, const char *args) {
     // Time arithmetic is unsigned 32-bit, as the clock is.
     uint32_t base_ms = uint32_t(minutes) * 60000u + uint32_t(seconds) * 1000u;
     if (mps != 0) {
-        time_mode = TIME_PER_PERIOD;
+        searcher.time_mode = TIME_PER_PERIOD;
         time_budget = int(base_ms / (uint32_t(mps) + 1u));
     } else {
-        time_mode = TIME_OF_CLOCK;
+        searcher.time_mode = TIME_OF_CLOCK;
         time_budget = int(base_ms / MOVES_LEFT_ON_CLOCK);
     }
 }
@@ -212,7 +212,7 @@ static int duringthinking(const char *line) {
     char text[LINE_SIZE], word[LINE_SIZE];
     snprintf(text, sizeof text, "%s", line ? line : "");
     const bool blank = !line || sscanf(text, "%255s", word) != 1;
-    if (pondering || analyzing) {
+    if (searcher.pondering || analyzing) {
         if (blank) return line && analyzing ? INPUT_DONE : INPUT_STOP;
         if (!strcmp(word, "ping") && inputkept() == 0) {
             pong(afterword(text, word));
@@ -241,7 +241,7 @@ void xboardstart() {
     post_mode = 1;
     engine_side = FORCE_MODE;
     ponder_move = 0;
-    pondering = 0;
+    searcher.pondering = 0;
     saved_engine_side = FORCE_MODE;
     resume = 0;
     ponder_on = cfg::thinking_on_opponent_time;
@@ -285,7 +285,7 @@ static move castleof(int wing) {
 }
 
 void enginemove() {
-    pondering = 0;
+    searcher.pondering = 0;
     if (pos.hply >= MAX_GAME_PLY) {
         printf("1/2-1/2 {Game too long}\n"); // a result claim, so the GUI ends the game
         engine_side = FORCE_MODE;
@@ -313,7 +313,7 @@ void enginemove() {
     if (gameover()) engine_side = FORCE_MODE;
     if (ponder_on) {
         saved_engine_side = engine_side;
-        ponder_move = last_pv[1];
+        ponder_move = searcher.last_pv[1];
         engine_side = PONDER_DUE;
     }
 }
@@ -325,9 +325,9 @@ void ponderstep() {
     checkcondition();
     if (!validmove(ponder_move) || !makemove(ponder_move)) return;
     if (!gameover(1)) {
-        pondering = 1;
+        searcher.pondering = 1;
         think(post_mode ? XBOARD_OUTPUT : SILENT_OUTPUT, 0);
-        pondering = 0;
+        searcher.pondering = 0;
     }
     unmakemove();
     // gameover() counted the reply's ply from 0 again, so the take-back left ply at -1.
@@ -617,7 +617,7 @@ static void stcommand(const char *, const char *args) {
     long v;
     if (!readnumber(args, &v) || v < 0) return;
     time_budget = int(uint32_t(v) * MOVE_BUDGET_PER_SECOND);
-    time_mode = TIME_PER_MOVE;
+    searcher.time_mode = TIME_PER_MOVE;
     game_clock.move_time = int32_t(std::min<int64_t>(int64_t(v) * MS_PER_SECOND, INT_MAX));
 }
 
@@ -625,7 +625,7 @@ static void stcommand(const char *, const char *args) {
 static void sdcommand(const char *, const char *args) {
     long v;
     if (!readnumber(args, &v)) return;
-    max_depth = int(v);
+    searcher.max_depth = int(v);
     game_clock.depth = int32_t(v);
 }
 
@@ -636,7 +636,7 @@ static void timecommand(const char *, const char *args) {
     if (!readnumber(args, &v)) return;
     if (v <= 0)
         time_budget = 0;
-    else if (time_mode == TIME_OF_CLOCK)
+    else if (searcher.time_mode == TIME_OF_CLOCK)
         time_budget = int(uint32_t(v) * MS_PER_CENTISECOND / MOVES_LEFT_ON_CLOCK);
     game_clock.time_left = centiseconds(std::max(v, 0L));
 }

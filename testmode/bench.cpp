@@ -96,7 +96,7 @@ static void runbench(int depth) {
         const uint32_t t0 = clock_ms();
         const move best = think(SILENT_OUTPUT, 0);
         ms += clock_ms() - t0;
-        const uint64_t counted = nodes + helpernodes();
+        const uint64_t counted = searcher.nodes + helpernodes();
         total += counted;
         printf("%2d %12llu nodes %-5s %s\n", i + 1, (unsigned long long)counted,
                best ? movetext(best) : "none", fen);

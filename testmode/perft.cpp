@@ -16,7 +16,7 @@ static bool depthok(int depth) {
     for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
         const move m = pos.move_stack[i].m;
         if (!validmove(m) || !makemove(m)) continue;
-        ++nodes;
+        ++searcher.nodes;
         if (depth - 1 != 0) walk(depth - 1);
         unmakemove();
     }
@@ -40,7 +40,7 @@ void perft(int depth) {
 }
 
 uint64_t perftleaves(int depth) {
-    nodes = 0;
+    searcher.nodes = 0;
     return depthok(depth) ? leaves(depth) : 0;
 }
 
@@ -62,7 +62,7 @@ uint64_t perftleaves(int depth) {
 }
 
 uint64_t perftbulk(int depth) {
-    nodes = 0;
+    searcher.nodes = 0;
     return depthok(depth) ? bulkleaves(depth) : 0;
 }
 

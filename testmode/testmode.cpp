@@ -52,11 +52,11 @@ static const char *const BENCH_FEN = ORDER_SUITE[16];
 void setfixeddepth(const char *fen, int depth) {
     setboard(fen);
     positionreset();
-    max_depth = depth;
+    searcher.max_depth = depth;
     timereset();
     game_clock.depth = depth;
-    time_mode = TIME_PER_PERIOD;
-    pondering = 0;
+    searcher.time_mode = TIME_PER_PERIOD;
+    searcher.pondering = 0;
 }
 
 constexpr int WORD_SIZE = 256;
@@ -160,12 +160,13 @@ static int perftcommand() {
         for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i) {
             move m = pos.move_stack[i].m;
             if (!validmove(m) || !makemove(m)) continue;
-            ++nodes;
+            ++searcher.nodes;
             if (depth - 1 != 0) perft(depth - 1);
             unmakemove();
         }
         uint32_t t1 = clock_ms();
-        printf("\nmoves %llu in %.3f sec.\n", (unsigned long long)nodes, float(t1 - t0) / 1000.0f);
+        printf("\nmoves %llu in %.3f sec.\n", (unsigned long long)searcher.nodes,
+               float(t1 - t0) / 1000.0f);
     }
     return 1;
 }
@@ -179,7 +180,7 @@ static void benchcommand() {
         uint32_t t0 = clock_ms();
         think(CONSOLE_OUTPUT, 0);
         uint32_t t1 = clock_ms();
-        node_total += nodes;
+        node_total += searcher.nodes;
         time_total += t1 - t0;
     }
     if (time_total == 0) time_total = 1;
@@ -192,7 +193,7 @@ static void ordercommand() {
         setfixeddepth(fen, 9);
         printboard();
         think(CONSOLE_OUTPUT, 0);
-        sum += nodes;
+        sum += searcher.nodes;
     }
     printf("Nodes : %llu\n", sum);
 }

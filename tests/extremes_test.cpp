@@ -79,7 +79,7 @@ class Extremes : public ::testing::Test {
             SCOPED_TRACE(fen);
             setfixeddepth(fen, DEPTH);
             think(SILENT_OUTPUT, 0);
-            if (!limited || nodes < limit.nodes) { EXPECT_EQ(last_depth, DEPTH); }
+            if (!limited || searcher.nodes < limit.nodes) { EXPECT_EQ(searcher.last_depth, DEPTH); }
         }
     }
 };

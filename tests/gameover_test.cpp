@@ -175,9 +175,9 @@ TEST_F(GameOver, LongGamesFitTheHistory) {
     EXPECT_EQ(announce(&result, 1), "");
     EXPECT_EQ(result, 1);
     // A search line on top of the longest game.
-    nodes = 0;
+    searcher.nodes = 0;
     perft(3);
-    EXPECT_EQ(nodes, 20u + 400u + 8902u);
+    EXPECT_EQ(searcher.nodes, 20u + 400u + 8902u);
     EXPECT_EQ(pos.hply, MAX_GAME_PLY);
 }
 

@@ -465,9 +465,9 @@ TEST_F(Perft, RunningTotalFromTheStart) {
         uint32_t total;
     } rows[] = {{1, 20}, {2, 420}, {3, 420 + 8902}, {4, 420 + 8902 + 197281}};
     for (const auto &r : rows) {
-        nodes = 0;
+        searcher.nodes = 0;
         perft(r.depth);
-        EXPECT_EQ(nodes, r.total) << "depth " << r.depth;
+        EXPECT_EQ(searcher.nodes, r.total) << "depth " << r.depth;
         EXPECT_EQ(differences(take_snapshot(), before), "") << "depth " << r.depth;
     }
 }
@@ -476,9 +476,9 @@ TEST_F(Perft, DepthOutsideThePerPlyTablesWalksNothing) {
     set_up(START);
     const snapshot before = take_snapshot();
     for (int depth : {0, -1, -128, MAX_PLY + 1, 1000}) {
-        nodes = 7;
+        searcher.nodes = 7;
         perft(depth);
-        EXPECT_EQ(nodes, 7u) << "depth " << depth;
+        EXPECT_EQ(searcher.nodes, 7u) << "depth " << depth;
         EXPECT_EQ(perftleaves(depth), 0u) << "depth " << depth;
         EXPECT_EQ(differences(take_snapshot(), before), "") << "depth " << depth;
     }
@@ -487,12 +487,12 @@ TEST_F(Perft, DepthOutsideThePerPlyTablesWalksNothing) {
     checkcondition();
     ASSERT_EQ(makemove(pos.move_stack[pos.first_move[0]].m), 1);
     const snapshot inside = take_snapshot();
-    nodes = 0;
+    searcher.nodes = 0;
     perft(MAX_PLY);
-    EXPECT_EQ(nodes, 0u);
+    EXPECT_EQ(searcher.nodes, 0u);
     EXPECT_EQ(differences(take_snapshot(), inside), "");
     perft(2);
-    EXPECT_EQ(nodes, 20u + 400u);
+    EXPECT_EQ(searcher.nodes, 20u + 400u);
     unmakemove();
     EXPECT_EQ(differences(take_snapshot(), before), "");
 }
@@ -500,9 +500,9 @@ TEST_F(Perft, DepthOutsideThePerPlyTablesWalksNothing) {
 TEST_F(Perft, FullDepthOnAPositionWithoutMoves) {
     // Stalemate: the deepest accepted depth returns at once.
     set_up("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
-    nodes = 0;
+    searcher.nodes = 0;
     perft(MAX_PLY);
-    EXPECT_EQ(nodes, 0u);
+    EXPECT_EQ(searcher.nodes, 0u);
     EXPECT_EQ(perftleaves(MAX_PLY), 0u);
 }
 

@@ -81,21 +81,21 @@ class Search : public ::testing::Test {
         ttready();
         time_budget = 1 << 30;
         search_limit = uint32_t(time_budget);
-        time_mode = 0;
-        pondering = 0;
-        max_depth = 128;
+        searcher.time_mode = 0;
+        searcher.pondering = 0;
+        searcher.max_depth = 128;
     }
 
     // Set-up and the position reset of a new game, then a clean slate for the search tables.
     void position(const char *fen) {
         setup_position(fen);
-        nodes = 0;
+        searcher.nodes = 0;
         ttclear();
-        memset(last_pv, 0, sizeof last_pv);
+        memset(searcher.last_pv, 0, sizeof searcher.last_pv);
         evalcacheclear();
         clearorder();
-        stop_search = 0;
-        follow_pv = 0;
+        searcher.stop_search = 0;
+        searcher.follow_pv = 0;
         search_start = clock_ms();
         computephase();
     }
@@ -462,7 +462,7 @@ class Picker : public Search {
     static void sethistory(const char *text, int value) {
         const move m = find(text);
         ASSERT_NE(m, 0u) << text;
-        history[move_from(m)][move_to(m)] = value;
+        searcher.history[move_from(m)][move_to(m)] = value;
     }
 };
 
@@ -470,9 +470,10 @@ TEST_F(Picker, StagesComeInOrderAndNoMoveTwice) {
     genmoves();
     const int generated = pos.first_move[pos.ply + 1] - pos.first_move[pos.ply];
     const move prev = pos.game_history[pos.hply - 1].move;
-    countermove[sq64[move_from(prev)]][sq64[move_to(prev)]][move_flags(prev)] = find("g1f1");
-    killers[pos.ply].first = find("h2h4");
-    killers[pos.ply].second = find("g2g3");
+    searcher.countermove[sq64[move_from(prev)]][sq64[move_to(prev)]][move_flags(prev)] =
+        find("g1f1");
+    searcher.killers[pos.ply].first = find("h2h4");
+    searcher.killers[pos.ply].second = find("g2g3");
     sethistory("f2f4", 50);
     sethistory("d1d3", 30); // the capture scored below -1 waits for the last stage
     sethistory("d1a4", 10);
@@ -491,8 +492,8 @@ TEST_F(Picker, StagesComeInOrderAndNoMoveTwice) {
 
 TEST_F(Picker, PrincipalVariationMoveFirstAndHashMoveNotRepeated) {
     const move pvmove = find("g1h1");
-    last_pv[pos.ply] = pvmove;
-    follow_pv = 1;
+    searcher.last_pv[pos.ply] = pvmove;
+    searcher.follow_pv = 1;
     tt_entry hit{};
     ttwrite(hit, {pos.hash_key, pvmove, 0, 1, TT_EXACT, tt_stamp});
     move_picker picker(&hit);
@@ -502,7 +503,7 @@ TEST_F(Picker, PrincipalVariationMoveFirstAndHashMoveNotRepeated) {
     EXPECT_EQ(picker.pv_move, pvmove);
     EXPECT_EQ(order[1], "c3b5");
     EXPECT_EQ(std::count(order.begin(), order.end(), "g1h1"), 1);
-    EXPECT_EQ(follow_pv, 1);
+    EXPECT_EQ(searcher.follow_pv, 1);
 
     // A different hash move comes right after it.
     ttwrite(hit, {pos.hash_key, find("d1e2"), 0, 1, TT_EXACT, tt_stamp});
@@ -513,19 +514,20 @@ TEST_F(Picker, PrincipalVariationMoveFirstAndHashMoveNotRepeated) {
     EXPECT_EQ(order[2], "c3b5");
 
     // A hash move only counts when the table is in use.
-    follow_pv = 0;
+    searcher.follow_pv = 0;
     tt_on = 0;
     order = pickall(&hit);
     EXPECT_EQ(order[0], "c3b5");
 }
 
 TEST_F(Picker, MissingPrincipalVariationMoveEndsFollowingAndUnknownKillersAreSkipped) {
-    last_pv[pos.ply] = makemoveword(A1, square_at(0, 2), 0, ROOK); // no rook on a1
-    follow_pv = 1;
-    killers[pos.ply].first = makemoveword(square_at(7, 2), square_at(7, 5), MF_PAWN, WHITE_PAWN);
-    killers[pos.ply].second = find("h2h3");
+    searcher.last_pv[pos.ply] = makemoveword(A1, square_at(0, 2), 0, ROOK); // no rook on a1
+    searcher.follow_pv = 1;
+    searcher.killers[pos.ply].first =
+        makemoveword(square_at(7, 2), square_at(7, 5), MF_PAWN, WHITE_PAWN);
+    searcher.killers[pos.ply].second = find("h2h3");
     const std::vector<std::string> order = pickall();
-    EXPECT_EQ(follow_pv, 0);
+    EXPECT_EQ(searcher.follow_pv, 0);
     ASSERT_GE(order.size(), 3u);
     EXPECT_EQ(order[0], "c3b5");
     EXPECT_EQ(order[1], "c3d5");
@@ -557,37 +559,39 @@ TEST_F(Picker, InvalidStageEndsTheMoveLoop) {
 TEST_F(Picker, KillerCountersBelongToTheSlots) {
     const move a = find("h2h3"), m = find("g2g3");
     updateorder(a, 2);
-    EXPECT_EQ(killers[pos.ply].second, a);
-    EXPECT_EQ(killers[pos.ply].second_hits, 1);
-    killers[pos.ply] = {find("f2f3"), m, 0, 1};
+    EXPECT_EQ(searcher.killers[pos.ply].second, a);
+    EXPECT_EQ(searcher.killers[pos.ply].second_hits, 1);
+    searcher.killers[pos.ply] = {find("f2f3"), m, 0, 1};
     updateorder(m, 3);
-    EXPECT_EQ(killers[pos.ply].first, m);
-    EXPECT_EQ(killers[pos.ply].second, find("f2f3"));
-    EXPECT_EQ(killers[pos.ply].first_hits, 0);
-    EXPECT_EQ(killers[pos.ply].second_hits, 2);
+    EXPECT_EQ(searcher.killers[pos.ply].first, m);
+    EXPECT_EQ(searcher.killers[pos.ply].second, find("f2f3"));
+    EXPECT_EQ(searcher.killers[pos.ply].first_hits, 0);
+    EXPECT_EQ(searcher.killers[pos.ply].second_hits, 2);
     updateorder(m, 3);
-    EXPECT_EQ(killers[pos.ply].first_hits, 1);
-    EXPECT_EQ(history[move_from(m)][move_to(m)], 18);
+    EXPECT_EQ(searcher.killers[pos.ply].first_hits, 1);
+    EXPECT_EQ(searcher.history[move_from(m)][move_to(m)], 18);
     const move prev = pos.game_history[pos.hply - 1].move;
-    EXPECT_EQ(countermove[sq64[move_from(prev)]][sq64[move_to(prev)]][move_flags(prev)], m);
+    EXPECT_EQ(searcher.countermove[sq64[move_from(prev)]][sq64[move_to(prev)]][move_flags(prev)],
+              m);
 }
 
 TEST_F(Picker, CapturesAndPromotionsTeachNothing) {
-    const killer_record before = killers[pos.ply];
+    const killer_record before = searcher.killers[pos.ply];
     updateorder(find("c3b5"), 5);
     updateorder(makemoveword(square_at(0, 7), A8, MF_PROMOTE | MF_PAWN, QUEEN), 5);
-    EXPECT_EQ(memcmp(&before, &killers[pos.ply], sizeof before), 0);
-    for (auto &row : history)
+    EXPECT_EQ(memcmp(&before, &searcher.killers[pos.ply], sizeof before), 0);
+    for (auto &row : searcher.history)
         for (int v : row) ASSERT_EQ(v, 0);
     const move prev = pos.game_history[pos.hply - 1].move;
-    EXPECT_EQ(countermove[sq64[move_from(prev)]][sq64[move_to(prev)]][move_flags(prev)], 0u);
+    EXPECT_EQ(searcher.countermove[sq64[move_from(prev)]][sq64[move_to(prev)]][move_flags(prev)],
+              0u);
 }
 
 TEST_F(Picker, HistoryNeverWrapsNegative) {
     const move m = find("h2h3");
-    history[move_from(m)][move_to(m)] = 2147483000;
+    searcher.history[move_from(m)][move_to(m)] = 2147483000;
     updateorder(m, 100);
-    EXPECT_EQ(history[move_from(m)][move_to(m)], 2147483647);
+    EXPECT_EQ(searcher.history[move_from(m)][move_to(m)], 2147483647);
 }
 
 // Under gravity a history stays within its bound however often it moves, and a quiet move
@@ -601,8 +605,8 @@ TEST_F(Picker, GravityBoundsHistoriesAndNegativeOnesArePickedLast) {
         updateorder(up, 60);
         penalisequiets(&down, 1, 60);
     }
-    const int high = history[move_from(up)][move_to(up)];
-    const int low = history[move_from(down)][move_to(down)];
+    const int high = searcher.history[move_from(up)][move_to(up)];
+    const int low = searcher.history[move_from(down)][move_to(down)];
     EXPECT_GT(high, 0);
     EXPECT_LE(high, 16384);
     EXPECT_LT(low, 0);
@@ -658,7 +662,7 @@ TEST_F(Picker, DroppedQuietMovesLeaveTheOtherMovesInTheirOrder) {
             checkcondition();
             srand(c.seed);
             if (c.seed)
-                for (auto &row : history)
+                for (auto &row : searcher.history)
                     for (int &h : row) h = rand() % 7 * 100;
             const std::vector<picked> full = pass(-1);
             const long others = std::count_if(full.begin(), full.end(), [](const picked &p) {
@@ -685,11 +689,11 @@ TEST_F(Picker, ContinuationOrdersAQuietMoveOnlyAfterTheMoveItAnswered) {
     const move answer = find("h2h3");
     for (int i = 0; i < 1000; ++i) updateorder(answer, 60);
     // What is left to order by is the continuation entry.
-    memset(history, 0, sizeof history);
-    memset(countermove, 0, sizeof countermove);
-    memset(static_cast<void *>(killers), 0, sizeof killers);
-    const int entry = continuation[WHITE][KING * 64 + sq64[square_at(6, 8)]]
-                                  [WHITE_PAWN * 64 + sq64[square_at(7, 3)]];
+    memset(searcher.history, 0, sizeof searcher.history);
+    memset(searcher.countermove, 0, sizeof searcher.countermove);
+    memset(static_cast<void *>(searcher.killers), 0, sizeof searcher.killers);
+    const int entry = searcher.continuation[WHITE][KING * 64 + sq64[square_at(6, 8)]]
+                                           [WHITE_PAWN * 64 + sq64[square_at(7, 3)]];
     EXPECT_GT(entry, 16000);
     EXPECT_LE(entry, 16384);
     // The two winning captures first, then the quiet stage.
@@ -713,34 +717,34 @@ TEST_F(Search, StopTestCountsAndStopsOnTheClock) {
     search_start = clock_ms();
     search_limit = 0; // the deadline has passed at once
     for (int mode : {TIME_PER_PERIOD, TIME_OF_CLOCK, TIME_PER_MOVE}) {
-        time_mode = mode;
-        stop_search = 0;
+        searcher.time_mode = mode;
+        searcher.stop_search = 0;
         checkeverynode();
-        nodes = 5;
+        searcher.nodes = 5;
         EXPECT_EQ(stoptest(), 1) << mode; // a thinking reads the clock from its first node
-        EXPECT_EQ(stop_search, 1);
+        EXPECT_EQ(searcher.stop_search, 1);
     }
     // At the widest interval the clock is read every POLL_INTERVAL nodes.
-    check_mask = POLL_INTERVAL - 1;
-    stop_search = 0;
-    nodes = 1022;
+    searcher.check_mask = POLL_INTERVAL - 1;
+    searcher.stop_search = 0;
+    searcher.nodes = 1022;
     EXPECT_EQ(stoptest(), 0);
-    EXPECT_EQ(stop_search, 0);
+    EXPECT_EQ(searcher.stop_search, 0);
     EXPECT_EQ(stoptest(), 1); // node 1024
-    EXPECT_EQ(stop_search, 1);
-    EXPECT_EQ(nodes, 1024u);
+    EXPECT_EQ(searcher.stop_search, 1);
+    EXPECT_EQ(searcher.nodes, 1024u);
 
     // Past 2^32 nodes the count goes on without wrapping, and so does the rhythm.
-    stop_search = 0;
-    nodes = 0xFFFFFFFFu;
+    searcher.stop_search = 0;
+    searcher.nodes = 0xFFFFFFFFu;
     EXPECT_EQ(stoptest(), 1);
-    EXPECT_EQ(nodes, uint64_t(1) << 32);
+    EXPECT_EQ(searcher.nodes, uint64_t(1) << 32);
 
     search_limit = 1 << 30;
-    stop_search = 0;
+    searcher.stop_search = 0;
     checkeverynode();
     for (int i = 0; i < 3000; ++i) EXPECT_EQ(stoptest(), 0);
-    EXPECT_EQ(stop_search, 0);
+    EXPECT_EQ(searcher.stop_search, 0);
 }
 
 // The check interval follows the gap between two reads of the clock, within 1..POLL_INTERVAL
@@ -773,11 +777,11 @@ TEST_F(Search, NodeLimitStopsOnItsRhythmWhateverTheCheckInterval) {
     search_limit = 1 << 30;
     node_limit = 3000;
     for (uint32_t mask : {0u, 63u, POLL_INTERVAL - 1}) {
-        check_mask = mask;
-        stop_search = 0;
-        nodes = 0;
+        searcher.check_mask = mask;
+        searcher.stop_search = 0;
+        searcher.nodes = 0;
         while (!stoptest()) {}
-        EXPECT_EQ(nodes, 3072u) << mask;
+        EXPECT_EQ(searcher.nodes, 3072u) << mask;
     }
     node_limit = 0;
 }
@@ -790,14 +794,14 @@ TEST_F(Search, InputStopsOnlyAPonderSearch) {
     ASSERT_EQ(write(fds[1], "\n", 1), 1);
     EXPECT_EQ(inputready(), 1);
 
-    nodes = 0;
+    searcher.nodes = 0;
     EXPECT_EQ(stoptest(), 0); // not pondering
-    pondering = 1;
+    searcher.pondering = 1;
     cfg::thinking_on_opponent_time = 0;
     EXPECT_EQ(stoptest(), 0);
     cfg::thinking_on_opponent_time = 1;
     EXPECT_EQ(stoptest(), 1);
-    EXPECT_EQ(stop_search, 1);
+    EXPECT_EQ(searcher.stop_search, 1);
 
     dup2(saved, 0);
     close(saved);
@@ -807,19 +811,19 @@ TEST_F(Search, InputStopsOnlyAPonderSearch) {
 
 TEST_F(Search, ZeroBudgetThinkingStopsAtItsFirstNodeWithALegalMove) {
     time_budget = 0;
-    max_depth = 30;
+    searcher.max_depth = 30;
     // Stopped at the first node of the first iteration, it still has a move to play: the best
     // root move by quiescence, a legal one.
     for (int mode : {TIME_PER_PERIOD, TIME_OF_CLOCK, TIME_PER_MOVE}) {
         SCOPED_TRACE(mode);
         position(START);
-        time_mode = mode;
+        searcher.time_mode = mode;
         const move best = think(SILENT_OUTPUT, 0);
         // The root list's reads of the clock may have widened the interval to two nodes.
-        EXPECT_LE(nodes, 2u);
-        EXPECT_EQ(stop_search, 1);
-        ASSERT_GT(root_count, 0);
-        EXPECT_EQ(best, root_moves[0].move);
+        EXPECT_LE(searcher.nodes, 2u);
+        EXPECT_EQ(searcher.stop_search, 1);
+        ASSERT_GT(searcher.root_count, 0);
+        EXPECT_EQ(best, searcher.root_moves[0].move);
         pos.ply = 0;
         checkcondition();
         ASSERT_TRUE(validmove(best) && makemove(best)) << movetext(best);
@@ -837,7 +841,7 @@ class Quiescence : public Search {
     int run(int alpha, int beta, bool *generated) {
         atply(1);
         pos.first_move[2] = SENTINEL;
-        nodes = 0;
+        searcher.nodes = 0;
         const int s = quiesce(alpha, beta);
         *generated = pos.first_move[2] != SENTINEL;
         return s;
@@ -855,7 +859,7 @@ TEST_F(Quiescence, StandingPatAtBetaNeedsNoMoves) {
         const int e = stand();
         EXPECT_EQ(run(e - 50, e, &generated), e) << pessimistic;
         EXPECT_FALSE(generated) << pessimistic;
-        EXPECT_EQ(nodes, 1u);
+        EXPECT_EQ(searcher.nodes, 1u);
         // A refused pessimistic stand-pat (e + 40 - 325 - 50 < beta) still fails high at once.
         position(fen);
         EXPECT_EQ(run(e - 100, e - 40, &generated), e) << pessimistic;
@@ -976,12 +980,12 @@ TEST_F(Quiescence, TableKeepsResultsThatAgreeWithAFreshSearch) {
         // The exact entry answers a null window at once, on either side of it.
         for (const int beta : {fresh, fresh + 1}) {
             const int s = run(beta - 1, beta, &generated);
-            EXPECT_EQ(nodes, 1u);
+            EXPECT_EQ(searcher.nodes, 1u);
             EXPECT_EQ(s >= beta, fresh >= beta) << beta;
         }
         atply(1);
         search(fresh - 1, fresh, 1);
-        EXPECT_GT(nodes, 1u) << "a depth-1 node took the depth-0 entry";
+        EXPECT_GT(searcher.nodes, 1u) << "a depth-1 node took the depth-0 entry";
     }
     // Far below alpha the node returns its stand pat without searching the knight's capture,
     // which wins more than the stand pat: the entry bounds the node by alpha, not by the stand
@@ -1003,7 +1007,7 @@ TEST_F(Quiescence, LastPlyReturnsTheEvaluation) {
     pos.first_move[MAX_PLY] = SENTINEL;
     EXPECT_EQ(quiesce(-MATE, MATE), e);
     EXPECT_EQ(pos.first_move[MAX_PLY], SENTINEL);
-    EXPECT_EQ(pv_length[MAX_PLY - 1], MAX_PLY - 1);
+    EXPECT_EQ(searcher.pv_length[MAX_PLY - 1], MAX_PLY - 1);
 }
 
 // ---- alpha-beta
@@ -1062,7 +1066,7 @@ TEST_F(Search, FutilityPruningAtItsLimits) {
     const int alpha = balance + 300;
     atply(1);
     EXPECT_EQ(search(alpha, alpha + 1, 1), alpha - 100);
-    EXPECT_EQ(nodes, 1u) << "pruned before any move";
+    EXPECT_EQ(searcher.nodes, 1u) << "pruned before any move";
 
     struct searched_case {
         int depth, alpha, beta;
@@ -1074,14 +1078,14 @@ TEST_F(Search, FutilityPruningAtItsLimits) {
         position(ROOK_DOWN);
         atply(1);
         search(c.alpha, c.beta, c.depth);
-        EXPECT_GT(nodes, 1u) << c.depth << " " << c.alpha << " " << c.beta;
+        EXPECT_GT(searcher.nodes, 1u) << c.depth << " " << c.alpha << " " << c.beta;
     }
     // The move into the node answered a check: no pruning either.
     position(ROOK_DOWN);
     atply(1);
     pos.in_check[WHITE][0] = 1;
     search(alpha, alpha + 1, 1);
-    EXPECT_GT(nodes, 1u);
+    EXPECT_GT(searcher.nodes, 1u);
     position(ROOK_DOWN);
     atply(1);
     EXPECT_EQ(search(balance + 400, balance + 401, 2), balance + 400);
@@ -1101,9 +1105,9 @@ TEST_F(Search, BetaPruningGuardsAnAttackedQueen) {
             const int s = search(beta - 1, beta, 1);
             if (margin == 600) {
                 EXPECT_EQ(s, e) << cached;
-                EXPECT_EQ(nodes, 1u) << cached;
+                EXPECT_EQ(searcher.nodes, 1u) << cached;
             } else {
-                EXPECT_GT(nodes, 1u) << cached;
+                EXPECT_GT(searcher.nodes, 1u) << cached;
             }
         }
     }
@@ -1113,7 +1117,7 @@ TEST_F(Search, BetaPruningGuardsAnAttackedQueen) {
               beta = std::min(e, pos.material[pos.side] - pos.material[pos.xside]) - 10;
     atply(1);
     EXPECT_EQ(search(beta - 1, beta, 2), e);
-    EXPECT_EQ(nodes, 1u);
+    EXPECT_EQ(searcher.nodes, 1u);
 }
 
 // Every White move here loses material on its square: the pawn steps, the bishop's moves and
@@ -1134,7 +1138,7 @@ TEST_F(Search, SeePruningTriesTheFirstMoveOfANodeWhereEveryMoveLoses) {
         atply(1);
         constexpr int DEPTH = 4;
         EXPECT_LT(search(-1, 0, DEPTH), 0) << margin;
-        counted[margin] = nodes;
+        counted[margin] = searcher.nodes;
     }
     EXPECT_LT(counted[1], counted[0]) << "nothing was pruned";
 }
@@ -1191,23 +1195,23 @@ TEST_F(Search, TableAnswersNullWindowNodesNoDeeperThanItsEntry) {
         const int s = search(alpha, alpha + 1, depth);
         if (depth <= 3) {
             EXPECT_EQ(s, alpha + 100) << depth;
-            EXPECT_EQ(nodes, 1u) << depth;
+            EXPECT_EQ(searcher.nodes, 1u) << depth;
         } else {
-            EXPECT_GT(nodes, 1u);
+            EXPECT_GT(searcher.nodes, 1u);
         }
     }
     // An exact entry puts its move into the line; a wide window takes no cutoff.
     position(fen);
     ttstore(ttindex(), 55, 3, TT_EXACT, m);
     atply(1);
-    pv_length[2] = 2;
+    searcher.pv_length[2] = 2;
     EXPECT_EQ(search(10, 11, 2), 55);
-    EXPECT_EQ(pv[1][1], m);
+    EXPECT_EQ(searcher.pv[1][1], m);
     position(fen);
     ttstore(ttindex(), 55, 3, TT_EXACT, m);
     atply(1);
     search(-MATE, MATE, 2);
-    EXPECT_GT(nodes, 1u);
+    EXPECT_GT(searcher.nodes, 1u);
 }
 
 TEST_F(Search, DeepestPliesStayInsideTheTables) {
@@ -1218,7 +1222,7 @@ TEST_F(Search, DeepestPliesStayInsideTheTables) {
         const int s = search(-MATE, MATE, 6);
         EXPECT_GE(s, -MATE) << p;
         EXPECT_LE(s, MATE) << p;
-        EXPECT_LE(pv_length[p], MAX_PLY) << p;
+        EXPECT_LE(searcher.pv_length[p], MAX_PLY) << p;
     }
 }
 
@@ -1243,11 +1247,11 @@ TEST_F(Search, AspirationWindowFollowsTheScoreAndFallsBackToFull) {
 
 TEST_F(Search, ThinkingLinesAreByteExact) {
     position(START);
-    last_pv[0] = find("e2e4");
+    searcher.last_pv[0] = find("e2e4");
     play("e2e4");
-    last_pv[1] = find("e7e5");
+    searcher.last_pv[1] = find("e7e5");
     unmakemove();
-    pv_length[0] = 2;
+    searcher.pv_length[0] = 2;
     struct line_case {
         int mode, show_only_pv;
         const char *text;
@@ -1257,21 +1261,21 @@ TEST_F(Search, ThinkingLinesAreByteExact) {
                  {2, 1, "  6     35        12        987 e2e4 e7e5\n"}};
     for (const auto &c : cases) {
         cfg::show_only_pv = uint8_t(c.show_only_pv);
-        const iteration_report r = {6, 0, 35, 1250, 987, last_pv, 2};
+        const iteration_report r = {6, 0, 35, 1250, 987, searcher.last_pv, 2};
         EXPECT_EQ(capture([&] { printthinking(c.mode, r); }), c.text);
     }
     position("8/P7/8/8/8/8/k7/7K w - - 0 1");
-    last_pv[0] = find("a7a8q");
-    pv_length[0] = 1;
+    searcher.last_pv[0] = find("a7a8q");
+    searcher.pv_length[0] = 1;
     cfg::show_only_pv = 1;
-    const iteration_report big = {3, 0, -1234, 59, 4000000000u, last_pv, 1};
+    const iteration_report big = {3, 0, -1234, 59, 4000000000u, searcher.last_pv, 1};
     EXPECT_EQ(capture([&] { printthinking(1, big); }), "3 -1234 5 4000000000 a7a8q\n");
-    const iteration_report deep = {12, 0, 9995, 123456, 77, last_pv, 1};
+    const iteration_report deep = {12, 0, 9995, 123456, 77, searcher.last_pv, 1};
     EXPECT_EQ(capture([&] { printthinking(2, deep); }), " 12   9995      1234         77 a7a8q\n");
 }
 
 TEST_F(Search, ThinkingPrintsByModeOneLinePerIteration) {
-    max_depth = 1;
+    searcher.max_depth = 1;
     position(START);
     EXPECT_EQ(capture([] { think(SILENT_OUTPUT, 0); }), "");
     position(START);
@@ -1279,11 +1283,11 @@ TEST_F(Search, ThinkingPrintsByModeOneLinePerIteration) {
     EXPECT_EQ(table.rfind("ply  score      time      nodes pv\n", 0), 0u) << table;
     EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 2);
     EXPECT_EQ(table.find("ply", 1), std::string::npos);
-    EXPECT_EQ(pv_length[0], 1);
-    EXPECT_NE(last_pv[0], 0u);
-    EXPECT_EQ(last_pv[1], 0u);
+    EXPECT_EQ(searcher.pv_length[0], 1);
+    EXPECT_NE(searcher.last_pv[0], 0u);
+    EXPECT_EQ(searcher.last_pv[1], 0u);
 
-    max_depth = 3;
+    searcher.max_depth = 3;
     position(START);
     const std::vector<std::string> lines = thinkinglines(0);
     ASSERT_EQ(lines.size(), 3u);
@@ -1296,7 +1300,7 @@ TEST_F(Search, ThinkingPrintsByModeOneLinePerIteration) {
 
 TEST_F(Search, PromotionInTheLineIsWrittenWithItsLetter) {
     cfg::show_only_pv = 1;
-    max_depth = 3;
+    searcher.max_depth = 3;
     position("8/P7/8/8/8/8/k7/7K w - - 0 1");
     move best = 0;
     const std::vector<std::string> lines = thinkinglines(0, &best);
@@ -1306,25 +1310,25 @@ TEST_F(Search, PromotionInTheLineIsWrittenWithItsLetter) {
 }
 
 TEST_F(Search, ResumedThinkingStartsOnePlyBelowTheLastDepth) {
-    max_depth = 5;
+    searcher.max_depth = 5;
     position(START);
     think(SILENT_OUTPUT, 0);
-    EXPECT_EQ(last_depth, 5);
-    max_depth = 6;
+    EXPECT_EQ(searcher.last_depth, 5);
+    searcher.max_depth = 6;
     std::vector<std::string> lines = thinkinglines(1);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(field(lines[0], 0), 4);
 
     // A ponder search stopped during depth 1 resumes at depth 1.
-    last_depth = 1;
-    max_depth = 2;
+    searcher.last_depth = 1;
+    searcher.max_depth = 2;
     lines = thinkinglines(1);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(field(lines[0], 0), 1);
 }
 
 TEST_F(Search, NoLegalMoveGivesNoMove) {
-    max_depth = 3;
+    searcher.max_depth = 3;
     struct end_case {
         const char *fen;
         int score;
@@ -1335,7 +1339,7 @@ TEST_F(Search, NoLegalMoveGivesNoMove) {
         move best = 1;
         const std::vector<std::string> lines = thinkinglines(0, &best);
         EXPECT_EQ(best, 0u) << c.fen;
-        EXPECT_EQ(root_count, 0);
+        EXPECT_EQ(searcher.root_count, 0);
         ASSERT_EQ(lines.size(), 3u);
         for (const std::string &l : lines) EXPECT_EQ(field(l, 1), c.score) << l;
     }
@@ -1352,7 +1356,7 @@ void Search::findsmates(int extra_depth) {
                  {"8/7k/8/8/8/8/8/RR4K1 w - - 0 1", 3, 7, nullptr}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fen);
-        max_depth = (sanitized() ? c.depth : c.depth + 1) + extra_depth;
+        searcher.max_depth = (sanitized() ? c.depth : c.depth + 1) + extra_depth;
         position(c.fen);
         move best = 0;
         const std::vector<std::string> lines = thinkinglines(0, &best);
@@ -1360,13 +1364,13 @@ void Search::findsmates(int extra_depth) {
         EXPECT_EQ(field(lines.back(), 1), MATE - (2 * c.moves - 1));
         if (c.first) { EXPECT_STREQ(movetext(best), c.first); }
         // The line is legal and ends in mate.
-        const int length = pv_length[0];
+        const int length = searcher.pv_length[0];
         ASSERT_EQ(length, 2 * c.moves - 1);
-        EXPECT_EQ(last_pv[0], best);
+        EXPECT_EQ(searcher.last_pv[0], best);
         for (int k = 0; k < length; ++k) {
             checkcondition();
-            ASSERT_EQ(validmove(last_pv[k]), 1) << k;
-            ASSERT_EQ(makemove(last_pv[k]), 1) << k;
+            ASSERT_EQ(validmove(searcher.last_pv[k]), 1) << k;
+            ASSERT_EQ(makemove(searcher.last_pv[k]), 1) << k;
         }
         checkcondition();
         EXPECT_NE(pos.in_check[pos.side][pos.ply], 0);
@@ -1379,20 +1383,20 @@ TEST_F(Search, FindsMatesWithTheirScore) {
 }
 
 TEST_F(Search, TakesAHangingQueen) {
-    max_depth = 4;
+    searcher.max_depth = 4;
     position("rnb1kbnr/pppppppp/8/8/3q4/4P3/PPPP1PPP/RNBQKBNR w KQkq - 0 1");
     EXPECT_STREQ(movetext(think(SILENT_OUTPUT, 0)), "e3d4");
 }
 
 void Search::sametreetwice(int depth) {
-    max_depth = depth;
+    searcher.max_depth = depth;
     const char *fen = "r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1";
     std::string out[2];
     uint32_t counts[2];
     for (int run = 0; run < 2; ++run) {
         position(fen);
         out[run] = capture([] { think(CONSOLE_OUTPUT, 0); });
-        counts[run] = nodes;
+        counts[run] = searcher.nodes;
     }
     EXPECT_EQ(counts[0], counts[1]);
     // Equal but for the time column.
@@ -1537,7 +1541,7 @@ TEST_F(Shipped, SameSearchTwiceGivesTheSameTree) {
 // lets a side with a single rook pass keeps playing the rook along the e-file (to depth 17 at
 // least); with null moves left to sides of two pieces or more Rf1 comes at depth 9.
 TEST_F(Shipped, ZugzwangEndingIsPlayedRight) {
-    max_depth = 11;
+    searcher.max_depth = 11;
     position("8/8/p1p5/1p5p/1P5p/8/PPP2K1p/4R1rk w - - 0 1");
     EXPECT_STREQ(movetext(think(SILENT_OUTPUT, 0)), "e1f1");
 }
@@ -1560,10 +1564,10 @@ TEST_F(Search, SelectiveKeysAtZeroLeaveTheDesignedTree) {
                 "improving=0\ntt_one_slot=0\nnull_move_eval_divisor=0\nhistory_pruning=0\n"
                 "singular_extension=0\nquiesce_table=0\nsee_pruning=0\n");
         configure(ini);
-        max_depth = sanitized() ? 4 : 5;
+        searcher.max_depth = sanitized() ? 4 : 5;
         position("r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1");
         think(SILENT_OUTPUT, 0);
-        counts[run] = nodes;
+        counts[run] = searcher.nodes;
     }
     EXPECT_EQ(counts[0], counts[1]);
 }
@@ -1604,11 +1608,11 @@ TEST_F(Search, BadSelectiveKeysAreClampedAndSearchOn) {
         std::string ini = TEST_OPTIONS;
         ini.insert(ini.find("[Evaluation]"), c.keys);
         configure(ini);
-        max_depth = sanitized() ? 5 : 7;
+        searcher.max_depth = sanitized() ? 5 : 7;
         position("r1b2rk1/2q1b1pp/p2ppn2/1p6/3QP3/1BN1B3/PPP3PP/R4RK1 w - - 0 1");
         const move m = think(SILENT_OUTPUT, 0);
         EXPECT_NE(m, 0u);
-        EXPECT_EQ(last_depth, max_depth);
+        EXPECT_EQ(searcher.last_depth, searcher.max_depth);
         EXPECT_TRUE(sel.null_move);
         EXPECT_TRUE(sel.late_move_reduction);
         const int got[] = {sel.null_reduction,    sel.null_divisor,
@@ -1639,7 +1643,7 @@ TEST_F(Search, NullMoveIsRecordedAndTakenBack) {
     EXPECT_EQ(pos.ply, 1);
     // The countermove table is not taught by a move answering a pass.
     updateorder(find("g1f3"), 4);
-    EXPECT_EQ(countermove[0][0][0], 0u);
+    EXPECT_EQ(searcher.countermove[0][0][0], 0u);
     unmakenull();
     EXPECT_EQ(differences(before, take_snapshot()), "");
 }
@@ -1698,7 +1702,7 @@ TEST_F(Search, AspirationWideningEndsOnAFailAtTheMateBound) {
     configure(ini);
     setfixeddepth("rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", 3);
     EXPECT_EQ(think(SILENT_OUTPUT, 0), 0u);
-    EXPECT_EQ(last_depth, 3);
+    EXPECT_EQ(searcher.last_depth, 3);
 }
 
 // ---- reports between the iterations -------------------------------------------------------------
@@ -1786,7 +1790,7 @@ class Reports : public Search {
     }
     // The output of a thinking on fen to depth, without the clock's words.
     std::string thinking(const thinking_output &out, const char *fen, int depth) {
-        max_depth = depth;
+        searcher.max_depth = depth;
         position(fen);
         return withoutclock(capture([&] { think(out, 0); }));
     }
@@ -1875,14 +1879,16 @@ TEST_F(Reports, AFailUnderMultiPvIsTheFirstLines) {
 // Each walk of the root numbers its moves from 1 in the order it searches them; the walk that
 // ends a depth (inside its window or on the full one) takes every root move.
 TEST_F(Reports, TheRootReportsEachMoveItSearchesNumberedInItsOrder) {
-    max_depth = 5;
+    searcher.max_depth = 5;
     position(START);
     think(RECORDED, 0);
     const std::vector<std::vector<progress_record>> w = walks();
     ASSERT_FALSE(w.empty());
     for (size_t k = 0; k < w.size(); ++k) {
         const bool ends_depth = k + 1 == w.size() || w[k + 1][0].depth != w[k][0].depth;
-        if (ends_depth) { EXPECT_EQ(int(w[k].size()), root_count) << "depth " << w[k][0].depth; }
+        if (ends_depth) {
+            EXPECT_EQ(int(w[k].size()), searcher.root_count) << "depth " << w[k][0].depth;
+        }
         if (k > 0) { EXPECT_GE(w[k][0].depth, w[k - 1][0].depth); }
     }
     EXPECT_EQ(w.front()[0].depth, 1);
@@ -1896,10 +1902,10 @@ TEST_F(Reports, NothingComesBeforeTheQuietTimeAndReportingChangesNoNode) {
         report_quiet_ms = quiet;
         reported.clear();
         fails = 0;
-        max_depth = 7;
+        searcher.max_depth = 7;
         position(THREE_MOVES);
         think(RECORDED, 0);
-        counted[quiet != 0] = nodes;
+        counted[quiet != 0] = searcher.nodes;
         EXPECT_EQ(reported.empty(), quiet != 0);
         EXPECT_EQ(fails, quiet ? 0 : 1);
     }
@@ -1946,12 +1952,12 @@ TEST_F(Threads, EveryCountSearchesToALegalMoveAndTheHelpersCountTheirNodes) {
 // With one searcher the thinking is the one searcher's of before: the same tree, node for node.
 TEST_F(Threads, BackToOneThreadTheSearchCountsWhatItCountedBefore) {
     thinkon(MIDDLE_GAME, 6);
-    const uint64_t alone = nodes;
+    const uint64_t alone = searcher.nodes;
     setthreads(4);
     thinkon(MIDDLE_GAME, 6);
     setthreads(1);
     thinkon(MIDDLE_GAME, 6);
-    EXPECT_EQ(nodes, alone);
+    EXPECT_EQ(searcher.nodes, alone);
 }
 
 // The main searcher's stop (here its node limit, counted over every searcher) ends the helpers
@@ -1960,8 +1966,8 @@ TEST_F(Threads, ANodeLimitOverAllSearchersEndsTheThinkingOfEvery) {
     setthreads(4);
     node_limit = 20000;
     thinkon(MIDDLE_GAME, MAX_PLY - 1);
-    EXPECT_GE(nodes + helpernodes(), node_limit);
-    EXPECT_LT(nodes + helpernodes(), 50 * node_limit);
+    EXPECT_GE(searcher.nodes + helpernodes(), node_limit);
+    EXPECT_LT(searcher.nodes + helpernodes(), 50 * node_limit);
     node_limit = 0;
     thinkon(MIDDLE_GAME, 4);
 }
@@ -1979,13 +1985,13 @@ TEST_F(Threads, TheNetworkEvaluatesInEverySearcherFromItsOwnAccumulators) {
     ++network_generation;
     cfg::nnue = 1;
     thinkon(MIDDLE_GAME, 5);
-    const uint64_t alone = nodes;
+    const uint64_t alone = searcher.nodes;
     setthreads(4);
     thinkon(MIDDLE_GAME, 5);
     EXPECT_GT(helpernodes(), 0u);
     setthreads(1);
     thinkon(MIDDLE_GAME, 5);
-    EXPECT_EQ(nodes, alone);
+    EXPECT_EQ(searcher.nodes, alone);
     cfg::nnue = 0;
     active_network = before;
 }

@@ -139,14 +139,14 @@ class LimitedSearch : public ::testing::Test {
         ttclear();
         evalcacheclear();
         clearorder();
-        memset(last_pv, 0, sizeof last_pv);
+        memset(searcher.last_pv, 0, sizeof searcher.last_pv);
         timereset();
         time_budget = 1 << 30;
         search_limit = uint32_t(time_budget);
-        time_mode = 0;
-        pondering = 0;
+        searcher.time_mode = 0;
+        searcher.pondering = 0;
         game_clock.depth = depth;
-        max_depth = depth;
+        searcher.max_depth = depth;
         cfg::limit_strength = elo != 0;
         cfg::limit_elo = elo;
         cfg::limit_seed = seed;
@@ -215,10 +215,10 @@ TEST_F(LimitedSearch, KeepsToTheRatingsNodesAndDepthAndGivesTheDriversLimitsBack
         node_limit = 0;
         multipv = 1;
         choose(MIDDLE_GAME, elo, 3, MAX_PLY);
-        EXPECT_LE(nodes, p.nodes + POLL_INTERVAL) << elo;
-        EXPECT_LE(last_depth, p.depth) << elo;
+        EXPECT_LE(searcher.nodes, p.nodes + POLL_INTERVAL) << elo;
+        EXPECT_LE(searcher.last_depth, p.depth) << elo;
         EXPECT_EQ(node_limit, 0u);
-        EXPECT_EQ(max_depth, MAX_PLY);
+        EXPECT_EQ(searcher.max_depth, MAX_PLY);
         EXPECT_EQ(multipv, 1);
     }
 }
@@ -245,18 +245,18 @@ TEST_F(LimitedSearch, PlaysByTheHandWrittenEvaluationItsRatingsWereMeasuredWith)
 // With the switch off, a rating and a seed leave the search exactly as it was.
 TEST_F(LimitedSearch, OffItChangesNoNodeOfTheSearch) {
     const move plain = choose(MIDDLE_GAME, 0, 0);
-    const uint64_t plain_nodes = nodes;
+    const uint64_t plain_nodes = searcher.nodes;
     cfg::limit_strength = 0;
     setup_position(MIDDLE_GAME);
     ttclear();
     evalcacheclear();
     clearorder();
-    memset(last_pv, 0, sizeof last_pv);
+    memset(searcher.last_pv, 0, sizeof searcher.last_pv);
     cfg::limit_elo = elooption().min;
     cfg::limit_seed = 99;
     const move again = think(SILENT_OUTPUT, 0);
     EXPECT_EQ(again, plain);
-    EXPECT_EQ(nodes, plain_nodes);
+    EXPECT_EQ(searcher.nodes, plain_nodes);
 }
 
 // ---- the options --------------------------------------------------------------------------------

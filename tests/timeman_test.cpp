@@ -257,14 +257,14 @@ class Start : public testing::Test {
     void SetUp() override {
         engine_setup();
         timereset();
-        pondering = 0;
+        searcher.pondering = 0;
         time_budget = 1234;
         time_lag = 0;
     }
     void TearDown() override {
         cfg::time_manager = 0;
         cfg::move_overhead = 0;
-        pondering = 0;
+        searcher.pondering = 0;
         time_lag = 0;
         timereset();
     }
@@ -286,7 +286,7 @@ TEST_F(Start, TheSwitchChoosesTheBudgetOrTheManager) {
         game_clock.base_time = 300000;
         timestart();
         EXPECT_EQ(search_limit, c.limit);
-        root_count = 1;
+        searcher.root_count = 1;
         EXPECT_EQ(timenext(0, 0), c.next_with_one_move);
     }
 }
@@ -303,7 +303,7 @@ TEST_F(Start, DepthAloneIsUnlimitedEitherWay) {
 TEST_F(Start, PonderingIsUnlimitedWithTheTimeManagerOnly) {
     game_clock.time_left = 300000;
     game_clock.base_time = 300000;
-    pondering = 1;
+    searcher.pondering = 1;
     timestart();
     EXPECT_EQ(search_limit, 1234u);
     cfg::time_manager = 1;
@@ -332,7 +332,7 @@ TEST_F(Start, AFixedMoveTimeRunsToItsDeadline) {
     timestart();
     EXPECT_EQ(search_limit, 970u);
     for (int moves : {30, 1}) {
-        root_count = moves;
+        searcher.root_count = moves;
         for (int i = 0; i < 3; ++i) EXPECT_EQ(timenext(0, 0), 1) << moves;
     }
 }

@@ -531,7 +531,7 @@ class XboardCommands : public testing::Test {
     void SetUp() override {
         engine_setup();
         time_budget = 0;
-        time_mode = 0;
+        searcher.time_mode = 0;
         std::string out = capture([] { xboardstart(); });
         EXPECT_EQ(out, "\n");
     }
@@ -579,13 +579,13 @@ TEST_F(XboardCommands, TimeControlsSetTheBudget) {
     };
     for (auto &c : cases) {
         time_budget = 0;
-        time_mode = 0;
+        searcher.time_mode = 0;
         std::string trace;
         for (const char *l : c.lines) trace += std::string(l) + " | ";
         SCOPED_TRACE(trace);
         for (const char *l : c.lines) EXPECT_EQ(run(l), "");
         EXPECT_EQ(time_budget, c.budget);
-        EXPECT_EQ(time_mode, c.mode);
+        EXPECT_EQ(searcher.time_mode, c.mode);
     }
 }
 
@@ -744,20 +744,20 @@ TEST_F(XboardCommands, TakebackForgetsThePrediction) {
 }
 
 TEST_F(XboardCommands, DepthLimitLastsUntilNewOrSetboard) {
-    EXPECT_EQ(max_depth, MAX_PLY);
+    EXPECT_EQ(searcher.max_depth, MAX_PLY);
     run("sd 3");
-    EXPECT_EQ(max_depth, 3);
+    EXPECT_EQ(searcher.max_depth, 3);
     run("sd");
     run("sd deep");
-    EXPECT_EQ(max_depth, 3);
+    EXPECT_EQ(searcher.max_depth, 3);
     run("force");
     run("e2e4");
-    EXPECT_EQ(max_depth, 3);
+    EXPECT_EQ(searcher.max_depth, 3);
     run("new");
-    EXPECT_EQ(max_depth, MAX_PLY);
+    EXPECT_EQ(searcher.max_depth, MAX_PLY);
     run("sd 5");
     run("setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1");
-    EXPECT_EQ(max_depth, MAX_PLY);
+    EXPECT_EQ(searcher.max_depth, MAX_PLY);
 }
 
 TEST_F(XboardCommands, NewAndSetboardKeepPostAndClock) {
@@ -767,7 +767,7 @@ TEST_F(XboardCommands, NewAndSetboardKeepPostAndClock) {
     run("setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1");
     EXPECT_EQ(post_mode, 0);
     EXPECT_EQ(time_budget, 7317);
-    EXPECT_EQ(time_mode, 0);
+    EXPECT_EQ(searcher.time_mode, 0);
 }
 
 TEST_F(XboardCommands, SidesFollowTheCommands) {
@@ -810,17 +810,17 @@ TEST_F(XboardCommands, PositionResetClearsCountersAndLine) {
     run("force");
     run("e2e4");
     run("e7e5");
-    nodes = 12345;
-    last_pv[0] = last_pv[5] = 77;
+    searcher.nodes = 12345;
+    searcher.last_pv[0] = searcher.last_pv[5] = 77;
     pos.fifty = 9;
     run("new");
     EXPECT_EQ(pos.hply, 0);
     EXPECT_EQ(pos.ply, 0);
     EXPECT_EQ(pos.fifty, 0);
-    EXPECT_EQ(nodes, 0u);
+    EXPECT_EQ(searcher.nodes, 0u);
     EXPECT_EQ(pos.first_move[0], 0);
-    EXPECT_EQ(last_pv[0], 0u);
-    EXPECT_EQ(last_pv[5], 0u);
+    EXPECT_EQ(searcher.last_pv[0], 0u);
+    EXPECT_EQ(searcher.last_pv[5], 0u);
     EXPECT_EQ(pos.hash_key, fullkey());
 }
 
@@ -896,14 +896,14 @@ TEST(XboardPonderStep, PlaysThePredictionAndTakesItBack) {
     EXPECT_EQ(engine_side, PONDER_DUE);
     EXPECT_EQ(saved_engine_side, BLACK);
     EXPECT_NE(ponder_move, 0u) << out;
-    EXPECT_EQ(ponder_move, last_pv[1]);
+    EXPECT_EQ(ponder_move, searcher.last_pv[1]);
     out += capture([] { ponderstep(); });
     dup2(saved_stdin, 0);
     close(saved_stdin);
     close(quiet[0]);
     close(quiet[1]);
     EXPECT_EQ(engine_side, BLACK);
-    EXPECT_EQ(pondering, 0);
+    EXPECT_EQ(searcher.pondering, 0);
     EXPECT_EQ(pos.ply, 0);
     EXPECT_EQ(pos.hply, after_reply);
     EXPECT_EQ(pos.hash_key, key);
@@ -911,7 +911,7 @@ TEST(XboardPonderStep, PlaysThePredictionAndTakesItBack) {
     EXPECT_EQ(pos.side, WHITE);
     EXPECT_TRUE(positionconsistent());
     // The ponder search went to the depth limit on the predicted reply.
-    EXPECT_EQ(last_depth, 2);
+    EXPECT_EQ(searcher.last_depth, 2);
     EXPECT_EQ(lines_of(out).size(), 2u) << out; // the empty line and the move
 }
 

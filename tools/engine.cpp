@@ -44,7 +44,7 @@ bool toolengine(const char *options_path, int tt_megabytes) {
 }
 
 void unlimitedclock() {
-    time_mode = TIME_PER_PERIOD;
+    searcher.time_mode = TIME_PER_PERIOD;
     time_budget = INT_MAX;
     timereset();
     game_clock.infinite = 1;

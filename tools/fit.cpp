@@ -78,14 +78,14 @@ static bool setposition(const std::string &fen) {
 
 std::string quietfen(const std::string &fen) {
     if (!setposition(fen)) return fen;
-    nodes = 0;
-    stop_search = 0;
+    searcher.nodes = 0;
+    searcher.stop_search = 0;
     unlimitedclock();
     checkcondition();
     quiesce(-MATE, MATE);
-    const int length = pv_length[0];
+    const int length = searcher.pv_length[0];
     move line[MAX_PLY];
-    for (int i = 0; i < length; ++i) line[i] = pv[0][i];
+    for (int i = 0; i < length; ++i) line[i] = searcher.pv[0][i];
     for (int i = 0; i < length; ++i) {
         checkcondition();
         if (!makemove(line[i])) break;

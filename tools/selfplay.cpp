@@ -62,7 +62,7 @@ double playgame(const char *opening, uint64_t seed, const game_settings &s,
         double result = ruledresult();
         if (result < 0 && (played >= s.max_plies || pos.hply >= MAX_GAME_PLY - 1)) result = 0.5;
         if (result >= 0) return result;
-        max_depth = s.depth;
+        searcher.max_depth = s.depth;
         unlimitedclock();
         node_limit = s.nodes;
         last_score = 0;

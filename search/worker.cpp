@@ -1,0 +1,4 @@
+// The worker of each searcher.
+#include "search/worker.h"
+
+PER_SEARCHER search_worker searcher = {};
