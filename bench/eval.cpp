@@ -85,20 +85,20 @@ BENCHMARK(BM_EvalFull)->UseManualTime();
 // Every position is met again: the first call of each run fills the entry, the rest hit it.
 void BM_EvalCacheHit(benchmark::State &state) {
     std::vector<eval_cache_entry> table(1u << 16);
-    eval_cache = table.data();
-    eval_cache_mask = uint32_t(table.size() - 1);
+    scratch.eval_cache = table.data();
+    scratch.eval_cache_mask = uint32_t(table.size() - 1);
     cfg::use_evaluation_cache = 1;
     evalcacheclear();
     oversuite(state, [] { benchmark::DoNotOptimize(eval(1)); });
     cfg::use_evaluation_cache = 0;
-    eval_cache = nullptr;
+    scratch.eval_cache = nullptr;
 }
 BENCHMARK(BM_EvalCacheHit)->UseManualTime();
 
 void BM_GenAttacks(benchmark::State &state) {
     oversuite(state, [] {
         genattacks();
-        benchmark::DoNotOptimize(attack_counts);
+        benchmark::DoNotOptimize(scratch.attack_counts);
     });
 }
 BENCHMARK(BM_GenAttacks)->UseManualTime();
@@ -132,7 +132,7 @@ template <bool Update> void BM_NetworkMove(benchmark::State &state) {
         }
         makemove(m);
         if (Update) {
-            accumulators[pos.ply].generation = 0;
+            scratch.accumulators[pos.ply].generation = 0;
             benchmark::DoNotOptimize(currentaccumulator(weights).v[0][0]);
         }
         unmakemove();

@@ -1,10 +1,10 @@
 // PER_SEARCHER marks what a search changes: each search thread has its own copy.
 #pragma once
 
-// The position, the move and history stacks, the ordering tables and the evaluation's scratch
-// live in thread storage, so that several searches run at once while every function keeps
-// reaching them by name. C-style thread storage, since none of them needs a constructor: an
-// access is one segment-relative load, with no initialisation check.
+// A searcher's three records (its Position, its search_worker, its eval_scratch) live in thread
+// storage, so that several searches run at once while every function keeps reaching them by
+// name. C-style thread storage, since none of them needs a constructor: an access is one
+// segment-relative load, with no initialisation check.
 #define PER_SEARCHER __thread
 
 // The most searchers the engine runs, the main one included.

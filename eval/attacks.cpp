@@ -11,14 +11,9 @@
 #include "eval/bitboards.h"
 #include "eval/packed.h"
 #include "eval/psqtvalues.h"
+#include "eval/scratch.h"
 #include "eval/switches.h"
 #include "position/position.h"
-
-PER_SEARCHER attack_count attack_counts[2];
-PER_SEARCHER uint64_t attacked_by[2];
-PER_SEARCHER uint64_t defended_by[2];
-PER_SEARCHER int32_t double_bishop[2];
-PER_SEARCHER int32_t pawns_on_color[2][2];
 
 // LIGHT where sq64 / 8 + sq64 % 8 is even: a8 and h1 light, a1 and h8 dark.
 const int32_t square_color[64] = {
@@ -31,22 +26,6 @@ const int32_t square_color[64] = {
     1, 0, 1, 0, 1, 0, 1, 0, //
     0, 1, 0, 1, 0, 1, 0, 1, //
 };
-
-namespace evalbits {
-PER_SEARCHER uint64_t piece_sets[2][8];
-PER_SEARCHER uint16_t odd_slots[2];
-PER_SEARCHER uint64_t minor_attacks[2];
-PER_SEARCHER uint64_t knight_attacks[2];
-PER_SEARCHER uint64_t bishop_attacks[2];
-PER_SEARCHER uint64_t rook_attacks[2];
-PER_SEARCHER uint64_t queen_attacks[2];
-PER_SEARCHER int32_t reach_counts[2][8];
-PER_SEARCHER int32_t king_zone_units[2];
-PER_SEARCHER int32_t king_zone_attackers[2];
-PER_SEARCHER int32_t mobility_packed[2];
-PER_SEARCHER uint8_t mobility_index[2][MAX_MOBILE_PIECES];
-PER_SEARCHER int32_t mobility_pieces[2];
-} // namespace evalbits
 
 namespace {
 
@@ -227,28 +206,28 @@ template <int C, int Reach> EVAL_INLINE void colorattacks(uint64_t occ) {
         addattackpair(n, a, b);
         others |= a | b;
     }
-    for (int p = 0; p < 8; ++p) piece_sets[C][p] = g.set[p];
-    piece_sets[C][PAWN] |= own;
-    odd_slots[C] = uint16_t(odd);
-    minor_attacks[C] = g.minor;
+    for (int p = 0; p < 8; ++p) scratch.piece_sets[C][p] = g.set[p];
+    scratch.piece_sets[C][PAWN] |= own;
+    scratch.odd_slots[C] = uint16_t(odd);
+    scratch.minor_attacks[C] = g.minor;
     if constexpr (Reach != NO_REACH) {
-        for (int p = KNIGHT; p <= QUEEN; ++p) reach_counts[C][p] = g.reach[p];
-        king_zone_units[C] = g.units;
-        king_zone_attackers[C] = g.attackers;
-        mobility_packed[C] = g.mobility;
-        knight_attacks[C] = g.knight;
-        bishop_attacks[C] = g.bishop;
-        rook_attacks[C] = g.rook;
-        queen_attacks[C] = g.queen;
+        for (int p = KNIGHT; p <= QUEEN; ++p) scratch.reach_counts[C][p] = g.reach[p];
+        scratch.king_zone_units[C] = g.units;
+        scratch.king_zone_attackers[C] = g.attackers;
+        scratch.mobility_packed[C] = g.mobility;
+        scratch.knight_attacks[C] = g.knight;
+        scratch.bishop_attacks[C] = g.bishop;
+        scratch.rook_attacks[C] = g.rook;
+        scratch.queen_attacks[C] = g.queen;
     }
     if constexpr (Reach == REACH_LISTED) {
-        mobility_pieces[C] = g.pieces;
-        for (int i = 0; i < g.pieces; ++i) mobility_index[C][i] = g.index[i];
+        scratch.mobility_pieces[C] = g.pieces;
+        for (int i = 0; i < g.pieces; ++i) scratch.mobility_index[C][i] = g.index[i];
     }
-    attack_counts[C] = n;
-    defended_by[C] = others;
-    attacked_by[C] = king | others;
-    double_bishop[C] =
+    scratch.attack_counts[C] = n;
+    scratch.defended_by[C] = others;
+    scratch.attacked_by[C] = king | others;
+    scratch.double_bishop[C] =
         (g.set[BISHOP] & LIGHT_SQUARES ? 1 : 0) | (g.set[BISHOP] & ~LIGHT_SQUARES ? 2 : 0);
 }
 
@@ -276,10 +255,12 @@ EVAL_HOT void genattacks() {
     else
         bothattacks<NO_REACH>(occ);
     // Pawns by square colour, from the pawn codes found in either list.
-    const uint64_t wp = piece_sets[WHITE][WHITE_PAWN] | piece_sets[BLACK][WHITE_PAWN];
-    const uint64_t bp = piece_sets[WHITE][BLACK_PAWN] | piece_sets[BLACK][BLACK_PAWN];
-    pawns_on_color[WHITE][LIGHT] = popcount(wp & LIGHT_SQUARES);
-    pawns_on_color[WHITE][DARK] = popcount(wp & ~LIGHT_SQUARES);
-    pawns_on_color[BLACK][LIGHT] = popcount(bp & LIGHT_SQUARES);
-    pawns_on_color[BLACK][DARK] = popcount(bp & ~LIGHT_SQUARES);
+    const uint64_t wp =
+        scratch.piece_sets[WHITE][WHITE_PAWN] | scratch.piece_sets[BLACK][WHITE_PAWN];
+    const uint64_t bp =
+        scratch.piece_sets[WHITE][BLACK_PAWN] | scratch.piece_sets[BLACK][BLACK_PAWN];
+    scratch.pawns_on_color[WHITE][LIGHT] = popcount(wp & LIGHT_SQUARES);
+    scratch.pawns_on_color[WHITE][DARK] = popcount(wp & ~LIGHT_SQUARES);
+    scratch.pawns_on_color[BLACK][LIGHT] = popcount(bp & LIGHT_SQUARES);
+    scratch.pawns_on_color[BLACK][DARK] = popcount(bp & ~LIGHT_SQUARES);
 }

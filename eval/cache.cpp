@@ -4,10 +4,7 @@
 #include "core/options.h"
 #include "eval/eval.h"
 
-PER_SEARCHER eval_cache_entry *eval_cache;
-PER_SEARCHER uint32_t eval_cache_mask;
-
 void evalcacheclear() {
     if (!evalcacheon()) return;
-    memset(eval_cache, 0, (size_t(eval_cache_mask) + 1) * sizeof(eval_cache_entry));
+    memset(scratch.eval_cache, 0, (size_t(scratch.eval_cache_mask) + 1) * sizeof(eval_cache_entry));
 }

@@ -10,6 +10,7 @@
 #include "eval/bitboards.h"
 #include "eval/packed.h"
 #include "eval/psqtvalues.h"
+#include "eval/scratch.h"
 #include "position/position.h"
 
 namespace {
@@ -23,11 +24,11 @@ template <int C, class Visit> EVAL_INLINE void eachcheck(Visit visit) {
     if (!(pos.piece_slots[E] & 1)) return; // a set-up position without that king
     const int k = bitindex(pos.piece_list[E][0].square);
     const uint64_t occ = pos.occupied[WHITE] | pos.occupied[BLACK];
-    const uint64_t safe = ~(pos.occupied[C] | attacked_by[E]);
+    const uint64_t safe = ~(pos.occupied[C] | scratch.attacked_by[E]);
     const uint64_t diagonal = bishopattack(k, occ) & safe, straight = rookattack(k, occ) & safe;
-    const uint64_t checks[CHECKERS] = {tables.knight[k] & safe & knight_attacks[C],
-                                       diagonal & bishop_attacks[C], straight & rook_attacks[C],
-                                       (diagonal | straight) & queen_attacks[C]};
+    const uint64_t checks[CHECKERS] = {
+        tables.knight[k] & safe & scratch.knight_attacks[C], diagonal & scratch.bishop_attacks[C],
+        straight & scratch.rook_attacks[C], (diagonal | straight) & scratch.queen_attacks[C]};
     const bool to_move = pos.side == C;
     for (int t = 0; t < CHECKERS; ++t)
         if (checks[t]) visit(checkindex(t, popcount(checks[t]), to_move));

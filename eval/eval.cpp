@@ -12,11 +12,6 @@
 #include "eval/sheltertables.h"
 #include "position/position.h"
 
-PER_SEARCHER hanging_rec hanging[2];
-PER_SEARCHER hanging_rec first_attacked[2];
-PER_SEARCHER bool first_attacked_pending[2];
-PER_SEARCHER uint16_t attacked_slots[2];
-
 namespace {
 
 // Pawns are massed on one square colour when more stand there than this, by pawn count: half
@@ -42,7 +37,7 @@ constexpr uint8_t bishop_rules[4][4] = {
 
 inline bool massed(int c, int square_colour) {
     const int count = pos.piece_count[c][c == WHITE ? WHITE_PAWN : BLACK_PAWN];
-    return pawns_on_color[c][square_colour] > half_pawn_table[count & 15];
+    return scratch.pawns_on_color[c][square_colour] > half_pawn_table[count & 15];
 }
 
 } // namespace
@@ -62,7 +57,8 @@ void minorpartners(int32_t score[2]) {
 }
 
 void bishopsandcolours(int32_t score[2]) {
-    const uint32_t w = uint32_t(double_bishop[WHITE]), b = uint32_t(double_bishop[BLACK]);
+    const uint32_t w = uint32_t(scratch.double_bishop[WHITE]),
+                   b = uint32_t(scratch.double_bishop[BLACK]);
     if (w > 3) {
         printf("Unexpected double_bishop[WHITE] contents.\n");
         return;
@@ -116,7 +112,7 @@ template <int C> EVAL_INLINE int centreof() {
     constexpr uint64_t W2 = DE << rank(4) | (C_TO_F & ~DE) << rank(5) | C_TO_F << rank(6);
     constexpr uint64_t W4 = DE << rank(5);
     constexpr bool W = C == WHITE;
-    return evalbits::weightedattacks(attack_counts[C], W ? W1 : __builtin_bswap64(W1),
+    return evalbits::weightedattacks(scratch.attack_counts[C], W ? W1 : __builtin_bswap64(W1),
                                      W ? W2 : __builtin_bswap64(W2),
                                      W ? W4 : __builtin_bswap64(W4));
 }
@@ -151,7 +147,7 @@ inline bool slotsbyvalue() {
 // The square of colour c's first piece in list order attacked by the enemy, 0 for none: of
 // its pawns and pieces, as the pawn and piece terms found them attacked.
 inline uint8_t firstattackedsquare(int c) {
-    const unsigned slots = attacked_slots[c];
+    const unsigned slots = scratch.attacked_slots[c];
     return slots ? pos.piece_list[c][__builtin_ctz(slots)].square : 0;
 }
 
@@ -175,11 +171,11 @@ hanging_rec scanfirstattacked(int c) {
 void recallfirstattacked(const eval_cache_entry &entry) {
     const bool pending =
         entry.tag != keytag() || entry.first_attacked_square[0] == ON_THE_BOARD || !slotsbyvalue();
-    first_attacked_pending[BLACK] = first_attacked_pending[WHITE] = pending;
+    scratch.first_attacked_pending[BLACK] = scratch.first_attacked_pending[WHITE] = pending;
     if (pending) return;
     for (int c = 0; c < 2; ++c) {
         const int sq = entry.first_attacked_square[c];
-        first_attacked[c] =
+        scratch.first_attacked[c] =
             sq ? hanging_rec{piece_value[pos.board[sq].piece], uint8_t(sq)} : hanging_rec{0, 0};
     }
 }
@@ -189,26 +185,26 @@ void recallfirstattacked(const eval_cache_entry &entry) {
 // keeps out of the cache: a hit would leave the accumulators of the plies below to be brought
 // forward over more moves, which costs more than the output layer saved.
 int networkeval() {
-    first_attacked_pending[BLACK] = first_attacked_pending[WHITE] = true;
+    scratch.first_attacked_pending[BLACK] = scratch.first_attacked_pending[WHITE] = true;
     return networkscore();
 }
 
 } // namespace
 
 void findfirstattacked(int c) {
-    first_attacked_pending[c] = false;
-    first_attacked[c] = scanfirstattacked(c);
+    scratch.first_attacked_pending[c] = false;
+    scratch.first_attacked[c] = scanfirstattacked(c);
 }
 
 namespace {
 
 // The scratch the hand-written terms fill in as they go, made fresh for a new evaluation.
 void clearscratch() {
-    hanging[0].value = hanging[1].value = 0;
-    attacked_slots[0] = attacked_slots[1] = 0;
+    scratch.hanging[0].value = scratch.hanging[1].value = 0;
+    scratch.attacked_slots[0] = scratch.attacked_slots[1] = 0;
     static constexpr int8_t no_pawn_rows[2][8] = {{11, 11, 11, 11, 11, 11, 11, 11},
                                                   {4, 4, 4, 4, 4, 4, 4, 4}};
-    memcpy(rear_pawn_row, no_pawn_rows, sizeof rear_pawn_row);
+    memcpy(scratch.rear_pawn_row, no_pawn_rows, sizeof scratch.rear_pawn_row);
 }
 
 // The designed evaluation's terms, in the order in which they read each other's scratch: the
@@ -221,7 +217,7 @@ void designedterms(int32_t score[2], int material_phase) {
         score[BLACK] -= developmentof(BLACK);
     }
 
-    far_wing_pawns[0] = far_wing_pawns[1] = 0;
+    scratch.far_wing_pawns[0] = scratch.far_wing_pawns[1] = 0;
     int pw, pb;
     evalbothpawns(pw, pb);
     int kw, kb;
@@ -234,9 +230,9 @@ void designedterms(int32_t score[2], int material_phase) {
     score[WHITE] += piece_terms[WHITE];
     score[BLACK] += piece_terms[BLACK];
 
-    if (far_wing_pawns[WHITE] > far_wing_pawns[BLACK])
+    if (scratch.far_wing_pawns[WHITE] > scratch.far_wing_pawns[BLACK])
         score[WHITE] += cfg::pawn_majority;
-    else if (far_wing_pawns[WHITE] < far_wing_pawns[BLACK])
+    else if (scratch.far_wing_pawns[WHITE] < scratch.far_wing_pawns[BLACK])
         score[BLACK] += cfg::pawn_majority;
 
     int cw, cb;
@@ -304,14 +300,14 @@ void storeevaluation(eval_cache_entry &entry, uint32_t check, int result) {
 } // namespace
 
 int eval(int use_cache) {
-    hanging[0].value = hanging[1].value = -1;
+    scratch.hanging[0].value = scratch.hanging[1].value = -1;
     if (networkon()) return networkeval();
 
     const bool cached = use_cache && evalcacheon();
     eval_cache_entry *entry = nullptr;
     const uint32_t check = uint32_t(pos.hash_key >> 32);
     if (cached) {
-        entry = &eval_cache[uint32_t(pos.hash_key) & eval_cache_mask];
+        entry = &scratch.eval_cache[uint32_t(pos.hash_key) & scratch.eval_cache_mask];
         if (entry->check == check) {
             recallfirstattacked(*entry);
             return entry->score;

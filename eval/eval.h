@@ -11,6 +11,7 @@
 #include "eval/attacks.h"
 #include "eval/checktables.h"
 #include "eval/packed.h"
+#include "eval/scratch.h"
 #include "eval/switches.h"
 #include "position/position.h"
 
@@ -28,21 +29,6 @@ void scalemobility();
 void deriveevaluation();
 
 // ---- pawns, king, pieces ------------------------------------------------------------------------
-//   hanging_rec { value i32, square u8 }: the largest value a colour has at stake and where;
-//   value 0 when nothing is, -1 when eval answered from its cache.
-struct hanging_rec {
-    int32_t value;
-    uint8_t square;
-};
-extern PER_SEARCHER hanging_rec hanging[2];
-// Per colour, the slots of its pawns and of its knights, bishops, rooks and queens that the
-// enemy attacks, as evalpawns and evalpieces find them (eval clears it first).
-extern PER_SEARCHER uint16_t attacked_slots[2];
-// Least advanced pawn per [colour][file]: largest row for White (4 = none), smallest row
-// for Black (11 = none).
-extern PER_SEARCHER int8_t rear_pawn_row[2][8];
-// Pawns on the wing away from the castled king, less the doubled ones that are not passed.
-extern PER_SEARCHER int32_t far_wing_pawns[2];
 
 // Pawn-structure score of colour c; sets rear_pawn_row[c] (when c has pawns), adds to
 // far_wing_pawns[c] and raises hanging. Needs genattacks() first.
@@ -56,8 +42,6 @@ void evalbothpawns(int &white, int &black);
 // square that the own king stands nearer the stop square than the enemy's, times the advance
 // over six. Needs genattacks() first.
 int passers(int color, uint64_t passed);
-// Each colour's passed pawns as evalbothpawns() last found them (none for a colour without).
-extern PER_SEARCHER uint64_t passed_pawns[2];
 // Passer tables: each passed pawn valued by its ranks up from the first with the state of its
 // path, and by that advance with each king's distance to its stop square, in the middlegame and
 // the ending, by the values orvan-psqt fits (passer_values in eval/psqtvalues.h). Paths: the
@@ -86,45 +70,14 @@ constexpr int PASSER_MAX_TERMS = 3 * 8;
 // that reads them after an evaluation and genreach().
 int passerindices(int c, uint8_t *out);
 
-//   pawn_entry { pawns u64[2], passed u64[2], weak u64[2], pawn_tables i32, rear_row i8[2][8],
-//                table_sum, doubled, isolated, backward, far_wing i8[2], castled u8,
-//                shelter_file, shelter i8[2] }  88 bytes
-// The terms of both colours that depend only on the two pawn sets and the castled wings; an
-// entry answers for the position whose pawns and castled wings it holds, so a hit is exact.
-// weak = doubled | isolated | backward; rear_row as rear_pawn_row; the counts are of pawns;
-// pawn_tables is pawntablevalues() when the pawn tables are on, else 0.
-// shelter is kingshelter() of each colour's king on shelter_file, the file it was last asked
-// for (NO_SHELTER_FILE when none): a king moves off its file far less often than it is valued.
-struct pawn_entry {
-    uint64_t pawns[2];
-    uint64_t passed[2];
-    uint64_t weak[2];
-    int32_t pawn_tables;
-    int8_t rear_row[2][8];
-    int8_t table_sum[2];
-    int8_t doubled[2];
-    int8_t isolated[2];
-    int8_t backward[2];
-    int8_t far_wing[2];
-    uint8_t castled;
-    int8_t shelter_file[2];
-    int8_t shelter[2];
-};
-static_assert(sizeof(pawn_entry) == 88, "the memory command counts the pawn cache's bytes");
 constexpr int8_t NO_SHELTER_FILE = -128;
-// Direct-mapped, pawn_cache_mask + 1 entries (a power of two), allocated at start-up when
-// pawn_cache_size is above 0; null otherwise (the terms are then valued every time).
-extern PER_SEARCHER pawn_entry *pawn_cache;
-extern PER_SEARCHER uint32_t pawn_cache_mask;
 // The entry of the current pawns and castled wings: the pawn key mixed with the wings' key.
 inline uint32_t pawncacheindex() {
-    return uint32_t(pos.pawn_key ^ zobrist_castle[pos.castled]) & pawn_cache_mask;
+    return uint32_t(pos.pawn_key ^ zobrist_castle[pos.castled]) & scratch.pawn_cache_mask;
 }
 // The pawn shelter of colour c's king on file: that file and the ones beside it, valued by
 // the rear pawn rows of both colours given (as rear_pawn_row).
 int kingshelter(int color, int file, const int8_t rear_row[2][8]);
-// kingshelter() of each colour's king on its file, as evalbothpawns() leaves it.
-extern PER_SEARCHER int32_t king_shelter[2];
 // Danger penalty (>= 0) of colour c's king on square; needs both evalpawns() calls first.
 int kingdanger(int square, int color);
 // Both kings' kingdanger() on their squares; needs evalbothpawns() first.
@@ -226,49 +179,24 @@ int piecesquares(int material_phase);
 // and first_attacked are left as after a cached answer.
 int eval(int use_cache);
 
-// Per colour, its first piece in list order (slots 1 to 15) that the enemy attacks, with
-// that piece's value; {0, 0} when none is. What the search's pruning tests use in place of
-// hanging after a cached evaluation, kept in the cache so that no attack map is rebuilt.
-extern PER_SEARCHER hanging_rec first_attacked[2];
-// After the network's evaluation first_attacked[c] is found only when a pruning test reads it,
-// colour by colour: most nodes never do, and a node reads one colour, each scan costing about
-// the network's output layer.
-extern PER_SEARCHER bool first_attacked_pending[2];
 void findfirstattacked(int c);
 // first_attacked[c] of the position last evaluated; read at the node that evaluated it.
 inline const hanging_rec &firstattacked(int c) {
-    if (first_attacked_pending[c]) [[unlikely]]
+    if (scratch.first_attacked_pending[c]) [[unlikely]]
         findfirstattacked(c);
-    return first_attacked[c];
+    return scratch.first_attacked[c];
 }
 
-//   eval_cache_entry { check u32 = upper half of hash_key, score i32,
-//                      first_attacked_square u8[2] by colour (0 = none), tag u16 }: 12 bytes;
-//   the index is the lower half of hash_key AND eval_cache_mask. The tag, 16 more bits of the
-//   key, tells the rare false hit (another position with the same index and check word) from
-//   a true one: a false hit still answers with the entry's score, but its squares belong to
-//   the other position, so the first attacked pieces are looked for on the board instead; so
-//   they are after a promotion, when list order depends on the moves (squares 0xFF).
-struct eval_cache_entry {
-    uint32_t check;
-    int32_t score;
-    uint8_t first_attacked_square[2];
-    uint16_t tag;
-};
-// Allocated at start-up when use_evaluation_cache is on (eval_cache_mask + 1 entries); null
-// when it is off or the allocation failed.
-extern PER_SEARCHER eval_cache_entry *eval_cache;
-extern PER_SEARCHER uint32_t eval_cache_mask;
 // 1 when the cache is switched on and its table exists.
 inline bool evalcacheon() {
-    return cfg::use_evaluation_cache != 0 && eval_cache != nullptr;
+    return cfg::use_evaluation_cache != 0 && scratch.eval_cache != nullptr;
 }
 // Starts fetching the cache entry of the current position, so that the probe of a coming
 // eval(1) finds it near instead of waiting on memory.
 inline void evalprefetch() {
-    if (eval_cache != nullptr) {
-        const char *entry =
-            reinterpret_cast<const char *>(&eval_cache[uint32_t(pos.hash_key) & eval_cache_mask]);
+    if (scratch.eval_cache != nullptr) {
+        const char *entry = reinterpret_cast<const char *>(
+            &scratch.eval_cache[uint32_t(pos.hash_key) & scratch.eval_cache_mask]);
         __builtin_prefetch(entry);
         __builtin_prefetch(entry + sizeof(eval_cache_entry) - 1); // it may straddle two lines
     }

@@ -82,8 +82,9 @@ template <int C> EVAL_INLINE int dangerof(int sq, int shelter) {
     const uint64_t king = 1ull << b, rank = 0xFFull << (b & 56);
     const uint64_t front = C == WHITE ? king << 8 : king >> 8;
     const uint64_t ahead = C == WHITE ? rank << 8 : rank >> 8;
-    const uint64_t attacked = evalbits::tables.king[b] & attacked_by[E];
-    const uint64_t open = attacked & ~pos.occupied[C], undefended = attacked & ~defended_by[C];
+    const uint64_t attacked = evalbits::tables.king[b] & scratch.attacked_by[E];
+    const uint64_t open = attacked & ~pos.occupied[C],
+                   undefended = attacked & ~scratch.defended_by[C];
     const int sum = evalbits::popcount(attacked) + ((attacked & front) != 0) +
                     evalbits::popcount(open & ahead) + ((open & front) != 0) +
                     evalbits::popcount(undefended) + ((undefended & front) != 0);
@@ -93,8 +94,6 @@ template <int C> EVAL_INLINE int dangerof(int sq, int shelter) {
 }
 
 } // namespace
-
-PER_SEARCHER int32_t king_shelter[2];
 
 int kingshelter(int c, int file, const int8_t rear_row[2][8]) {
     // A file beyond the edge of the board adds nothing.
@@ -106,12 +105,14 @@ int kingshelter(int c, int file, const int8_t rear_row[2][8]) {
 }
 
 EVAL_HOT void kingdangers(int &white, int &black) {
-    white = dangerof<WHITE>(pos.piece_list[WHITE][0].square, king_shelter[WHITE]);
-    black = dangerof<BLACK>(pos.piece_list[BLACK][0].square, king_shelter[BLACK]);
+    white = dangerof<WHITE>(pos.piece_list[WHITE][0].square, scratch.king_shelter[WHITE]);
+    black = dangerof<BLACK>(pos.piece_list[BLACK][0].square, scratch.king_shelter[BLACK]);
 }
 
 EVAL_HOT int kingdanger(int sq, int c) {
-    if (c == WHITE) return dangerof<WHITE>(sq, kingshelter(WHITE, file_of(sq), rear_pawn_row));
-    if (c == BLACK) return dangerof<BLACK>(sq, kingshelter(BLACK, file_of(sq), rear_pawn_row));
+    if (c == WHITE)
+        return dangerof<WHITE>(sq, kingshelter(WHITE, file_of(sq), scratch.rear_pawn_row));
+    if (c == BLACK)
+        return dangerof<BLACK>(sq, kingshelter(BLACK, file_of(sq), scratch.rear_pawn_row));
     return 0;
 }

@@ -21,9 +21,8 @@ constexpr int64_t REFERENCE_UNITS = 10;
 constexpr int64_t MAX_BONUS = 500;
 
 int attackof(int c) {
-    if (evalbits::king_zone_attackers[c] < MIN_ATTACKERS || pos.piece_count[c][QUEEN] == 0)
-        return 0;
-    const int64_t units = evalbits::king_zone_units[c];
+    if (scratch.king_zone_attackers[c] < MIN_ATTACKERS || pos.piece_count[c][QUEEN] == 0) return 0;
+    const int64_t units = scratch.king_zone_units[c];
     const int64_t bonus = cfg::king_attack * units * units / (REFERENCE_UNITS * REFERENCE_UNITS);
     return int(bonus > MAX_BONUS ? MAX_BONUS : bonus < -MAX_BONUS ? -MAX_BONUS : bonus);
 }
@@ -38,7 +37,7 @@ void kingattacks(int &white, int &black) {
 }
 
 int kingattackindexof(int c) {
-    return kingattackindex(evalbits::king_zone_units[c], pos.piece_count[c][QUEEN] != 0);
+    return kingattackindex(scratch.king_zone_units[c], pos.piece_count[c][QUEEN] != 0);
 }
 
 int kingattacktables(int material_phase) {

@@ -17,11 +17,11 @@ int weighted(const int32_t (&reach)[8]) {
 } // namespace
 
 void mobilities(int &white, int &black) {
-    white = weighted(evalbits::reach_counts[WHITE]);
-    black = weighted(evalbits::reach_counts[BLACK]);
+    white = weighted(scratch.reach_counts[WHITE]);
+    black = weighted(scratch.reach_counts[BLACK]);
 }
 
 int mobilitytables(int material_phase) {
-    const int32_t packed = evalbits::mobility_packed[WHITE] - evalbits::mobility_packed[BLACK];
+    const int32_t packed = scratch.mobility_packed[WHITE] - scratch.mobility_packed[BLACK];
     return percentof(blendpacked(packed, material_phase), cfg::mobility_tables);
 }

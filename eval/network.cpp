@@ -2,6 +2,7 @@
 #include "eval/network.h"
 
 #include "eval/embedded.h"
+#include "eval/scratch.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,8 +14,6 @@
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
-
-PER_SEARCHER accumulator accumulators[MAX_PLY + 2];
 
 // The accumulator updates are built twice, as the evaluation's hottest procedures are
 // (EVAL_HOT in eval/bitboards.h, under the same conditions), and the loader picks the AVX2
@@ -128,14 +127,15 @@ inline bool holds(const accumulator &a, uint64_t key, uint32_t generation) {
 int nearestheld(int p, int hp, uint32_t generation) {
     // Most often the parent holds its position: one move is then brought over without counting
     // the pieces, a few rows more than a refresh only with three or four pieces on the board.
-    if (p >= 1 && hp >= 1 && holds(accumulators[p - 1], pos.game_history[hp - 1].hash, generation))
+    if (p >= 1 && hp >= 1 &&
+        holds(scratch.accumulators[p - 1], pos.game_history[hp - 1].hash, generation))
         return 1;
     const int budget = __builtin_popcountll(pos.occupied[WHITE] | pos.occupied[BLACK]);
     int cost = 0;
     for (int k = 1; k <= std::min(p, hp); ++k) {
         cost += rowsof(pos.game_history[hp - k]);
         if (cost >= budget) return 0;
-        if (holds(accumulators[p - k], pos.game_history[hp - k].hash, generation)) return k;
+        if (holds(scratch.accumulators[p - k], pos.game_history[hp - k].hash, generation)) return k;
     }
     return 0;
 }
@@ -192,15 +192,16 @@ ROWS_HOT void refreshaccumulator(const network &n, accumulator &a) {
 const accumulator &currentaccumulator(const network &n) {
     const int p = pos.ply, hp = pos.hply;
     const uint32_t generation = network_generation;
-    accumulator &top = accumulators[p];
+    accumulator &top = scratch.accumulators[p];
     if (holds(top, pos.hash_key, generation)) return top;
     const int k = nearestheld(p, hp, generation);
     if (k == 0) refreshaccumulator(n, top);
     // From the ancestor k plies up to the top, each move made by the side not to move after it;
     // the plies between keep what they were brought to, for their other children.
     for (int j = k; j >= 1; --j) {
-        accumulator &dst = accumulators[p - j + 1];
-        bringforward(n, pos.game_history[hp - j], pos.side ^ (j & 1), accumulators[p - j], dst);
+        accumulator &dst = scratch.accumulators[p - j + 1];
+        bringforward(n, pos.game_history[hp - j], pos.side ^ (j & 1), scratch.accumulators[p - j],
+                     dst);
         if (j > 1) dst.key = pos.game_history[hp - j + 1].hash, dst.generation = generation;
     }
     top.key = pos.hash_key;

@@ -17,11 +17,10 @@
 #include <string>
 
 #include "core/options.h"
-#include "core/searcher.h"
+#include "eval/netshape.h"
+#include "eval/scratch.h"
 #include "position/position.h"
 
-constexpr int NET_INPUTS = 768, NET_HIDDEN = 256;
-constexpr int NET_QA = 255, NET_QB = 64, NET_SCALE = 400;
 constexpr char NET_MAGIC[8] = {'O', 'R', 'V', 'N', 'N', 'U', 'E', '1'};
 constexpr size_t NET_FILE_BYTES = sizeof NET_MAGIC + 4 + NET_INPUTS * NET_HIDDEN * 2 +
                                   NET_HIDDEN * 2 + 2 * NET_HIDDEN * 2 + 4 + 4;
@@ -51,16 +50,6 @@ inline bool networkon() {
 constexpr int featureindex(int p, int c, int t, int s) {
     return ((c == p ? 0 : 1) * 6 + t) * 64 + (p == WHITE ? s : s ^ 56);
 }
-
-//   accumulator { v i16[2][256] by perspective colour, key u64, generation u32 }
-// The first layer of one position, per ply of a searcher: it holds the position whose
-// hash_key is key, as the network of that generation computes it (generation 0: nothing yet).
-struct accumulator {
-    alignas(32) int16_t v[2][NET_HIDDEN];
-    uint64_t key;
-    uint32_t generation;
-};
-extern PER_SEARCHER accumulator accumulators[MAX_PLY + 2];
 
 // The first layer of the current position computed from its pieces.
 void refreshaccumulator(const network &n, accumulator &a);

@@ -53,7 +53,7 @@ template <int C> int passersof(uint64_t passed) {
     eachpassed<C>(passed, [&](int advance, int stop, uint64_t ahead) {
         const int square = advance * advance;
         score += cfg::passed_pawn_advance * square / (SEVENTH * SEVENTH);
-        if (!(ahead & occ) && !(attacked_by[E] >> stop & 1))
+        if (!(ahead & occ) && !(scratch.attacked_by[E] >> stop & 1))
             score += cfg::passed_pawn_free * square / (SEVENTH * SEVENTH);
         if (race) {
             const int lead = kingdistance(enemy_king, stop) - kingdistance(own_king, stop);
@@ -72,11 +72,11 @@ template <int C, class Visit> EVAL_INLINE void eachpasserterm(Visit visit) {
     const bool own_king = pos.piece_slots[C] & 1, enemy_king = pos.piece_slots[E] & 1;
     const int own = own_king ? bitindex(pos.piece_list[C][0].square) : 0;
     const int enemy = enemy_king ? bitindex(pos.piece_list[E][0].square) : 0;
-    eachpassed<C>(passed_pawns[C], [&](int advance, int stop, uint64_t ahead) {
-        const int path = occ >> stop & 1              ? PATH_TAKEN
-                         : attacked_by[E] >> stop & 1 ? PATH_ATTACKED
-                         : ahead & occ                ? PATH_HELD
-                                                      : PATH_FREE;
+    eachpassed<C>(scratch.passed_pawns[C], [&](int advance, int stop, uint64_t ahead) {
+        const int path = occ >> stop & 1                      ? PATH_TAKEN
+                         : scratch.attacked_by[E] >> stop & 1 ? PATH_ATTACKED
+                         : ahead & occ                        ? PATH_HELD
+                                                              : PATH_FREE;
         visit(passerpathindex(advance, path));
         if (own_king) visit(passerkingindex(PASSER_OWN_KING, advance, kingdistance(own, stop)));
         if (enemy_king)

@@ -14,11 +14,6 @@
 #include "eval/pawntables.h"
 #include "position/position.h"
 
-// Start at the "no pawn" rows so that kingdanger never indexes its table with a stale zero.
-PER_SEARCHER int8_t rear_pawn_row[2][8] = {{11, 11, 11, 11, 11, 11, 11, 11},
-                                           {4, 4, 4, 4, 4, 4, 4, 4}};
-PER_SEARCHER int32_t far_wing_pawns[2];
-
 namespace {
 
 using evalbits::fillnorth;
@@ -114,9 +109,6 @@ template <int C> EVAL_INLINE void structureof(pawn_entry &e) {
     }
 }
 
-PER_SEARCHER pawn_entry
-    scratch_entry; // the structure of the current position when there is no cache
-
 EVAL_INLINE bool holds(const pawn_entry &e) {
     return e.pawns[WHITE] == pos.pawns[WHITE] && e.pawns[BLACK] == pos.pawns[BLACK] &&
            e.castled == pos.castled;
@@ -124,8 +116,9 @@ EVAL_INLINE bool holds(const pawn_entry &e) {
 
 // The structure of the current pawns and castled wings: from the cache, or valued afresh.
 EVAL_INLINE pawn_entry &pawnstructure() {
-    pawn_entry &e = pawn_cache ? pawn_cache[pawncacheindex()] : scratch_entry;
-    if (pawn_cache && holds(e)) return e;
+    pawn_entry &e =
+        scratch.pawn_cache ? scratch.pawn_cache[pawncacheindex()] : scratch.scratch_entry;
+    if (scratch.pawn_cache && holds(e)) return e;
     e.pawns[WHITE] = pos.pawns[WHITE];
     e.pawns[BLACK] = pos.pawns[BLACK];
     e.castled = pos.castled;
@@ -142,20 +135,21 @@ template <int C> EVAL_INLINE void pawnsatstake(unsigned attacked_pawns, unsigned
     constexpr int E = C ^ 1;
     if (promoting_pawns == 0) [[likely]] {
         // Each attacked pawn then puts a pawn at stake, so the first in slot order is the one kept.
-        if (attacked_pawns && cfg::pawn > hanging[C].value)
-            hanging[C] = {cfg::pawn, pos.piece_list[C][__builtin_ctz(attacked_pawns)].square};
+        if (attacked_pawns && cfg::pawn > scratch.hanging[C].value)
+            scratch.hanging[C] = {cfg::pawn,
+                                  pos.piece_list[C][__builtin_ctz(attacked_pawns)].square};
         return;
     }
     for (unsigned slots = attacked_pawns | promoting_pawns; slots; slots &= slots - 1) {
         const int k = __builtin_ctz(slots);
         const unsigned slot = 1u << k;
         if (attacked_pawns & slot) {
-            if ((promoting_pawns & slot) && cfg::queen > hanging[C].value)
-                hanging[C] = {cfg::queen, pos.piece_list[C][k].square};
-            else if (cfg::pawn > hanging[C].value)
-                hanging[C] = {cfg::pawn, pos.piece_list[C][k].square};
-        } else if (cfg::queen > hanging[E].value) {
-            hanging[E] = {cfg::queen, pos.piece_list[C][k].square};
+            if ((promoting_pawns & slot) && cfg::queen > scratch.hanging[C].value)
+                scratch.hanging[C] = {cfg::queen, pos.piece_list[C][k].square};
+            else if (cfg::pawn > scratch.hanging[C].value)
+                scratch.hanging[C] = {cfg::pawn, pos.piece_list[C][k].square};
+        } else if (cfg::queen > scratch.hanging[E].value) {
+            scratch.hanging[E] = {cfg::queen, pos.piece_list[C][k].square};
         }
     }
 }
@@ -168,14 +162,14 @@ template <int C> EVAL_INLINE int pawnterms(const pawn_entry &e) {
     const uint64_t passed = e.passed[C], weak = e.weak[C], not_passed = own & ~passed;
     const uint64_t far = farwing<C>(pos.castled);
     const uint64_t occ = pos.occupied[BLACK] | pos.occupied[WHITE];
-    const uint64_t attacked = own & attacked_by[E];
+    const uint64_t attacked = own & scratch.attacked_by[E];
     // Pawns whose stop square holds an enemy piece or is attacked by the enemy.
-    const uint64_t held_squares = pos.occupied[E] | attacked_by[E];
+    const uint64_t held_squares = pos.occupied[E] | scratch.attacked_by[E];
     const uint64_t held = own & (W ? held_squares >> 8 : held_squares << 8);
 
     // Passed pawns in the centre, defended or on relative ranks 5 to 7 earn their advance.
     const uint64_t far_ranks = W ? rank(5) | rank(6) | rank(7) : rank(4) | rank(3) | rank(2);
-    const uint64_t rewarded = passed & (FILES_DE | attacked_by[C] | far_ranks);
+    const uint64_t rewarded = passed & (FILES_DE | scratch.attacked_by[C] | far_ranks);
     int advance = 0;
     for (uint64_t x = rewarded; x; x &= x - 1) {
         const int r = __builtin_ctzll(x) >> 3; // rank - 1
@@ -195,7 +189,7 @@ template <int C> EVAL_INLINE int pawnterms(const pawn_entry &e) {
 
     const uint64_t centre = own & CENTER;
     score += cfg::pawn_in_center * popcount(centre) +
-             cfg::superprotection * evalbits::attackson(attack_counts[C], centre);
+             cfg::superprotection * evalbits::attackson(scratch.attack_counts[C], centre);
     score -= cfg::hanging_pawns * popcount(attacked);
 
     // About to queen with a free square: the queen's value is at stake, for the owner when
@@ -206,12 +200,12 @@ template <int C> EVAL_INLINE int pawnterms(const pawn_entry &e) {
         attacked_pawns |= 1u << pos.board[evalbits::squareofbit(__builtin_ctzll(x))].slot;
     for (uint64_t x = promoting; x; x &= x - 1)
         promoting_pawns |= 1u << pos.board[evalbits::squareofbit(__builtin_ctzll(x))].slot;
-    attacked_slots[C] |= uint16_t(attacked_pawns);
+    scratch.attacked_slots[C] |= uint16_t(attacked_pawns);
     pawnsatstake<C>(attacked_pawns, promoting_pawns);
 
-    far_wing_pawns[C] += e.far_wing[C];
+    scratch.far_wing_pawns[C] += e.far_wing[C];
     // eval starts the records at the "no pawn" rows, which an empty file's row equals.
-    memcpy(rear_pawn_row[C], e.rear_row[C], sizeof rear_pawn_row[C]);
+    memcpy(scratch.rear_pawn_row[C], e.rear_row[C], sizeof scratch.rear_pawn_row[C]);
     return score;
 }
 
@@ -233,34 +227,32 @@ template <int C> EVAL_INLINE int pawnsof() {
 } // namespace
 
 // Allocated zeroed: a zeroed entry holds no pawns, and a colour without pawns never asks.
-PER_SEARCHER pawn_entry *pawn_cache;
-PER_SEARCHER uint32_t pawn_cache_mask;
-PER_SEARCHER uint64_t passed_pawns[2];
 
 EVAL_HOT void evalbothpawns(int &white, int &black) {
     const bool w = pos.first_pawn[WHITE] < 16 && pos.pawns[WHITE] != 0;
     const bool b = pos.first_pawn[BLACK] < 16 && pos.pawns[BLACK] != 0;
     white = black = 0;
-    passed_pawns[WHITE] = passed_pawns[BLACK] = 0;
-    pawn_table_values = 0;
+    scratch.passed_pawns[WHITE] = scratch.passed_pawns[BLACK] = 0;
+    scratch.pawn_table_values = 0;
     if (!w && !b) {
         for (int c : {BLACK, WHITE})
-            king_shelter[c] = kingshelter(c, file_of(pos.piece_list[c][0].square), rear_pawn_row);
+            scratch.king_shelter[c] =
+                kingshelter(c, file_of(pos.piece_list[c][0].square), scratch.rear_pawn_row);
         return;
     }
     pawn_entry &e = pawnstructure();
-    pawn_table_values = e.pawn_tables;
+    scratch.pawn_table_values = e.pawn_tables;
     if (w) {
         white = pawnterms<WHITE>(e);
-        passed_pawns[WHITE] = e.passed[WHITE];
+        scratch.passed_pawns[WHITE] = e.passed[WHITE];
     }
     if (b) {
         black = pawnterms<BLACK>(e);
-        passed_pawns[BLACK] = e.passed[BLACK];
+        scratch.passed_pawns[BLACK] = e.passed[BLACK];
     }
     // The records now hold the entry's rear rows, a pawnless colour's being the "no pawn" rows.
-    king_shelter[WHITE] = shelter<WHITE>(e);
-    king_shelter[BLACK] = shelter<BLACK>(e);
+    scratch.king_shelter[WHITE] = shelter<WHITE>(e);
+    scratch.king_shelter[BLACK] = shelter<BLACK>(e);
 }
 
 EVAL_HOT int evalpawns(int c) {

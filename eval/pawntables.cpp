@@ -8,6 +8,7 @@
 #include "eval/bitboards.h"
 #include "eval/packed.h"
 #include "eval/psqtvalues.h"
+#include "eval/scratch.h"
 #include "position/position.h"
 
 namespace {
@@ -66,14 +67,12 @@ constexpr auto pawnterms = [](auto colour, auto visit) {
 
 } // namespace
 
-PER_SEARCHER int32_t pawn_table_values;
-
 int32_t pawntablevalues() {
     return packedsum(packed_pawns, pawnterms);
 }
 
 int pawntables(int material_phase) {
-    return percentof(blendpacked(pawn_table_values, material_phase), cfg::pawn_tables);
+    return percentof(blendpacked(scratch.pawn_table_values, material_phase), cfg::pawn_tables);
 }
 
 int pawnindices(int c, uint8_t *out) {

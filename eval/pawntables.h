@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "core/options.h"
-#include "core/searcher.h"
 
 constexpr int PAWN_VALUES = 128;
 constexpr int PAWN_ADVANCES = 6, PAWN_SHAPES = 12,
@@ -34,8 +33,6 @@ inline bool pawntableson() {
 // White's pawn-table values less Black's, packed: they depend on the pawns alone, so the pawn
 // cache keeps them.
 int32_t pawntablevalues();
-// Those of the last evalbothpawns(), 0 without pawns.
-extern PER_SEARCHER int32_t pawn_table_values;
 // pawn_table_values blended by material_phase and times pawn_tables percent.
 int pawntables(int material_phase);
 // A pawn's terms: its shape, isolated or backward, doubled; at most eight pawns a colour.

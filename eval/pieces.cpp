@@ -84,8 +84,8 @@ template <int C> EVAL_INLINE bool open_file(int sq) {
 }
 
 template <int C> void report_hanging(int sq, int32_t value) {
-    if ((attacked_by[C ^ 1] & square_bit[sq]) != 0 && value > hanging[C].value)
-        hanging[C] = {value, uint8_t(sq)};
+    if ((scratch.attacked_by[C ^ 1] & square_bit[sq]) != 0 && value > scratch.hanging[C].value)
+        scratch.hanging[C] = {value, uint8_t(sq)};
 }
 
 template <int C> EVAL_INLINE int knightterm(int sq) {
@@ -94,7 +94,8 @@ template <int C> EVAL_INLINE int knightterm(int sq) {
     if (outpost<C>(sq)) v += cfg::outpost;
     if (pos.phase[C] < cfg::opening_phase) {
         // Safe: an empty target that no enemy piece attacks.
-        const uint64_t free = ~(pos.occupied[BLACK] | pos.occupied[WHITE] | attacked_by[C ^ 1]);
+        const uint64_t free =
+            ~(pos.occupied[BLACK] | pos.occupied[WHITE] | scratch.attacked_by[C ^ 1]);
         const int safe = evalbits::popcount(evalbits::tables.knight[63 - s] & free);
         if (knight_mobility[s] >= safe) v -= cfg::bad_knight;
     }
@@ -109,8 +110,8 @@ template <int C> EVAL_INLINE int bishopterm(int sq) {
     if (pos.phase[C] < cfg::opening_phase) {
         // Safe: an empty square on its diagonals before the first piece, not attacked.
         const uint64_t occ = pos.occupied[BLACK] | pos.occupied[WHITE];
-        const int safe =
-            evalbits::popcount(evalbits::bishopattack(63 - s, occ) & ~(occ | attacked_by[C ^ 1]));
+        const int safe = evalbits::popcount(evalbits::bishopattack(63 - s, occ) &
+                                            ~(occ | scratch.attacked_by[C ^ 1]));
         if (bishop_mobility[s] >= safe) v -= cfg::bad_bishop;
     }
     if (strong_square<C>(sq)) v += cfg::piece_on_strong_square;
@@ -173,7 +174,7 @@ template <int C> EVAL_INLINE int badminors(uint64_t knights, uint64_t bishops) {
     using namespace evalbits;
     if (pos.phase[C] >= cfg::opening_phase) return 0;
     const uint64_t occ = pos.occupied[BLACK] | pos.occupied[WHITE],
-                   free = ~(occ | attacked_by[C ^ 1]);
+                   free = ~(occ | scratch.attacked_by[C ^ 1]);
     int score = 0;
     for (uint64_t x = knights; x; x &= x - 1) {
         const int b = __builtin_ctzll(x);
@@ -189,7 +190,7 @@ template <int C> EVAL_INLINE int badminors(uint64_t knights, uint64_t bishops) {
 
 template <int C> EVAL_INLINE int piecesof(int own_danger, int enemy_danger) {
     using namespace evalbits;
-    const uint64_t *sets = piece_sets[C];
+    const uint64_t *sets = scratch.piece_sets[C];
     const uint64_t knights = sets[KNIGHT], bishops = sets[BISHOP], rooks = sets[ROOK],
                    queens = sets[QUEEN];
     const pawn_decided d = pawndecided<C>();
@@ -206,7 +207,7 @@ template <int C> EVAL_INLINE int piecesof(int own_danger, int enemy_danger) {
                      cfg::piece_on_open_file;
     if (own_danger > enemy_danger) score += cfg::queen_vs_bad_king * popcount(queens);
 
-    for (unsigned odd = odd_slots[C]; odd; odd &= odd - 1) {
+    for (unsigned odd = scratch.odd_slots[C]; odd; odd &= odd - 1) {
         const int k = __builtin_ctz(odd), piece = pos.board[pos.piece_list[C][k].square].piece;
         if (piece == KING)
             printf(C == WHITE ? "Bad white king detect in eval(): %d in %d"
@@ -222,7 +223,7 @@ template <int C> EVAL_INLINE int piecesof(int own_danger, int enemy_danger) {
     // valuable attacked piece, the lowest slot among equals: the largest of the keys
     // value, 31 - slot, square, which a maximum finds without a branch per piece.
     const uint64_t attacked =
-        (sets[KNIGHT] | sets[BISHOP] | sets[ROOK] | sets[QUEEN]) & attacked_by[C ^ 1];
+        (sets[KNIGHT] | sets[BISHOP] | sets[ROOK] | sets[QUEEN]) & scratch.attacked_by[C ^ 1];
     if (attacked) {
         const int32_t values[4] = {cfg::knight, cfg::bishop, cfg::rook, cfg::queen};
         int64_t best = INT64_MIN;
@@ -235,9 +236,9 @@ template <int C> EVAL_INLINE int piecesof(int own_danger, int enemy_danger) {
             best = std::max(best, key);
             slots |= 1u << piece.slot;
         }
-        attacked_slots[C] |= uint16_t(slots);
+        scratch.attacked_slots[C] |= uint16_t(slots);
         const int32_t value = int32_t(best >> 16);
-        if (value > hanging[C].value) hanging[C] = {value, uint8_t(best & 0xFF)};
+        if (value > scratch.hanging[C].value) scratch.hanging[C] = {value, uint8_t(best & 0xFF)};
     }
     return score;
 }

@@ -35,7 +35,7 @@ template <int C> EVAL_INLINE int32_t sumof(int row, uint64_t set) {
 }
 
 template <int C> EVAL_INLINE int32_t packedsum() {
-    const uint64_t *own = piece_sets[C];
+    const uint64_t *own = scratch.piece_sets[C];
     return sumof<C>(0, pos.pawns[C]) + sumof<C>(1, own[KNIGHT]) + sumof<C>(2, own[BISHOP]) +
            sumof<C>(3, own[ROOK]) + sumof<C>(4, own[QUEEN]) +
            tables.v[C][5][bitindex(pos.piece_list[C][0].square)];

@@ -19,37 +19,38 @@ using namespace evalbits;
 
 template <int C> EVAL_INLINE int threatsagainst() {
     constexpr int E = C ^ 1;
-    const uint64_t *own = piece_sets[C];
+    const uint64_t *own = scratch.piece_sets[C];
     const uint64_t heavy = own[ROOK] | own[QUEEN], pieces = own[KNIGHT] | own[BISHOP] | heavy;
     return cfg::threat_by_pawn * popcount(pieces & pawnattacks<E>(pos.pawns[E])) +
-           cfg::threat_hanging * popcount(pieces & attacked_by[E] & ~attacked_by[C]) +
-           cfg::threat_by_minor * popcount(heavy & minor_attacks[E]);
+           cfg::threat_hanging *
+               popcount(pieces & scratch.attacked_by[E] & ~scratch.attacked_by[C]) +
+           cfg::threat_by_minor * popcount(heavy & scratch.minor_attacks[E]);
 }
 
 // Calls visit(threatindex) for each of colour C's pawns, knights, bishops, rooks and queens
 // that the enemy attacks, by type and, within a type, from the lowest bit up.
 template <int C, class Visit> EVAL_INLINE void eachthreatened(Visit visit) {
     constexpr int E = C ^ 1;
-    const uint64_t *own = piece_sets[C];
+    const uint64_t *own = scratch.piece_sets[C];
     static_assert(VICTIM_PAWN == 0 && VICTIM_KNIGHT == 1 && VICTIM_BISHOP == 2 &&
                   VICTIM_ROOK == 3 && VICTIM_QUEEN == 4);
     const uint64_t victims[THREAT_VICTIMS] = {pos.pawns[C], own[KNIGHT], own[BISHOP], own[ROOK],
                                               own[QUEEN]};
     const uint64_t by_pawn = pawnattacks<E>(pos.pawns[E]);
     // Each attacker type's squares less those a cheaper type attacks; the king's are the rest.
-    const uint64_t by_minor = minor_attacks[E] & ~by_pawn;
-    const uint64_t by_rook = rook_attacks[E] & ~(by_pawn | by_minor);
-    const uint64_t by_queen = queen_attacks[E] & ~(by_pawn | by_minor | by_rook);
+    const uint64_t by_minor = scratch.minor_attacks[E] & ~by_pawn;
+    const uint64_t by_rook = scratch.rook_attacks[E] & ~(by_pawn | by_minor);
+    const uint64_t by_queen = scratch.queen_attacks[E] & ~(by_pawn | by_minor | by_rook);
     const bool to_move = pos.side == C;
     for (int v = 0; v < THREAT_VICTIMS; ++v)
-        for (uint64_t x = victims[v] & attacked_by[E]; x; x &= x - 1) {
+        for (uint64_t x = victims[v] & scratch.attacked_by[E]; x; x &= x - 1) {
             const uint64_t bit = x & -x;
             const int attacker = bit & by_pawn    ? BY_PAWN
                                  : bit & by_minor ? BY_MINOR
                                  : bit & by_rook  ? BY_ROOK
                                  : bit & by_queen ? BY_QUEEN
                                                   : BY_KING;
-            visit(threatindex(v, attacker, (attacked_by[C] & bit) != 0, to_move));
+            visit(threatindex(v, attacker, (scratch.attacked_by[C] & bit) != 0, to_move));
         }
 }
 

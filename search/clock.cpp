@@ -52,7 +52,7 @@ static uint64_t pacechecks() {
 int stopdue() {
     const uint64_t now = pacechecks();
     // A helper answers to the main searcher alone, which keeps the clock and reads the input.
-    if (searcher_index) return helperstopdue() ? stop() : 0;
+    if (searcher.index) return helperstopdue() ? stop() : 0;
     const bool polled = (searcher.nodes & (POLL_INTERVAL - 1)) == 0;
     if ((polled || searcher.pondering) && inputstop()) return stop();
     if (timeup(now)) return stop();

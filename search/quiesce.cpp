@@ -7,7 +7,7 @@
 // Whether winning the opponent's piece at stake (plus half a pawn) could lift stand to alpha.
 // After a cached evaluation the piece is the first attacked one in list order.
 static int capturescanreach(int stand, int alpha, int half_pawn) {
-    const int at_stake = hanging[pos.xside].value;
+    const int at_stake = scratch.hanging[pos.xside].value;
     if (at_stake != -1) return stand + half_pawn + at_stake >= alpha;
     if (stand + half_pawn >= alpha) return 1;
     const hanging_rec &first = firstattacked(pos.xside);

@@ -87,8 +87,8 @@ inline bool drawn() {
 // and losing two thirds of it would bring e below beta.
 inline int betaprune(int e, int beta) {
     // After a cached evaluation the piece at stake is the first attacked one in list order.
-    if (hanging[pos.side].value == -1) hanging[pos.side] = firstattacked(pos.side);
-    if (hanging[pos.side].value != cfg::queen) return 1;
+    if (scratch.hanging[pos.side].value == -1) scratch.hanging[pos.side] = firstattacked(pos.side);
+    if (scratch.hanging[pos.side].value != cfg::queen) return 1;
     return e - (2 * cfg::queen) / 3 >= beta;
 }
 

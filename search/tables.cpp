@@ -101,9 +101,9 @@ static void allocevalcache() {
         return;
     }
     cfg::evaluation_cache_size = int32_t(n);
-    eval_cache = static_cast<eval_cache_entry *>(calloctable(n, sizeof(eval_cache_entry)));
-    eval_cache_mask = n - 1;
-    if (!eval_cache) {
+    scratch.eval_cache = static_cast<eval_cache_entry *>(calloctable(n, sizeof(eval_cache_entry)));
+    scratch.eval_cache_mask = n - 1;
+    if (!scratch.eval_cache) {
         printf("Insufficient memory available\n");
         cfg::use_evaluation_cache = 0;
         return;
@@ -123,12 +123,12 @@ static void allocpawncache() {
     }
     const uint32_t n = uint32_t(1) << (31 - __builtin_clz(uint32_t(size)));
     if (!withinlimit(uint64_t(n) * sizeof(pawn_entry), "Pawn cache")) return;
-    pawn_cache = static_cast<pawn_entry *>(calloctable(n, sizeof(pawn_entry)));
-    if (!pawn_cache) {
+    scratch.pawn_cache = static_cast<pawn_entry *>(calloctable(n, sizeof(pawn_entry)));
+    if (!scratch.pawn_cache) {
         printf("Insufficient memory available\n");
         return;
     }
-    pawn_cache_mask = n - 1;
+    scratch.pawn_cache_mask = n - 1;
     if (cfg::verbose)
         printf("Allocated %llu bytes for pawn cache\n", (unsigned long long)n * sizeof(pawn_entry));
 }
@@ -143,10 +143,10 @@ void freetables() {
     setthreads(1); // the helpers' caches go with them, and none may outlive the table
     free(transposition_table);
     transposition_table = nullptr;
-    free(eval_cache);
-    eval_cache = nullptr;
-    free(pawn_cache);
-    pawn_cache = nullptr;
+    free(scratch.eval_cache);
+    scratch.eval_cache = nullptr;
+    free(scratch.pawn_cache);
+    scratch.pawn_cache = nullptr;
 }
 
 void positionreset() {

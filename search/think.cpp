@@ -15,11 +15,6 @@ move root_only[MOVES_PER_PLY];
 int root_only_count;
 int multipv = 1;
 uint32_t report_quiet_ms = REPORT_QUIET_MS;
-// The main searcher's output while its thinking lasts, for what is reported between the
-// iterations; null on the helpers, which report nothing.
-static PER_SEARCHER const thinking_output *reporting;
-// The root move searched last: after a fail high, the move that failed high.
-static PER_SEARCHER move root_current;
 
 // The lines MultiPV ranked at the last depth, best first; only the main searcher ranks.
 struct ranked_line {
@@ -81,8 +76,9 @@ static bool ranking() {
 }
 
 void rootprogress(int depth, move m, int number) {
-    root_current = m;
-    if (reporting && reporting->progress && quietover()) reporting->progress({depth, m, number});
+    searcher.root_current = m;
+    if (searcher.reporting && searcher.reporting->progress && quietover())
+        searcher.reporting->progress({depth, m, number});
 }
 
 // The moves of a line that ends at its first empty word.
@@ -95,11 +91,12 @@ static int linelength(const move *line) {
 // A window failed at depth d with the bound s: high with the move that failed high, low with
 // the last depth's line, which the depth no longer holds to.
 static void reportfail(int d, int s, bool high) {
-    if (!reporting || !reporting->fail || !quietover()) return;
-    const move *line = high ? &root_current : searcher.last_pv;
-    reporting->fail({d, searcher.sel_depth, s, clock_ms() - search_start,
-                     searcher.nodes + helpernodes(), line, high ? 1 : linelength(searcher.last_pv),
-                     ranking() ? 1 : 0, high ? score_bound::lower : score_bound::upper});
+    if (!searcher.reporting || !searcher.reporting->fail || !quietover()) return;
+    const move *line = high ? &searcher.root_current : searcher.last_pv;
+    searcher.reporting->fail({d, searcher.sel_depth, s, clock_ms() - search_start,
+                              searcher.nodes + helpernodes(), line,
+                              high ? 1 : linelength(searcher.last_pv), ranking() ? 1 : 0,
+                              high ? score_bound::lower : score_bound::upper});
 }
 
 // The root at depth d on the window (alpha, beta), its fail reported: the score.
@@ -340,9 +337,9 @@ move think(const thinking_output &out, int resume) {
     settled_count = 0;
     startthreads();
     if (out.start) out.start();
-    reporting = &out;
+    searcher.reporting = &out;
     move best = deepen(out, first);
-    reporting = nullptr;
+    searcher.reporting = nullptr;
     stopthreads();
     if (limited) {
         best = chooseline(limit, best);
@@ -362,7 +359,7 @@ void helperdeepen() {
     readyroot();
     // Half the helpers a ply ahead, so that the searchers spread over two depths.
     int alpha = -MATE, beta = MATE, s;
-    for (int d = 1 + searcher_index % 2; d <= searcher.max_depth; ++d) {
+    for (int d = 1 + searcher.index % 2; d <= searcher.max_depth; ++d) {
         searcher.last_depth = d;
         if (!iterate(d, alpha, beta, s)) return;
         keepline();

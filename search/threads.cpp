@@ -15,8 +15,6 @@
 #include "position/position.h"
 #include "search/search.h"
 
-PER_SEARCHER int searcher_index;
-
 namespace {
 
 // A helper's thread storage (the per-searcher state, some megabytes) is carved out of its
@@ -51,14 +49,14 @@ int helper_count = 0;
 // The helper's own caches, of the main searcher's sizes; without memory it runs without them.
 void helpercaches() {
     if (shared.eval_entries) {
-        eval_cache = static_cast<eval_cache_entry *>(
+        scratch.eval_cache = static_cast<eval_cache_entry *>(
             calloctable(shared.eval_entries, sizeof(eval_cache_entry)));
-        eval_cache_mask = eval_cache ? shared.eval_entries - 1 : 0;
+        scratch.eval_cache_mask = scratch.eval_cache ? shared.eval_entries - 1 : 0;
     }
     if (shared.pawn_entries) {
-        pawn_cache =
+        scratch.pawn_cache =
             static_cast<pawn_entry *>(calloctable(shared.pawn_entries, sizeof(pawn_entry)));
-        pawn_cache_mask = pawn_cache ? shared.pawn_entries - 1 : 0;
+        scratch.pawn_cache_mask = scratch.pawn_cache ? shared.pawn_entries - 1 : 0;
     }
 }
 
@@ -68,11 +66,11 @@ void helperthink() {
     searcher.max_depth = shared.max_depth;
     evalcacheclear();
     helperdeepen();
-    helpers[searcher_index - 1].nodes.store(searcher.nodes, std::memory_order_relaxed);
+    helpers[searcher.index - 1].nodes.store(searcher.nodes, std::memory_order_relaxed);
 }
 
 void *helpermain(void *arg) {
-    searcher_index = int(reinterpret_cast<intptr_t>(arg));
+    searcher.index = int(reinterpret_cast<intptr_t>(arg));
     helpercaches();
     uint64_t seen = 0;
     for (;;) {
@@ -87,14 +85,14 @@ void *helpermain(void *arg) {
             parts = helper_count + 1;
         }
         if (work)
-            (*work)(searcher_index, parts);
+            (*work)(searcher.index, parts);
         else
             helperthink();
         std::lock_guard<std::mutex> hold(shared.lock);
         if (--shared.busy == 0) shared.idle.notify_all();
     }
-    free(eval_cache);
-    free(pawn_cache);
+    free(scratch.eval_cache);
+    free(scratch.pawn_cache);
     return nullptr;
 }
 
@@ -125,8 +123,8 @@ int hardwarethreads() {
 int setthreads(int n) {
     n = n < 1 ? 1 : n > MAX_THREADS ? MAX_THREADS : n;
     endhelpers();
-    shared.eval_entries = eval_cache ? eval_cache_mask + 1 : 0;
-    shared.pawn_entries = pawn_cache ? pawn_cache_mask + 1 : 0;
+    shared.eval_entries = scratch.eval_cache ? scratch.eval_cache_mask + 1 : 0;
+    shared.pawn_entries = scratch.pawn_cache ? scratch.pawn_cache_mask + 1 : 0;
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, HELPER_STACK_BYTES);
@@ -187,6 +185,6 @@ uint64_t helpernodes() {
 }
 
 bool helperstopdue() {
-    helpers[searcher_index - 1].nodes.store(searcher.nodes, std::memory_order_relaxed);
+    helpers[searcher.index - 1].nodes.store(searcher.nodes, std::memory_order_relaxed);
     return helpers_stop.load(std::memory_order_relaxed);
 }

@@ -11,9 +11,6 @@
 
 #include "core/searcher.h"
 
-// 0 on the main searcher, 1.. on the helpers.
-extern PER_SEARCHER int searcher_index;
-
 // Searchers in use, the main one included: 1 until setthreads says otherwise.
 int threadcount();
 // Ends the helpers (between thinkings only) and starts n - 1 new ones, n held to 1 ..

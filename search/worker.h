@@ -23,7 +23,11 @@ struct root_entry {
     uint64_t subtree_nodes;
 };
 
+struct thinking_output; // search/report.h
+
 struct search_worker {
+    int index; // 0 on the main searcher, 1.. on the helpers
+
     // ---- ordering and lines
     int history[256][256]; // [from][to] on the 16x16 board
     // [side to move][key of an earlier move][key of the quiet move]: what a quiet move earned
@@ -72,6 +76,11 @@ struct search_worker {
     int root_first;
     int max_depth;
     int last_depth;
+    // The root move searched last: after a fail high, the move that failed high.
+    move root_current;
+    // The main searcher's output while its thinking lasts, for what is reported between the
+    // iterations; null on the helpers, which report nothing.
+    const thinking_output *reporting;
 };
 // The worker of this thread's searcher.
 extern PER_SEARCHER search_worker searcher;

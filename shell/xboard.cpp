@@ -414,9 +414,9 @@ static void takeback(int plies) {
 static void resizeformemory(long megabytes) {
     if (!cfg::use_transposition) return;
     const uint64_t eval_bytes =
-        evalcacheon() ? (uint64_t(eval_cache_mask) + 1) * sizeof(eval_cache_entry) : 0;
+        evalcacheon() ? (uint64_t(scratch.eval_cache_mask) + 1) * sizeof(eval_cache_entry) : 0;
     const uint64_t pawn_bytes =
-        pawn_cache ? (uint64_t(pawn_cache_mask) + 1) * sizeof(pawn_entry) : 0;
+        scratch.pawn_cache ? (uint64_t(scratch.pawn_cache_mask) + 1) * sizeof(pawn_entry) : 0;
     const uint64_t cache = eval_bytes + pawn_bytes;
     const uint64_t bytes = uint64_t(megabytes) << 20;
     const uint64_t millions = bytes > cache ? (bytes - cache) / 1000000 : 0;

@@ -144,7 +144,7 @@ class Eval : public ::testing::Test {
         engine_setup(nullptr);
         distinct_weights();
     }
-    void TearDown() override { eval_cache = nullptr; }
+    void TearDown() override { scratch.eval_cache = nullptr; }
 
     // setboard + phase, as the search and the testing mode do before evaluating.
     void position(const char *fen) {
@@ -154,9 +154,10 @@ class Eval : public ::testing::Test {
     // What eval has done before it calls evalpawns: attack maps and fresh records.
     void prepare_pawns() {
         genattacks();
-        hanging[0].value = hanging[1].value = 0;
-        for (int f = 0; f < 8; ++f) rear_pawn_row[BLACK][f] = 11, rear_pawn_row[WHITE][f] = 4;
-        far_wing_pawns[0] = far_wing_pawns[1] = 0;
+        scratch.hanging[0].value = scratch.hanging[1].value = 0;
+        for (int f = 0; f < 8; ++f)
+            scratch.rear_pawn_row[BLACK][f] = 11, scratch.rear_pawn_row[WHITE][f] = 4;
+        scratch.far_wing_pawns[0] = scratch.far_wing_pawns[1] = 0;
     }
     int pawnscore(int c) {
         prepare_pawns();
@@ -171,7 +172,7 @@ class Eval : public ::testing::Test {
     }
     // How many of colour c's pieces attack the named square, by the counted maps.
     int attackers(int c, const char *name) {
-        return evalbits::attackson(attack_counts[c], square_bit[sq(name)]);
+        return evalbits::attackson(scratch.attack_counts[c], square_bit[sq(name)]);
     }
 };
 
@@ -226,11 +227,11 @@ TEST_F(Eval, AttackMapsOfTheStartingPosition) {
     EXPECT_EQ(attackers(WHITE, "d2"), 4);
     EXPECT_EQ(attackers(BLACK, "f6"), 1);
     EXPECT_EQ(attackers(BLACK, "e2"), 0);
-    EXPECT_EQ(double_bishop[WHITE], 3);
-    EXPECT_EQ(double_bishop[BLACK], 3);
+    EXPECT_EQ(scratch.double_bishop[WHITE], 3);
+    EXPECT_EQ(scratch.double_bishop[BLACK], 3);
     for (int c : {BLACK, WHITE}) {
-        EXPECT_EQ(pawns_on_color[c][DARK], 4);
-        EXPECT_EQ(pawns_on_color[c][LIGHT], 4);
+        EXPECT_EQ(scratch.pawns_on_color[c][DARK], 4);
+        EXPECT_EQ(scratch.pawns_on_color[c][LIGHT], 4);
     }
 }
 
@@ -276,7 +277,7 @@ TEST_F(Eval, BishopSquareColours) {
     for (auto &c : cases) {
         position(c.fen);
         genattacks();
-        EXPECT_EQ(double_bishop[WHITE], c.expected) << c.fen;
+        EXPECT_EQ(scratch.double_bishop[WHITE], c.expected) << c.fen;
     }
     EXPECT_EQ(square_color[s64("a8")], LIGHT);
     EXPECT_EQ(square_color[s64("h1")], LIGHT);
@@ -306,10 +307,10 @@ TEST_F(Eval, PassedWingPawnStopCheckOnlyWhenFarWing) {
     // A black knight on a5 holds the stop square of the a4 pawn.
     position("4k3/8/8/n7/P7/8/8/6K1 w - -"); // king on g1: castled short, a4 is far wing
     EXPECT_EQ(pawnscore(WHITE), -4);
-    EXPECT_EQ(far_wing_pawns[WHITE], 1);
+    EXPECT_EQ(scratch.far_wing_pawns[WHITE], 1);
     position("4k3/8/8/n7/P7/8/8/4K3 w - -"); // not castled: other wing, no check
     EXPECT_EQ(pawnscore(WHITE), 0);
-    EXPECT_EQ(far_wing_pawns[WHITE], 0);
+    EXPECT_EQ(scratch.far_wing_pawns[WHITE], 0);
     position("4k3/8/8/P7/8/8/8/6K1 w - -"); // relative rank 5 is rewarded
     EXPECT_EQ(pawnscore(WHITE), 4 * 10);
 }
@@ -332,27 +333,27 @@ TEST_F(Eval, BlackCentrePassedPawn) {
 TEST_F(Eval, PawnAboutToQueenRaisesHanging) {
     position("4k3/6P1/8/8/8/8/8/4K3 w - -");
     pawnscore(WHITE);
-    EXPECT_EQ(hanging[BLACK].value, cfg::queen);
-    EXPECT_EQ(hanging[BLACK].square, sq("g7"));
-    EXPECT_EQ(hanging[WHITE].value, 0);
+    EXPECT_EQ(scratch.hanging[BLACK].value, cfg::queen);
+    EXPECT_EQ(scratch.hanging[BLACK].square, sq("g7"));
+    EXPECT_EQ(scratch.hanging[WHITE].value, 0);
     // Attacked by the black king: the owner has the queen's value at stake.
     position("5k2/6P1/8/8/8/8/8/4K3 w - -");
     pawnscore(WHITE);
-    EXPECT_EQ(hanging[WHITE].value, cfg::queen);
-    EXPECT_EQ(hanging[WHITE].square, sq("g7"));
+    EXPECT_EQ(scratch.hanging[WHITE].value, cfg::queen);
+    EXPECT_EQ(scratch.hanging[WHITE].square, sq("g7"));
     // Blocked promotion square: an attacked pawn is only worth a pawn.
     position("6n1/5kP1/8/8/8/8/8/4K3 w - -");
     pawnscore(WHITE);
-    EXPECT_EQ(hanging[WHITE].value, cfg::pawn);
-    EXPECT_EQ(hanging[BLACK].value, 0);
+    EXPECT_EQ(scratch.hanging[WHITE].value, cfg::pawn);
+    EXPECT_EQ(scratch.hanging[BLACK].value, 0);
 }
 
 TEST_F(Eval, HangingKeepsTheFirstOfEqualValues) {
     position("4k3/1P4P1/8/8/8/8/8/4K3 w - -");
     pawnscore(WHITE);
     const int first = pos.board[sq("b7")].slot < pos.board[sq("g7")].slot ? sq("b7") : sq("g7");
-    EXPECT_EQ(hanging[BLACK].value, cfg::queen);
-    EXPECT_EQ(hanging[BLACK].square, first);
+    EXPECT_EQ(scratch.hanging[BLACK].value, cfg::queen);
+    EXPECT_EQ(scratch.hanging[BLACK].square, first);
 }
 
 TEST_F(Eval, DoubledPawnIsTheOneBehind) {
@@ -394,18 +395,18 @@ TEST_F(Eval, FileRecords) {
     prepare_pawns();
     evalpawns(WHITE);
     evalpawns(BLACK);
-    EXPECT_EQ(rear_pawn_row[WHITE][2], 10);
-    EXPECT_EQ(rear_pawn_row[BLACK][2], 5);
-    EXPECT_EQ(rear_pawn_row[WHITE][3], 4);
-    EXPECT_EQ(rear_pawn_row[BLACK][3], 11);
+    EXPECT_EQ(scratch.rear_pawn_row[WHITE][2], 10);
+    EXPECT_EQ(scratch.rear_pawn_row[BLACK][2], 5);
+    EXPECT_EQ(scratch.rear_pawn_row[WHITE][3], 4);
+    EXPECT_EQ(scratch.rear_pawn_row[BLACK][3], 11);
 
     position("4k3/8/8/8/8/8/8/4K3 w - -");
     prepare_pawns();
     EXPECT_EQ(evalpawns(WHITE), 0);
     EXPECT_EQ(evalpawns(BLACK), 0);
     for (int f = 0; f < 8; ++f) {
-        EXPECT_EQ(rear_pawn_row[WHITE][f], 4);
-        EXPECT_EQ(rear_pawn_row[BLACK][f], 11);
+        EXPECT_EQ(scratch.rear_pawn_row[WHITE][f], 4);
+        EXPECT_EQ(scratch.rear_pawn_row[BLACK][f], 11);
     }
 }
 
@@ -471,7 +472,7 @@ TEST_F(Eval, DangerIndexAboveTheTableUsesItsLastEntry) {
     pos.phase[WHITE] = 7;
     prepare_pawns();
     pos.castled = 1;
-    attacked_by[BLACK] = ~0ull, defended_by[WHITE] = 0;
+    scratch.attacked_by[BLACK] = ~0ull, scratch.defended_by[WHITE] = 0;
     EXPECT_EQ(kingdanger(sq("e5"), WHITE), 600);
 }
 
@@ -623,10 +624,10 @@ TEST_F(Eval, MobilityTablesIndexEachPieceByItsSafeSquares) {
     // its own king holding a8.
     position("k6r/8/8/8/1p6/8/8/N3K3 w - - 0 1");
     genreach();
-    ASSERT_EQ(evalbits::mobility_pieces[WHITE], 1);
-    EXPECT_EQ(evalbits::mobility_index[WHITE][0], mobilityindex(KNIGHT, 2));
-    ASSERT_EQ(evalbits::mobility_pieces[BLACK], 1);
-    EXPECT_EQ(evalbits::mobility_index[BLACK][0], mobilityindex(ROOK, 7 + 6));
+    ASSERT_EQ(scratch.mobility_pieces[WHITE], 1);
+    EXPECT_EQ(scratch.mobility_index[WHITE][0], mobilityindex(KNIGHT, 2));
+    ASSERT_EQ(scratch.mobility_pieces[BLACK], 1);
+    EXPECT_EQ(scratch.mobility_index[BLACK][0], mobilityindex(ROOK, 7 + 6));
     const int knight = mobilityindex(KNIGHT, 2), rook = mobilityindex(ROOK, 13);
     cfg::mobility_tables = 100;
     EXPECT_EQ(mobilitytables(0), mobility_values[knight][1] - mobility_values[rook][1]);
@@ -664,8 +665,8 @@ TEST_F(Eval, KingAttackGrowsWithTheSquareOfTheUnitsOnTheZone) {
         position(c.fen);
         genattacks();
         const int attacker = pos.side;
-        EXPECT_EQ(evalbits::king_zone_units[attacker], c.units);
-        EXPECT_EQ(evalbits::king_zone_attackers[attacker], c.attackers);
+        EXPECT_EQ(scratch.king_zone_units[attacker], c.units);
+        EXPECT_EQ(scratch.king_zone_attackers[attacker], c.attackers);
         int attacks[2];
         kingattacks(attacks[WHITE], attacks[BLACK]);
         EXPECT_EQ(attacks[attacker], c.bonus);
@@ -1121,18 +1122,18 @@ TEST_F(Eval, QueenTerms) {
     apply();
     position("6k1/8/8/8/8/8/8/3QK3 w - -");
     genattacks();
-    hanging[0].value = hanging[1].value = 0;
+    scratch.hanging[0].value = scratch.hanging[1].value = 0;
     EXPECT_EQ(evalqueen(D1, WHITE, 0, 0), 0 + 1 + 6);
     EXPECT_EQ(evalqueen(D1, WHITE, 31, 30), 7 + 19); // own king in more danger
     EXPECT_EQ(evalqueen(D1, WHITE, 30, 30), 7);      // equal: no bonus
-    EXPECT_EQ(hanging[WHITE].value, 0);
+    EXPECT_EQ(scratch.hanging[WHITE].value, 0);
     // An attacked queen is reported at the queen's value.
     position("3r2k1/8/8/8/8/8/8/3QK3 w - -");
     genattacks();
-    hanging[0].value = hanging[1].value = 0;
+    scratch.hanging[0].value = scratch.hanging[1].value = 0;
     evalqueen(D1, WHITE, 0, 0);
-    EXPECT_EQ(hanging[WHITE].value, 950);
-    EXPECT_EQ(hanging[WHITE].square, D1);
+    EXPECT_EQ(scratch.hanging[WHITE].value, 950);
+    EXPECT_EQ(scratch.hanging[WHITE].square, D1);
 }
 
 TEST_F(Eval, BadBishopAndItsColourCheck) {
@@ -1166,8 +1167,8 @@ TEST_F(Eval, StartingPositionIsZeroForEitherSide) {
     EXPECT_EQ(centrecontrol(BLACK), 2);
     position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1");
     EXPECT_EQ(eval(0), 0);
-    EXPECT_GE(hanging[WHITE].value, 0);
-    EXPECT_GE(hanging[BLACK].value, 0);
+    EXPECT_GE(scratch.hanging[WHITE].value, 0);
+    EXPECT_GE(scratch.hanging[BLACK].value, 0);
 }
 
 TEST_F(Eval, QueenSquarePenaltyBeforeCastling) {
@@ -1257,7 +1258,7 @@ TEST_F(Eval, WeakSquareColours) {
         EXPECT_EQ(score[WHITE], c.white) << c.fen;
         EXPECT_EQ(score[BLACK], c.black) << c.fen;
     }
-    double_bishop[WHITE] = 4;
+    scratch.double_bishop[WHITE] = 4;
     int32_t score[2] = {0, 0};
     EXPECT_EQ(capture([&] { bishopsandcolours(score); }),
               "Unexpected double_bishop[WHITE] contents.\n");
@@ -1282,8 +1283,8 @@ TEST_F(Eval, PawnMajorityAndCentreControlInTheDriver) {
     // point of view from both sides, and turning the side round negates it.
     position("6k1/pp6/8/8/8/8/PPP5/6K1 w - -");
     const int w = eval(0);
-    EXPECT_EQ(far_wing_pawns[WHITE], 3);
-    EXPECT_EQ(far_wing_pawns[BLACK], 2);
+    EXPECT_EQ(scratch.far_wing_pawns[WHITE], 3);
+    EXPECT_EQ(scratch.far_wing_pawns[BLACK], 2);
     position("6k1/pp6/8/8/8/8/PPP5/6K1 b - -");
     EXPECT_EQ(eval(0), -w);
     // Without the majority term the score drops by exactly pawn_majority.
@@ -1308,11 +1309,11 @@ class EvalCache : public Eval {
     std::vector<eval_cache_entry> table;
     void allocate(uint32_t entries) {
         table.assign(entries, eval_cache_entry{0xDEADBEEF, 12345, {0, 0}, 0});
-        eval_cache = table.data();
-        eval_cache_mask = entries - 1;
+        scratch.eval_cache = table.data();
+        scratch.eval_cache_mask = entries - 1;
         cfg::use_evaluation_cache = 1;
     }
-    eval_cache_entry &slot() { return table[uint32_t(pos.hash_key) & eval_cache_mask]; }
+    eval_cache_entry &slot() { return table[uint32_t(pos.hash_key) & scratch.eval_cache_mask]; }
     // Colour c's first piece in list order that the attack test finds attacked.
     static hanging_rec scanned(int c) {
         for (int k = 1; k < 16; ++k) {
@@ -1329,15 +1330,15 @@ TEST_F(EvalCache, HitAnswersWithoutRebuildingAndMarksHanging) {
     evalcacheclear();
     position(ORDER_SUITE[4]);
     const int full = eval(1);
-    EXPECT_GE(hanging[WHITE].value, 0);
+    EXPECT_GE(scratch.hanging[WHITE].value, 0);
     // The index is the lower 20 bits of the key, the check word its upper 32.
     EXPECT_EQ(slot().check, uint32_t(pos.hash_key >> 32));
     EXPECT_EQ(slot().score, full);
-    memset(attack_counts, 0, sizeof attack_counts);
+    memset(scratch.attack_counts, 0, sizeof scratch.attack_counts);
     EXPECT_EQ(eval(1), full);
-    EXPECT_EQ(hanging[WHITE].value, -1);
-    EXPECT_EQ(hanging[BLACK].value, -1);
-    for (uint64_t plane : attack_counts[WHITE].plane) ASSERT_EQ(plane, 0u);
+    EXPECT_EQ(scratch.hanging[WHITE].value, -1);
+    EXPECT_EQ(scratch.hanging[BLACK].value, -1);
+    for (uint64_t plane : scratch.attack_counts[WHITE].plane) ASSERT_EQ(plane, 0u);
     // eval(0) ignores the cache: a planted score is neither read nor overwritten.
     slot().score = full + 1000;
     EXPECT_EQ(eval(0), full);
@@ -1424,7 +1425,7 @@ TEST_F(EvalCache, SwitchedOffCacheIsNeverTouched) {
     slot() = {uint32_t(pos.hash_key >> 32), 777, {0, 0}, 0};
     const int full = eval(1);
     EXPECT_NE(full, 777);
-    EXPECT_GE(hanging[WHITE].value, 0);
+    EXPECT_GE(scratch.hanging[WHITE].value, 0);
     evalcacheclear();
     EXPECT_EQ(slot().score, 777);
     int untouched = 0;
@@ -1434,13 +1435,13 @@ TEST_F(EvalCache, SwitchedOffCacheIsNeverTouched) {
 
 TEST_F(EvalCache, MissingTableIsNeverTouched) {
     cfg::use_evaluation_cache = 1;
-    eval_cache = nullptr;
-    eval_cache_mask = 0xFFFF;
+    scratch.eval_cache = nullptr;
+    scratch.eval_cache_mask = 0xFFFF;
     evalcacheclear();
     position(ORDER_SUITE[2]);
     const int a = eval(1), b = eval(1);
     EXPECT_EQ(a, b);
-    EXPECT_GE(hanging[WHITE].value, 0);
+    EXPECT_GE(scratch.hanging[WHITE].value, 0);
 }
 
 // ---- reference implementations ------------------------------------------------------------------
@@ -1625,17 +1626,17 @@ TEST_F(Eval, BitboardTermsAgreeWithTheRulesReadSquareBySquare) {
         for (int c : {BLACK, WHITE}) {
             uint64_t any = 0, defended = 0;
             for (int s = 0; s < 64; ++s) {
-                ASSERT_EQ(evalbits::attackson(attack_counts[c], 1ull << (63 - s)),
+                ASSERT_EQ(evalbits::attackson(scratch.attack_counts[c], 1ull << (63 - s)),
                           __builtin_popcount(a.map[c][s]))
                     << fen << " square " << s;
                 if (a.map[c][s]) any |= 1ull << (63 - s);
                 if (a.map[c][s] & 0xFFFE) defended |= 1ull << (63 - s);
             }
-            ASSERT_EQ(attacked_by[c], any) << fen;
-            ASSERT_EQ(defended_by[c], defended) << fen;
-            ASSERT_EQ(double_bishop[c], a.bishops[c]) << fen;
-            ASSERT_EQ(pawns_on_color[c][DARK], a.pawn_colors[c][DARK]) << fen;
-            ASSERT_EQ(pawns_on_color[c][LIGHT], a.pawn_colors[c][LIGHT]) << fen;
+            ASSERT_EQ(scratch.attacked_by[c], any) << fen;
+            ASSERT_EQ(scratch.defended_by[c], defended) << fen;
+            ASSERT_EQ(scratch.double_bishop[c], a.bishops[c]) << fen;
+            ASSERT_EQ(scratch.pawns_on_color[c][DARK], a.pawn_colors[c][DARK]) << fen;
+            ASSERT_EQ(scratch.pawns_on_color[c][LIGHT], a.pawn_colors[c][LIGHT]) << fen;
         }
 
         // Both pawn walks as eval makes them, White first, from hanging records that already
@@ -1643,43 +1644,45 @@ TEST_F(Eval, BitboardTermsAgreeWithTheRulesReadSquareBySquare) {
         const hanging_rec start[2] = {{int32_t(rand() % 200), 0}, {int32_t(rand() % 200), 0}};
         reference_pawns ref;
         ref.hanging[0] = start[0], ref.hanging[1] = start[1];
-        hanging[0] = start[0], hanging[1] = start[1];
-        far_wing_pawns[0] = far_wing_pawns[1] = 0;
+        scratch.hanging[0] = start[0], scratch.hanging[1] = start[1];
+        scratch.far_wing_pawns[0] = scratch.far_wing_pawns[1] = 0;
         int scores[2], far_wing[2];
         int32_t rear[2][8];
         for (int c : {WHITE, BLACK}) {
-            for (int f = 0; f < 8; ++f) ref.rear[f] = rear_pawn_row[c][f] = c == WHITE ? 4 : 11;
+            for (int f = 0; f < 8; ++f)
+                ref.rear[f] = scratch.rear_pawn_row[c][f] = c == WHITE ? 4 : 11;
             ref.score = ref.far_wing = 0;
             ref = walkpawns(c, a, ref);
             ASSERT_EQ(evalpawns(c), ref.score) << fen << " colour " << c;
-            ASSERT_EQ(far_wing_pawns[c], ref.far_wing) << fen;
-            for (int f = 0; f < 8; ++f) ASSERT_EQ(rear_pawn_row[c][f], ref.rear[f]) << fen;
+            ASSERT_EQ(scratch.far_wing_pawns[c], ref.far_wing) << fen;
+            for (int f = 0; f < 8; ++f) ASSERT_EQ(scratch.rear_pawn_row[c][f], ref.rear[f]) << fen;
             scores[c] = ref.score, far_wing[c] = ref.far_wing;
             memcpy(rear[c], ref.rear, sizeof rear[c]);
         }
         for (int c : {BLACK, WHITE}) {
-            ASSERT_EQ(hanging[c].value, ref.hanging[c].value) << fen;
-            ASSERT_EQ(hanging[c].square, ref.hanging[c].square) << fen;
+            ASSERT_EQ(scratch.hanging[c].value, ref.hanging[c].value) << fen;
+            ASSERT_EQ(scratch.hanging[c].square, ref.hanging[c].square) << fen;
         }
         // Both walks again from one lookup of the structure, as eval makes them.
-        hanging[0] = start[0], hanging[1] = start[1];
-        far_wing_pawns[0] = far_wing_pawns[1] = 0;
-        for (int f = 0; f < 8; ++f) rear_pawn_row[WHITE][f] = 4, rear_pawn_row[BLACK][f] = 11;
+        scratch.hanging[0] = start[0], scratch.hanging[1] = start[1];
+        scratch.far_wing_pawns[0] = scratch.far_wing_pawns[1] = 0;
+        for (int f = 0; f < 8; ++f)
+            scratch.rear_pawn_row[WHITE][f] = 4, scratch.rear_pawn_row[BLACK][f] = 11;
         int both[2];
         evalbothpawns(both[WHITE], both[BLACK]);
         for (int c : {BLACK, WHITE}) {
             ASSERT_EQ(both[c], scores[c]) << fen << " colour " << c;
-            ASSERT_EQ(far_wing_pawns[c], far_wing[c]) << fen;
-            for (int f = 0; f < 8; ++f) ASSERT_EQ(rear_pawn_row[c][f], rear[c][f]) << fen;
-            ASSERT_EQ(hanging[c].value, ref.hanging[c].value) << fen;
-            ASSERT_EQ(hanging[c].square, ref.hanging[c].square) << fen;
+            ASSERT_EQ(scratch.far_wing_pawns[c], far_wing[c]) << fen;
+            for (int f = 0; f < 8; ++f) ASSERT_EQ(scratch.rear_pawn_row[c][f], rear[c][f]) << fen;
+            ASSERT_EQ(scratch.hanging[c].value, ref.hanging[c].value) << fen;
+            ASSERT_EQ(scratch.hanging[c].square, ref.hanging[c].square) << fen;
         }
 
         // The pass over the pieces by type against the terms slot by slot, each with its report.
         const int own = rand() % 40, enemy = rand() % 40;
         for (int c : {WHITE, BLACK}) {
             const hanging_rec before = {int32_t(rand() % 600), 0};
-            hanging[c] = before;
+            scratch.hanging[c] = before;
             int sum = 0;
             for (int k = 1; k < 16; ++k) {
                 const int sq = pos.piece_list[c][k].square;
@@ -1691,11 +1694,11 @@ TEST_F(Eval, BitboardTermsAgreeWithTheRulesReadSquareBySquare) {
                 case QUEEN: sum += evalqueen(sq, c, own, enemy); break;
                 }
             }
-            const hanging_rec slot_by_slot = hanging[c];
-            hanging[c] = before;
+            const hanging_rec slot_by_slot = scratch.hanging[c];
+            scratch.hanging[c] = before;
             ASSERT_EQ(evalpieces(c, own, enemy), sum) << fen;
-            ASSERT_EQ(hanging[c].value, slot_by_slot.value) << fen;
-            ASSERT_EQ(hanging[c].square, slot_by_slot.square) << fen;
+            ASSERT_EQ(scratch.hanging[c].value, slot_by_slot.value) << fen;
+            ASSERT_EQ(scratch.hanging[c].square, slot_by_slot.square) << fen;
         }
     }
 }
@@ -1717,14 +1720,14 @@ bool asymmetric() {
                 return true;
         }
     genattacks();
-    const int W = double_bishop[WHITE], B = double_bishop[BLACK];
+    const int W = scratch.double_bishop[WHITE], B = scratch.double_bishop[BLACK];
     int bare = -1;
     if (W == 0 && (B == 1 || B == 2)) bare = WHITE;
     if (B == 0 && (W == 1 || W == 2)) bare = BLACK;
     if (bare < 0) return false;
     const int n = pos.piece_count[bare][bare == WHITE ? WHITE_PAWN : BLACK_PAWN];
     const int half = n == 0 ? 8 : n / 2;
-    return pawns_on_color[bare][LIGHT] > half || pawns_on_color[bare][DARK] > half;
+    return scratch.pawns_on_color[bare][LIGHT] > half || scratch.pawns_on_color[bare][DARK] > half;
 }
 
 TEST_F(Eval, MirroredPositionsEvaluateTheSame) {
@@ -1793,9 +1796,9 @@ TEST_F(Eval, PawnCacheGivesWhatValuingAfreshGives) {
         result r{};
         r.score = eval(0);
         for (int c : {BLACK, WHITE}) {
-            r.hanging[c] = hanging[c];
-            r.far_wing[c] = far_wing_pawns[c];
-            for (int f = 0; f < 8; ++f) r.rear[c][f] = rear_pawn_row[c][f];
+            r.hanging[c] = scratch.hanging[c];
+            r.far_wing[c] = scratch.far_wing_pawns[c];
+            for (int f = 0; f < 8; ++f) r.rear[c][f] = scratch.rear_pawn_row[c][f];
         }
         return r;
     };
@@ -1806,12 +1809,12 @@ TEST_F(Eval, PawnCacheGivesWhatValuingAfreshGives) {
             for (int pass = 0; pass < 2; ++pass)
                 for (const std::string &fen : fens) {
                     position(fen.c_str());
-                    pawn_cache = nullptr;
+                    scratch.pawn_cache = nullptr;
                     const result fresh = evaluate();
-                    pawn_cache = table.data();
-                    pawn_cache_mask = entries - 1;
+                    scratch.pawn_cache = table.data();
+                    scratch.pawn_cache_mask = entries - 1;
                     const result cached = evaluate();
-                    pawn_cache = nullptr;
+                    scratch.pawn_cache = nullptr;
                     ASSERT_EQ(cached.score, fresh.score) << fen;
                     for (int c : {BLACK, WHITE}) {
                         ASSERT_EQ(cached.hanging[c].value, fresh.hanging[c].value) << fen;
@@ -1833,18 +1836,19 @@ TEST_F(Eval, KeptKingShelterIsTheShelterOfTheRearRows) {
     const auto fens = mixedpositions(small ? 10 : 40, small ? 100 : 1000);
     for (uint32_t entries : {1u, 64u}) {
         std::vector<pawn_entry> table(entries);
-        pawn_cache = table.data();
-        pawn_cache_mask = entries - 1;
+        scratch.pawn_cache = table.data();
+        scratch.pawn_cache_mask = entries - 1;
         for (int pass = 0; pass < 2; ++pass)
             for (const std::string &fen : fens) {
                 position(fen.c_str());
                 eval(0);
                 for (int c : {BLACK, WHITE}) {
                     const int file = file_of(pos.piece_list[c][0].square);
-                    ASSERT_EQ(king_shelter[c], kingshelter(c, file, rear_pawn_row)) << fen;
+                    ASSERT_EQ(scratch.king_shelter[c], kingshelter(c, file, scratch.rear_pawn_row))
+                        << fen;
                 }
             }
-        pawn_cache = nullptr;
+        scratch.pawn_cache = nullptr;
     }
 }
 

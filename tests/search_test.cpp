@@ -68,16 +68,16 @@ class Search : public ::testing::Test {
         transposition_table = nullptr;
         tt_buckets = 0;
         tt_on = 0;
-        eval_cache = nullptr;
-        eval_cache_mask = 0;
+        scratch.eval_cache = nullptr;
+        scratch.eval_cache_mask = 0;
     }
 
     void configure(const std::string &ini) {
         engine_setup(ini.c_str());
         transposition_table = table.data();
         tt_buckets = uint32_t(table.size());
-        eval_cache = cache.data();
-        eval_cache_mask = uint32_t(cache.size() - 1);
+        scratch.eval_cache = cache.data();
+        scratch.eval_cache_mask = uint32_t(cache.size() - 1);
         ttready();
         time_budget = 1 << 30;
         search_limit = uint32_t(time_budget);

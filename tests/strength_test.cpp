@@ -120,8 +120,8 @@ class LimitedSearch : public ::testing::Test {
         engine_setup(TEST_OPTIONS);
         transposition_table = table.data();
         tt_buckets = uint32_t(table.size());
-        eval_cache = cache.data();
-        eval_cache_mask = uint32_t(cache.size() - 1);
+        scratch.eval_cache = cache.data();
+        scratch.eval_cache_mask = uint32_t(cache.size() - 1);
         ttready();
     }
     void TearDown() override {
@@ -129,8 +129,8 @@ class LimitedSearch : public ::testing::Test {
         transposition_table = nullptr;
         tt_buckets = 0;
         tt_on = 0;
-        eval_cache = nullptr;
-        eval_cache_mask = 0;
+        scratch.eval_cache = nullptr;
+        scratch.eval_cache_mask = 0;
     }
 
     // The move a thinking of the driver's depth chooses in fen; limit_elo 0 leaves the limit off.

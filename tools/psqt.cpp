@@ -109,9 +109,9 @@ void readindices(resolved *x) {
         x->pawn_count[to] = pawnindices(c, x->pawn[to]);
         x->shelter_count[to] = shelterindices(c, x->shelter[to]);
         x->check_count[to] = checkindices(c, x->check[to]);
-        x->mobile_count[to] = evalbits::mobility_pieces[c];
-        for (int i = 0; i < evalbits::mobility_pieces[c]; ++i)
-            x->mobile[to][i] = evalbits::mobility_index[c][i];
+        x->mobile_count[to] = scratch.mobility_pieces[c];
+        for (int i = 0; i < scratch.mobility_pieces[c]; ++i)
+            x->mobile[to][i] = scratch.mobility_index[c][i];
     }
 }
 

@@ -1,0 +1,4 @@
+// The evaluation scratch of each searcher.
+#include "eval/scratch.h"
+
+PER_SEARCHER eval_scratch scratch = {};
