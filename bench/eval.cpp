@@ -11,6 +11,7 @@
 #include "core/options.h"
 #include "eval/eval.h"
 #include "eval/network.h"
+#include "position/current.h"
 #include "position/position.h"
 #include "testmode/testmode.h"
 
@@ -57,9 +58,9 @@ void setup() {
 }
 
 void position(const char *fen) {
-    setboard(fen);
+    setboard(pos, fen);
     pos.ply = pos.hply = pos.fifty = 0;
-    computephase();
+    computephase(pos);
 }
 
 template <class Work> void oversuite(benchmark::State &state, Work work) {
@@ -125,17 +126,17 @@ template <bool Update> void BM_NetworkMove(benchmark::State &state) {
             root = pos.hash_key;
             m = 0;
             currentaccumulator(weights);
-            genmoves();
-            checkcondition();
+            genmoves(pos);
+            checkcondition(pos);
             for (int i = pos.first_move[0]; i < pos.first_move[1] && !m; ++i)
-                if (makemove(pos.move_stack[i].m)) unmakemove(), m = pos.move_stack[i].m;
+                if (makemove(pos, pos.move_stack[i].m)) unmakemove(pos), m = pos.move_stack[i].m;
         }
-        makemove(m);
+        makemove(pos, m);
         if (Update) {
             scratch.accumulators[pos.ply].generation = 0;
             benchmark::DoNotOptimize(currentaccumulator(weights).v[0][0]);
         }
-        unmakemove();
+        unmakemove(pos);
     });
 }
 BENCHMARK(BM_NetworkMove<true>)->UseManualTime();

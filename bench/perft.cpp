@@ -1,6 +1,7 @@
 // Speed of the rules: perft moves made per second, and generator calls per second.
 #include <benchmark/benchmark.h>
 
+#include "position/current.h"
 #include "position/position.h"
 #include "search/search.h"
 #include "testmode/testmode.h"
@@ -19,7 +20,7 @@ void setup(const char *fen) {
         setpiecevalues(100, 325, 325, 500, 950);
         ready = true;
     }
-    setboard(fen);
+    setboard(pos, fen);
     pos.ply = pos.hply = pos.fifty = 0;
     pos.first_move[0] = 0;
 }
@@ -41,7 +42,7 @@ void BM_Perft(benchmark::State &state, const char *fen, int depth) {
 void BM_GenMoves(benchmark::State &state) {
     setup(PERF);
     for (auto _ : state) {
-        genmoves();
+        genmoves(pos);
         benchmark::DoNotOptimize(pos.first_move[1]);
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
@@ -50,7 +51,7 @@ void BM_GenMoves(benchmark::State &state) {
 void BM_GenCaptures(benchmark::State &state) {
     setup(PERF);
     for (auto _ : state) {
-        gencaptures();
+        gencaptures(pos);
         benchmark::DoNotOptimize(pos.first_move[1]);
     }
     state.SetItemsProcessed(int64_t(state.iterations()));

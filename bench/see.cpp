@@ -6,6 +6,7 @@
 #include <chrono>
 #include <iterator>
 
+#include "position/current.h"
 #include "position/position.h"
 #include "search/search.h"
 #include "testmode/testmode.h"
@@ -30,10 +31,10 @@ void BM_SeeGe(benchmark::State &state) {
     for (auto _ : state) {
         std::chrono::steady_clock::duration spent{};
         for (const char *fen : ORDER_SUITE) {
-            setboard(fen);
+            setboard(pos, fen);
             pos.ply = pos.hply = pos.fifty = 0;
             pos.first_move[0] = 0;
-            genmoves();
+            genmoves(pos);
             const auto t0 = std::chrono::steady_clock::now();
             for (int r = 0; r < REPEATS; ++r)
                 for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i)

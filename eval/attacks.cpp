@@ -13,6 +13,7 @@
 #include "eval/psqtvalues.h"
 #include "eval/scratch.h"
 #include "eval/switches.h"
+#include "position/current.h"
 #include "position/position.h"
 
 // LIGHT where sq64 / 8 + sq64 % 8 is even: a8 and h1 light, a1 and h8 dark.

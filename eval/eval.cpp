@@ -10,6 +10,7 @@
 #include "eval/network.h"
 #include "eval/pawntables.h"
 #include "eval/sheltertables.h"
+#include "position/current.h"
 #include "position/position.h"
 
 namespace {
@@ -158,7 +159,7 @@ inline uint16_t keytag() {
 
 // The first attacked piece of colour c in list order, by the attack test on the board.
 hanging_rec scanfirstattacked(int c) {
-    const uint64_t hit = attacksof(c ^ 1) & pos.occupied[c];
+    const uint64_t hit = attacksof(pos, c ^ 1) & pos.occupied[c];
     if (!hit) return {0, 0};
     for (int k = 1; k < 16; ++k) {
         const plist_entry &p = pos.piece_list[c][k];

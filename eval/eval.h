@@ -13,6 +13,7 @@
 #include "eval/packed.h"
 #include "eval/scratch.h"
 #include "eval/switches.h"
+#include "position/current.h"
 #include "position/position.h"
 
 // ---- parameters and thresholds ------------------------------------------------------------------

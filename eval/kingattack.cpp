@@ -9,6 +9,7 @@
 #include "eval/eval.h"
 #include "eval/packed.h"
 #include "eval/psqtvalues.h"
+#include "position/current.h"
 #include "position/position.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // The network evaluation: loading the weights, the accumulators and their updates, the output.
 #include "eval/network.h"
+#include "position/current.h"
 
 #include "eval/embedded.h"
 #include "eval/scratch.h"

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "position/current.h"
 #include "position/position.h"
 
 constexpr int32_t packvalues(int mg, int eg) {

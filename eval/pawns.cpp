@@ -12,6 +12,7 @@
 #include "eval/bitboards.h"
 #include "eval/eval.h"
 #include "eval/pawntables.h"
+#include "position/current.h"
 #include "position/position.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "core/options.h"
 #include "eval/bitboards.h"
 #include "eval/eval.h"
+#include "position/current.h"
 #include "position/position.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "eval/bitboards.h"
 #include "eval/packed.h"
 #include "eval/psqtvalues.h"
+#include "position/current.h"
 #include "position/position.h"
 
 namespace {

@@ -9,7 +9,7 @@ constexpr uint8_t unblockable = piece_bit[KNIGHT] | piece_bit[KING];
 
 // The slots of piece_slots[color] whose pieces stand where a vector reaches sq: the only
 // ones an attack or pin test of sq can find, fewer than all of them in most positions.
-static inline unsigned reachingslots(int sq, int color) {
+static inline unsigned reachingslots(const Position &pos, int sq, int color) {
     unsigned slots = 0;
     for (uint64_t x = pos.occupied[color] & ~pos.pawns[color] & vector_reach[sq]; x; x &= x - 1)
         slots |= 1u << pos.board[evalbits::squareofbit(__builtin_ctzll(x))].slot;
@@ -17,21 +17,21 @@ static inline unsigned reachingslots(int sq, int color) {
 }
 
 // Whether one of the pieces on the squares has a code among the piece bits.
-static inline bool anycode(uint64_t squares, uint8_t bits) {
+static inline bool anycode(const Position &pos, uint64_t squares, uint8_t bits) {
     for (; squares; squares &= squares - 1)
         if (piece_bit[pos.board[evalbits::squareofbit(__builtin_ctzll(squares))].piece & 7] & bits)
             return true;
     return false;
 }
 
-int attackedthrough(int sq, int color, uint64_t all) {
+int attackedthrough(const Position &pos, int sq, int color, uint64_t all) {
     // The first piece on each line through sq, a knight's jump or a king's step away.
     const int b = evalbits::bitindex(sq);
     const uint64_t pieces = pos.occupied[color] & ~pos.pawns[color];
-    if (anycode(evalbits::tables.knight[b] & pieces, piece_bit[KNIGHT]) ||
-        anycode(evalbits::tables.king[b] & pieces, piece_bit[KING]) ||
-        anycode(evalbits::bishopattack(b, all) & pieces, diagonal_bits) ||
-        anycode(evalbits::rookattack(b, all) & pieces, straight_bits))
+    if (anycode(pos, evalbits::tables.knight[b] & pieces, piece_bit[KNIGHT]) ||
+        anycode(pos, evalbits::tables.king[b] & pieces, piece_bit[KING]) ||
+        anycode(pos, evalbits::bishopattack(b, all) & pieces, diagonal_bits) ||
+        anycode(pos, evalbits::rookattack(b, all) & pieces, straight_bits))
         return 1;
     const int file = sq & 15;
     if (color == WHITE) {
@@ -44,7 +44,7 @@ int attackedthrough(int sq, int color, uint64_t all) {
     return pos.board[sq - 15].piece == BLACK_PAWN;
 }
 
-uint64_t attacksof(int color) {
+uint64_t attacksof(const Position &pos, int color) {
     const uint64_t all = pos.occupied[0] | pos.occupied[1];
     uint64_t a = color == WHITE ? pawnattacks<WHITE>(pos.pawns[WHITE])
                                 : pawnattacks<BLACK>(pos.pawns[BLACK]);
@@ -61,15 +61,15 @@ uint64_t attacksof(int color) {
     return a;
 }
 
-int attacked(int sq, int color) {
+int attacked(const Position &pos, int sq, int color) {
     if (color != WHITE && color != BLACK) {
         printf("Bad color board detect in attacked(): %d", color);
         return 0;
     }
-    return attackedthrough(sq, color, pos.occupied[0] | pos.occupied[1]);
+    return attackedthrough(pos, sq, color, pos.occupied[0] | pos.occupied[1]);
 }
 
-void checkcondition() {
+void checkcondition(Position &pos) {
     if (pos.side != WHITE && pos.side != BLACK) {
         printf("Bad color board detect in checkcondition(): %d", pos.xside);
         return;
@@ -79,7 +79,7 @@ void checkcondition() {
     int pins = 0, piece_check = 0;
     {
         const plist_entry *list = pos.piece_list[pos.xside];
-        for (unsigned slots = reachingslots(k, pos.xside); slots; slots &= slots - 1) {
+        for (unsigned slots = reachingslots(pos, k, pos.xside); slots; slots &= slots - 1) {
             const int s = list[__builtin_ctz(slots)].square;
             const uint8_t bits = piece_bit[pos.board[s].piece & 7];
             if (!(attack_vector[k - s + 128] & bits)) continue;
@@ -110,14 +110,14 @@ void checkcondition() {
     pos.in_check[pos.side][pos.ply] = check;
 }
 
-king_guard kingguard() {
+king_guard kingguard(const Position &pos) {
     const int k = pos.piece_list[pos.side][0].square;
     const uint64_t all = pos.occupied[0] | pos.occupied[1];
     // A move other than the king's must capture or block every checker, so the evasion squares
     // are the intersection of each checker's own: none in double check.
     king_guard g{~0ULL, 0};
     const plist_entry *list = pos.piece_list[pos.xside];
-    for (unsigned slots = reachingslots(k, pos.xside); slots; slots &= slots - 1) {
+    for (unsigned slots = reachingslots(pos, k, pos.xside); slots; slots &= slots - 1) {
         const int s = list[__builtin_ctz(slots)].square;
         const uint8_t bits = piece_bit[pos.board[s].piece & 7];
         if (!(attack_vector[k - s + 128] & bits)) continue;

@@ -5,7 +5,7 @@
 
 static const char piece_letters[3][9] = {".ppnbrqk", ".PPNBRQK", "........"};
 
-void printboard() {
+void printboard(const Position &pos) {
     for (int rank = 8; rank >= 1; --rank) {
         printf("\n%d ", rank);
         for (int file = 0; file < 8; ++file) {
@@ -28,7 +28,7 @@ static void printpair(uint64_t white, uint64_t black) {
     printf("\n\n   a b c d e f g h\n\n");
 }
 
-void printbitboards() {
+void printbitboards(const Position &pos) {
     printpair(pos.occupied[WHITE], pos.occupied[BLACK]);
     printpair(pos.pawns[WHITE], pos.pawns[BLACK]);
 }

@@ -149,7 +149,7 @@ void initkeys() {
     if (cfg::verbose) printf("done\n");
 }
 
-uint64_t fullkey() {
+uint64_t fullkey(const Position &pos) {
     uint64_t k = zobrist_castle[pos.castle] ^ zobrist_ep[sq64[pos.ep]];
     if (pos.side == WHITE) k ^= zobrist_side;
     for (int c = 0; c < 2; ++c)
@@ -160,7 +160,7 @@ uint64_t fullkey() {
     return k;
 }
 
-uint64_t fullpawnkey() {
+uint64_t fullpawnkey(const Position &pos) {
     uint64_t k = 0;
     for (int c = 0; c < 2; ++c) {
         const uint8_t code = c == WHITE ? WHITE_PAWN : BLACK_PAWN;

@@ -33,11 +33,11 @@ int moveword(const char *line) {
     return n == 4 || strchr("nbrq", line[4]) != nullptr;
 }
 
-move parsemove(const char *line) {
+move parsemove(Position &pos, const char *line) {
     if (!moveword(line)) return 0;
     const size_t n = wordlength(line);
     pos.ply = 0;
-    genmoves();
+    genmoves(pos);
     // The word is the move's own text, letter for letter: a promotion letter names a promotion.
     for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i) {
         const move m = pos.move_stack[i].m;

@@ -1,7 +1,7 @@
 // The null move: the side to move passes, with a game record like a real move's.
 #include "position/position.h"
 
-void makenull() {
+void makenull(Position &pos) {
     hist_rec &h = pos.game_history[pos.hply];
     h.hash = pos.hash_key;
     h.move = 0;
@@ -23,7 +23,7 @@ void makenull() {
     pos.side ^= 1;
 }
 
-void unmakenull() {
+void unmakenull(Position &pos) {
     --pos.ply;
     --pos.hply;
     const hist_rec &h = pos.game_history[pos.hply];

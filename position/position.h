@@ -1,4 +1,4 @@
-// The one position the engine works on: board, piece lists, game state, keys, masks and rules.
+// The Position and what works on one (board, lists, game, keys, moves), with the masks and rules.
 //
 // Squares live on a 16x16 board, square = 16 * row + col; the playing squares have rows 4..11
 // (rank 8..1) and cols 4..11 (file a..h), so a8 = 68, h1 = 187, and -16 is a step toward rank 8.
@@ -14,6 +14,8 @@
 #include <cstdint>
 
 #include "core/searcher.h"
+
+struct Position; // drawn at the end of this header
 
 // ---- sizes -----------------------------------------------------------------------------------
 constexpr int MAX_PLY = 128;
@@ -177,7 +179,7 @@ extern int32_t piece_value[8];
 void setpiecevalues(int pawn, int knight, int bishop, int rook, int queen);
 
 // Computes phase[] from piece_count: each side's phase measures the enemy army (0..7).
-void computephase();
+void computephase(Position &pos);
 
 // ---- Zobrist keys
 // ---------------------------------------------------------------------------------
@@ -205,9 +207,9 @@ void builtinkeys();
 // depend on the keys.
 void seededkeys(unsigned seed);
 // The key of the current position, computed from scratch.
-uint64_t fullkey();
+uint64_t fullkey(const Position &pos);
 // pawn_key computed from scratch.
-uint64_t fullpawnkey();
+uint64_t fullpawnkey(const Position &pos);
 
 // ---- precomputed masks
 // ----------------------------------------------------------------------------
@@ -265,14 +267,14 @@ inline constexpr const std::array<int, 256> &step_toward = vectors.step_toward;
 // -------------------------------------------------------------------------------
 
 // 1 if square sq is attacked by a piece of colour color.
-int attacked(int sq, int color);
+int attacked(const Position &pos, int sq, int color);
 // The same with the sliders' lines read on the occupancy all instead of the board's, so that a
 // king's step can be tested with the king lifted off; color must be WHITE or BLACK.
-int attackedthrough(int sq, int color, uint64_t all);
+int attackedthrough(const Position &pos, int sq, int color, uint64_t all);
 // Every square (as a bitboard) that a piece or pawn of color attacks, as attacked() counts.
-uint64_t attacksof(int color);
+uint64_t attacksof(const Position &pos, int color);
 // Records in_check[side][ply] and x_attacks[ply] for the king of the side to move.
-void checkcondition();
+void checkcondition(Position &pos);
 // What keeps the king of the side to move safe from a move of another piece: it must end on
 // an evasion square (all squares when not in check) and, when pinned, on its pin line.
 struct king_guard {
@@ -280,7 +282,7 @@ struct king_guard {
     uint64_t pinned;
 };
 // The guard of the king of the side to move, in the current position.
-king_guard kingguard();
+king_guard kingguard(const Position &pos);
 
 // ---- move stack
 // -----------------------------------------------------------------------------------
@@ -291,21 +293,15 @@ struct move_entry {
 inline constexpr std::array<int, 8> victim_rank = {0, 1, 1, 3, 3, 5, 9, 0};
 
 // Appends every pseudo-legal move of side at ply.
-void genmoves();
+void genmoves(Position &pos);
 // The number of legal moves of side at ply, counted without writing them to the move stack;
 // checkcondition() must have run at this ply.
-uint64_t countlegalmoves();
+uint64_t countlegalmoves(Position &pos);
 // The legal moves of the side to move at ply 0, in generation order, written to out; returns
 // their number.
-int legalmoves(move out[MOVES_PER_PLY]);
+int legalmoves(Position &pos, move out[MOVES_PER_PLY]);
 // Appends the captures, queen promotions and en-passant captures of side at ply.
-void gencaptures();
-// Appends the captures (and queen promotions) of the piece on sq.
-void genpiececaptures(int sq);
-void pushcapture(int from, int to, int piece);
-void pushpromotions(int from, int to);
-void pushpromocaptures(int from, int to);
-void pushqueencapture(int from, int to);
+void gencaptures(Position &pos);
 
 // ---- making moves
 // --------------------------------------------------------------------------------- One record per
@@ -331,15 +327,15 @@ struct hist_rec {
 };
 // Plays m; 1 if made, 0 if refused (the position is then unchanged). checkcondition() must
 // have run at this ply.
-int makemove(move m);
+int makemove(Position &pos, move m);
 // Takes back the last move made.
-void unmakemove();
+void unmakemove(Position &pos);
 // Passes the move: side, key and en-passant square change as after a real move, and the game
 // record holds move 0. unmakenull() takes it back.
-void makenull();
-void unmakenull();
+void makenull(Position &pos);
+void unmakenull(Position &pos);
 // 1 if m is pseudo-legal in the current position; changes nothing.
-int validmove(move m);
+int validmove(const Position &pos, move m);
 
 // ---- set-up and display
 // --------------------------------------------------------------------------- Replaces the position
@@ -349,22 +345,22 @@ int validmove(move m);
 // Shredder-FEN (their files, HAha) or X-FEN (KQkq for the outermost rook of a wing, the file
 // for another) writes them, the king on any file of its first rank, and a field with anything
 // else is refused; without, it is read as standard chess reads it.
-int setboard(const char *text, bool chess960 = false);
+int setboard(Position &pos, const char *text, bool chess960 = false);
 // As setboard, for a position a game is to go on from: it also refuses, in the same way, what
 // no game can reach (a pawn on the first or last rank, more than eight pawns a side, the side
 // not to move in check). Fixtures and tools that study odd positions use setboard.
-int setgameboard(const char *text, bool chess960 = false);
+int setgameboard(Position &pos, const char *text, bool chess960 = false);
 // The castling field of the current position as FEN writes it, "-" for no right: KQkq, or in
 // Chess960 X-FEN's letters, the rook's file where K or Q would name another rook.
-const char *castlingfield();
+const char *castlingfield(const Position &pos);
 // The position every game starts from.
 inline constexpr char STARTING_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-void printboard();
-void printbitboards();
+void printboard(const Position &pos);
+void printbitboards(const Position &pos);
 
 // 1 if the invariants between cells, lists and summaries hold (for tests and debugging).
-int positionconsistent();
+int positionconsistent(const Position &pos);
 
 // ---- move text
 // ---------------------------------------------------------------------------------
@@ -375,7 +371,7 @@ const char *movetext(move m);
 // two squares and perhaps a promotion letter (n, b, r, q), nothing more.
 int moveword(const char *line);
 // The generated move at ply 0 whose text is exactly the line's first word, or 0.
-move parsemove(const char *line);
+move parsemove(Position &pos, const char *line);
 
 // ---- the position ----------------------------------------------------------------------------
 // The board, lists, summaries and keys: what a copy of a position at its root takes besides its
@@ -411,8 +407,6 @@ struct Position : position_state {
     int first_move[MAX_PLY + 2];
     hist_rec game_history[HIST_SIZE];
 };
-// The position this thread searches.
-extern PER_SEARCHER Position pos;
 
 // Sets to at ply 0 of from's position and game, for a search of it on another thread: the move
 // lists and the records of plies beyond the root are not copied.

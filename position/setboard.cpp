@@ -216,7 +216,7 @@ void dropunfounded(fen_fields &f) {
     if (!ok) f.ep_index = 0;
 }
 
-void placepieces(const scratch_square *sq) {
+void placepieces(Position &pos, const scratch_square *sq) {
     for (int k = 0; k < CELLS; ++k)
         pos.board[k] =
             on_board[k] ? cell{EMPTY, NO_SLOT, NEUTRAL} : cell{OFFBOARD, NO_SLOT, OFFBOARD};
@@ -225,7 +225,7 @@ void placepieces(const scratch_square *sq) {
 }
 
 // Fills the piece lists in board order, the king in slot 0; used[c] is one past c's last slot.
-void listpieces(int used[2]) {
+void listpieces(Position &pos, int used[2]) {
     for (auto &list : pos.piece_list)
         for (auto &entry : list) entry.alive = 0;
     used[BLACK] = used[WHITE] = 1;
@@ -241,7 +241,7 @@ void listpieces(int used[2]) {
 
 // The wings the kings stand on, as the bits of castled: a king that may still castle has not
 // castled, and any other off the e-file has (in standard chess a right keeps its king on e1).
-uint8_t castledwings(int rights) {
+uint8_t castledwings(const Position &pos, int rights) {
     constexpr int e_file = file_of(E1);
     uint8_t wings = 0;
     for (int c = 0; c < 2; ++c) {
@@ -277,7 +277,7 @@ castling_rules castlingrules(const fen_fields &f) {
 }
 
 // Orders c's slots 1.. by descending piece value (stably) and finds its first pawn.
-void sortlist(int c, int used) {
+void sortlist(Position &pos, int c, int used) {
     plist_entry *list = pos.piece_list[c];
     for (int a = 2; a < used; ++a) {
         const plist_entry moving = list[a];
@@ -298,7 +298,7 @@ void sortlist(int c, int used) {
 }
 
 // Material, counts, occupancy, pawn sets and attacking slots of c, from its list.
-void countpieces(int c, int used) {
+void countpieces(Position &pos, int c, int used) {
     pos.material[c] = 0;
     pos.occupied[c] = pos.pawns[c] = 0;
     pos.piece_slots[c] = 0;
@@ -336,33 +336,33 @@ bool readfen(const char *text, fen_fields &f) {
 }
 
 // The position the record describes, placed on the board.
-void placeposition(const fen_fields &f) {
+void placeposition(Position &pos, const fen_fields &f) {
     pos.side = f.side;
     pos.xside = f.side ^ 1;
-    placepieces(f.sq);
+    placepieces(pos, f.sq);
     int used[2];
-    listpieces(used);
+    listpieces(pos, used);
     pos.ep = uint8_t(f.ep_index ? square_of[f.ep_index] : 0);
     pos.castle = uint8_t(f.rights);
     pos.castle_rules = castlingrules(f);
-    pos.castled = castledwings(f.rights);
-    for (int c = 0; c < 2; ++c) sortlist(c, used[c]);
-    pos.hash_key = fullkey();
-    for (int c = 0; c < 2; ++c) countpieces(c, used[c]);
-    pos.pawn_key = fullpawnkey();
+    pos.castled = castledwings(pos, f.rights);
+    for (int c = 0; c < 2; ++c) sortlist(pos, c, used[c]);
+    pos.hash_key = fullkey(pos);
+    for (int c = 0; c < 2; ++c) countpieces(pos, c, used[c]);
+    pos.pawn_key = fullpawnkey(pos);
 }
 
 } // namespace
 
-int setboard(const char *text, bool chess960) {
+int setboard(Position &pos, const char *text, bool chess960) {
     fen_fields f;
     f.chess960 = chess960;
     if (!readfen(text, f)) return 0;
-    placeposition(f);
+    placeposition(pos, f);
     return 1;
 }
 
-int setgameboard(const char *text, bool chess960) {
+int setgameboard(Position &pos, const char *text, bool chess960) {
     fen_fields f;
     f.chess960 = chess960;
     if (!readfen(text, f) || !pawnsfit(f)) return 0;
@@ -370,8 +370,8 @@ int setgameboard(const char *text, bool chess960) {
     // placed position; a refusal puts the previous one back.
     static Position before;
     copyposition(before, pos);
-    placeposition(f);
-    if (attacked(pos.piece_list[pos.xside][0].square, pos.side)) {
+    placeposition(pos, f);
+    if (attacked(pos, pos.piece_list[pos.xside][0].square, pos.side)) {
         copyposition(pos, before);
         return refuse("the side not to move is in check");
     }
@@ -380,7 +380,7 @@ int setgameboard(const char *text, bool chess960) {
 
 // In X-FEN a right's letter is K or Q when its rook is the outermost of its wing, the rook's
 // file otherwise.
-static bool outermostrook(int r) {
+static bool outermostrook(const Position &pos, int r) {
     const int rook = pos.castle_rules.rook_home[r], step = r & 1 ? -1 : 1;
     const uint8_t color = r < 2 ? WHITE : BLACK;
     for (int sq = rook + step; on_board[sq]; sq += step)
@@ -388,13 +388,13 @@ static bool outermostrook(int r) {
     return true;
 }
 
-const char *castlingfield() {
+const char *castlingfield(const Position &pos) {
     static char field[CASTLE_RIGHTS + 1];
     int n = 0;
     for (int r = 0; r < CASTLE_RIGHTS; ++r) {
         if (!(pos.castle & (1 << r))) continue;
         char letter = r & 1 ? 'q' : 'k';
-        if (pos.castle_rules.chess960 && !outermostrook(r))
+        if (pos.castle_rules.chess960 && !outermostrook(pos, r))
             letter = char('a' + file_of(pos.castle_rules.rook_home[r]));
         field[n++] = r < 2 ? char(toupper(letter)) : letter;
     }

@@ -3,7 +3,6 @@
 
 #include "position/position.h"
 
-PER_SEARCHER Position pos = {};
 int32_t piece_value[8];
 
 void setpiecevalues(int pawn, int knight, int bishop, int rook, int queen) {
@@ -11,19 +10,19 @@ void setpiecevalues(int pawn, int knight, int bishop, int rook, int queen) {
     for (int i = 0; i < 8; ++i) piece_value[i] = v[i];
 }
 
-static int8_t phaseagainst(int enemy) {
+static int8_t phaseagainst(const Position &pos, int enemy) {
     const int8_t *n = pos.piece_count[enemy];
     int p = (3 * (n[KNIGHT] + n[BISHOP]) + 5 * n[ROOK] + 9 * n[QUEEN] - 10) / 2;
     return int8_t(p < 0 ? 0 : p > 7 ? 7 : p);
 }
 
-void computephase() {
-    pos.phase[WHITE] = phaseagainst(BLACK);
-    pos.phase[BLACK] = phaseagainst(WHITE);
+void computephase(Position &pos) {
+    pos.phase[WHITE] = phaseagainst(pos, BLACK);
+    pos.phase[BLACK] = phaseagainst(pos, WHITE);
 }
 
 // Every right kept has its king and its rook at home.
-static bool rightsfounded() {
+static bool rightsfounded(const Position &pos) {
     for (int r = 0; r < CASTLE_RIGHTS; ++r) {
         if (!(pos.castle & (1 << r))) continue;
         const int c = r < 2 ? WHITE : BLACK;
@@ -35,7 +34,7 @@ static bool rightsfounded() {
     return true;
 }
 
-int positionconsistent() {
+int positionconsistent(const Position &pos) {
     uint64_t occ[2] = {0, 0}, pwn[2] = {0, 0};
     int32_t mat[2] = {0, 0};
     int8_t cnt[2][8] = {};
@@ -76,7 +75,7 @@ int positionconsistent() {
         for (int p = 0; p < 8; ++p)
             if (cnt[c][p] != pos.piece_count[c][p]) return 0;
     }
-    return rightsfounded() && pos.hash_key == fullkey() && pos.pawn_key == fullpawnkey();
+    return rightsfounded(pos) && pos.hash_key == fullkey(pos) && pos.pawn_key == fullpawnkey(pos);
 }
 
 void copyposition(Position &to, const Position &from) {

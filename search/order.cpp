@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstring>
 
+#include "position/current.h"
 #include "search/picker.h"
 
 // History gravity: the bound, and the bonus of a cutoff at depth d, 16 d² up to 1600.

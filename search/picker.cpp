@@ -1,5 +1,6 @@
 // The staged move picker: its stages, the scores it orders by and the selection of each pick.
 #include "search/picker.h"
+#include "position/current.h"
 
 #include <cstdio>
 #include <utility>
@@ -156,7 +157,7 @@ move move_picker::pick() {
     int i;
     switch (stage) {
     case pick_stage::generate:
-        genmoves();
+        genmoves(pos);
         next = pos.first_move[pos.ply];
         end = pos.first_move[pos.ply + 1];
         if (end == next) return 0;

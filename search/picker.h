@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "position/current.h"
 #include "search/search.h"
 
 // The generator score of a losing capture set aside for the last stage (see_ordering).

@@ -2,6 +2,7 @@
 #include "core/options.h"
 #include "eval/eval.h"
 #include "eval/network.h"
+#include "position/current.h"
 #include "search/search.h"
 
 // Whether winning the opponent's piece at stake (plus half a pawn) could lift stand to alpha.
@@ -38,11 +39,11 @@ static int bestcapture(int start, int end) {
 static bool searchcapture(int i, int &alpha, int beta, bool skip_losing, bool &any) {
     const move m = pos.move_stack[i].m;
     if (skip_losing && losingcapture(pos.move_stack[i])) return false;
-    if (!makemove(m)) return false;
+    if (!makemove(pos, m)) return false;
     any = true;
     if (!networkon()) evalprefetch();
     const int s = -quiesce(-beta, -alpha);
-    unmakemove();
+    unmakemove(pos);
     if (searcher.stop_search) {
         alpha = 0;
         return true;
@@ -71,7 +72,7 @@ static int searchgenerated(int alpha, int beta, bool skip_losing, bool &any) {
 
 // The side to move is in check: no standing pat, every legal move is tried, and none is mate.
 static int evasions(int alpha, int beta) {
-    genmoves();
+    genmoves(pos);
     bool any = false;
     const int s = searchgenerated(alpha, beta, false, any);
     return any ? s : pos.ply - MATE;
@@ -80,7 +81,7 @@ static int evasions(int alpha, int beta) {
 // The node below the table: stand pat or the captures.
 static int standorcapture(int alpha, int beta) {
     if (sel.quiesce_evasions) {
-        checkcondition();
+        checkcondition(pos);
         if (pos.in_check[pos.side][pos.ply]) return evasions(alpha, beta);
     }
     const int stand = eval(1);
@@ -95,8 +96,8 @@ static int standorcapture(int alpha, int beta) {
         return stand;
 
     // Only the moves need the check and pin record, and no other node reads this ply's.
-    if (!sel.quiesce_evasions) checkcondition();
-    gencaptures();
+    if (!sel.quiesce_evasions) checkcondition(pos);
+    gencaptures(pos);
     bool any = false;
     return searchgenerated(alpha, beta, sel.quiesce_see, any);
 }

@@ -1,5 +1,6 @@
 // The thinking lines of the xboard driver and of the console, behind the thinking output.
 #include "search/report.h"
+#include "position/current.h"
 
 #include <cstdio>
 

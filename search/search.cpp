@@ -6,6 +6,7 @@
 #include "core/options.h"
 #include "eval/eval.h"
 #include "eval/network.h"
+#include "position/current.h"
 #include "search/search.h"
 
 // Starts fetching what the child just moved to reads first: its table bucket, and without the
@@ -32,7 +33,7 @@ bool probe(uint32_t bucket, int depth, int &alpha, int &beta, const tt_entry *&h
         if (s < beta) beta = s;
         return false;
     case TT_EXACT:
-        if (e.move && validmove(e.move)) {
+        if (e.move && validmove(pos, e.move)) {
             searcher.pv[pos.ply][pos.ply] = e.move;
             if (searcher.pv_length[pos.ply + 1] != 0) {
                 for (int k = pos.ply + 1; k < searcher.pv_length[pos.ply + 1]; ++k)
@@ -144,11 +145,11 @@ bool nullmovecut(int beta, int depth, int e, int &score) {
     const int floor = searcher.null_floor, following = searcher.follow_pv;
     // The child's move list starts where this node's, not yet generated, would.
     pos.first_move[pos.ply + 1] = pos.first_move[pos.ply];
-    makenull();
+    makenull(pos);
     searcher.null_floor = pos.hply;
     searcher.follow_pv = 0;
     int s = -search(-beta, -beta + 1, nd);
-    unmakenull();
+    unmakenull(pos);
     searcher.null_floor = floor;
     searcher.follow_pv = following;
     score = 0;
@@ -219,7 +220,7 @@ inline bool quietsfutile(int alpha, int beta, int depth, bool evading) {
 }
 
 inline bool givescheck() {
-    return attacked(pos.piece_list[pos.side][0].square, pos.xside);
+    return attacked(pos, pos.piece_list[pos.side][0].square, pos.xside);
 }
 
 // The reduction of the move just made, the legal-th at this node, leaving at least one ply;
@@ -299,20 +300,20 @@ int moveloop(int alpha, int beta, int depth, const tt_entry *hit, uint32_t bucke
         if (see_floor != INT_MIN && legal > 0 &&
             (late || (!Root && picker.stage == pick_stage::bad_captures)) && !see_ge(m, see_floor))
             continue;
-        if (!makemove(m)) continue;
+        if (!makemove(pos, m)) continue;
         // Late-move pruning: from the keep-th legal move on, no late quiet move is tried.
         if (++legal >= keep) picker.skipquiets();
         // Futility and reductions spare only a late quiet move that gives no check.
         const bool spare = late && legal > 1 && (futile || reducing) && !givescheck();
         if (futile && spare) {
-            unmakemove();
+            unmakemove(pos);
             continue;
         }
         if constexpr (!Root) prefetchchild();
         int r = reducing && spare ? reduction(depth, legal, nd, score, improving) : 0;
         if (r > 0 && sel.lmr_pv_less && beta - 1 != alpha) --r;
         const int s = searchmove(alpha, beta, m == extended ? nd + 1 : nd, r, pvs);
-        unmakemove();
+        unmakemove(pos);
         if constexpr (Root) {
             searcher.root_moves[i - 1].subtree_nodes = searcher.nodes - before;
             before = searcher.nodes;
@@ -356,7 +357,7 @@ move singularmove(const tt_entry *hit, int depth, uint32_t bucket) {
     const tt_record e = ttread(*hit);
     if (e.key != pos.hash_key || !e.move || e.bound == TT_UPPER ||
         e.depth < depth - SINGULAR_ENTRY_SLACK ||
-        pos.ply >= SINGULAR_PLY_FACTOR * searcher.root_depth || !validmove(e.move))
+        pos.ply >= SINGULAR_PLY_FACTOR * searcher.root_depth || !validmove(pos, e.move))
         return 0;
     const int tt_score = scorefromtable(e.score);
     if (!nomatescore(tt_score)) return 0;
@@ -378,7 +379,7 @@ int search(int alpha, int beta, int depth) {
     const uint32_t bucket = fetchbucket();
     if (drawn()) return 0;
     if (pos.ply > MAX_PLY - 2) return beta;
-    checkcondition();
+    checkcondition(pos);
     int score;
     if (materialprune(alpha, beta, depth, score)) return score;
     const tt_entry *hit = nullptr;

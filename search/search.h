@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/monotonic.h"
+#include "position/current.h"
 #include "position/position.h"
 #include "search/worker.h"
 

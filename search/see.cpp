@@ -1,5 +1,6 @@
 // Static exchange evaluation: whether the capture sequence on one square wins a threshold.
 #include "eval/bitboards.h"
+#include "position/current.h"
 #include "search/search.h"
 
 namespace {

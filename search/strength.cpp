@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/options.h"
+#include "position/current.h"
 #include "position/position.h"
 #include "search/search.h"
 

@@ -10,6 +10,7 @@
 #include "core/memory.h"
 #include "core/options.h"
 #include "eval/eval.h"
+#include "position/current.h"
 #include "position/position.h"
 #include "search/search.h"
 #include "search/threads.h"

@@ -4,6 +4,7 @@
 
 #include "core/options.h"
 #include "eval/network.h"
+#include "position/current.h"
 #include "search/input.h"
 #include "search/report.h"
 #include "search/search.h"
@@ -58,9 +59,9 @@ static void buildroot() {
     searcher.root_count = 0;
     for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i) {
         const move m = pos.move_stack[i].m;
-        if (!allowedatroot(m) || !makemove(m)) continue;
+        if (!allowedatroot(m) || !makemove(pos, m)) continue;
         const int score = stoptest() ? 0 : -quiesce(-MATE, MATE);
-        unmakemove();
+        unmakemove(pos);
         searcher.root_moves[searcher.root_count++] = {m, score, 0};
     }
     sortbyscore();
@@ -146,9 +147,9 @@ static int aspirationstart() {
 
 // The root of a fresh search at ply 0: phase, check record, moves and the root list.
 static void readyroot() {
-    computephase();
-    checkcondition();
-    genmoves();
+    computephase(pos);
+    checkcondition(pos);
+    genmoves(pos);
     buildroot();
     readyrootaccumulator();
     searcher.nodes = 0;

@@ -12,6 +12,7 @@
 
 #include "core/memory.h"
 #include "eval/eval.h"
+#include "position/current.h"
 #include "position/position.h"
 #include "search/search.h"
 

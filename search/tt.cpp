@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "core/options.h"
+#include "position/current.h"
 #include "search/search.h"
 
 static_assert(sizeof(tt_bucket) == TT_BUCKET_BYTES, "the sizing counts 72 bytes per bucket");

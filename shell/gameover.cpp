@@ -1,16 +1,17 @@
 // Game-end detection after a move is played: mate, stalemate, fifty-move rule, repetition.
 #include <cstdio>
 
+#include "position/current.h"
 #include "shell/shell.h"
 
 int gameover(int silent) {
     pos.ply = 0;
-    genmoves();
-    checkcondition();
+    genmoves(pos);
+    checkcondition(pos);
     bool legal = false;
     for (int i = pos.first_move[0]; i < pos.first_move[1] && !legal; ++i)
-        if (makemove(pos.move_stack[i].m)) {
-            unmakemove();
+        if (makemove(pos, pos.move_stack[i].m)) {
+            unmakemove(pos);
             legal = true;
         }
     const char *result = nullptr;

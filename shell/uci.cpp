@@ -1,5 +1,6 @@
 // The UCI protocol driver: options, positions, go with its limits, stop and ponderhit, info lines.
 #include "shell/uci.h"
+#include "position/current.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -286,9 +287,9 @@ static const char *playmoves(const char *text) {
             return at;
         }
         pos.ply = 0;
-        const move m = parsemove(word);
-        checkcondition();
-        const bool played = m != 0 && makemove(m);
+        const move m = parsemove(pos, word);
+        checkcondition(pos);
+        const bool played = m != 0 && makemove(pos, m);
         pos.ply = 0;
         if (!played) {
             printf("info string illegal move: %s\n", word);
@@ -316,7 +317,7 @@ static void positioncommand(const char *args) {
         printf("info string position needs startpos or fen: %s\n", args + strspn(args, " \t"));
         return;
     }
-    if (!setgameboard(fen, chess960)) {
+    if (!setgameboard(pos, fen, chess960)) {
         printf("info string FEN refused: %s\n", fen + strspn(fen, " \t"));
         return;
     }
@@ -343,11 +344,11 @@ struct go_limits {
 // The move word names here (parsemove takes only the move's own text), if it is legal; else 0.
 static move legalmove(const char *word) {
     pos.ply = 0;
-    const move m = parsemove(word);
+    const move m = parsemove(pos, word);
     if (m == 0) return 0;
-    checkcondition();
-    const bool legal = makemove(m);
-    if (legal) unmakemove();
+    checkcondition(pos);
+    const bool legal = makemove(pos, m);
+    if (legal) unmakemove(pos);
     pos.ply = 0;
     return legal ? m : 0;
 }
@@ -542,14 +543,14 @@ static move pondermove(move best) {
         return 0;
     move reply = 0;
     pos.ply = 0;
-    checkcondition();
-    if (!makemove(best)) return 0;
-    checkcondition();
-    if (validmove(searcher.last_pv[1]) && makemove(searcher.last_pv[1])) {
-        unmakemove();
+    checkcondition(pos);
+    if (!makemove(pos, best)) return 0;
+    checkcondition(pos);
+    if (validmove(pos, searcher.last_pv[1]) && makemove(pos, searcher.last_pv[1])) {
+        unmakemove(pos);
         reply = searcher.last_pv[1];
     }
-    unmakemove();
+    unmakemove(pos);
     pos.ply = 0;
     return reply;
 }
@@ -638,7 +639,7 @@ void ucistart() {
     hash_default = std::clamp(cfg::transposition_tables_size, HASH_MIN_MB, HASH_MAX_MB);
     ponder_default = cfg::thinking_on_opponent_time != 0;
     chess960 = false;
-    setboard(STARTING_FEN);
+    setboard(pos, STARTING_FEN);
     positionreset();
     snprintf(last_position, sizeof last_position, "startpos");
     go_state = {};
@@ -658,7 +659,7 @@ int ucicommand(const char *line) {
     } else if (!strcmp(word, "isready")) {
         printf("readyok\n");
     } else if (!strcmp(word, "ucinewgame")) {
-        setboard(STARTING_FEN, chess960);
+        setboard(pos, STARTING_FEN, chess960);
         positionreset();
         snprintf(last_position, sizeof last_position, "startpos");
     } else if (!strcmp(word, "position")) {

@@ -1,5 +1,6 @@
 // The xboard protocol driver: commands, time controls, the engine's move, pondering, analysis.
 #include "shell/xboard.h"
+#include "position/current.h"
 
 #include <algorithm>
 #include <climits>
@@ -74,7 +75,7 @@ static bool analysisroot() {
     root_only_count = 0;
     if (excluded_count == 0) return true;
     move legal[MOVES_PER_PLY];
-    const int n = legalmoves(legal);
+    const int n = legalmoves(pos, legal);
     for (int k = 0; k < n; ++k)
         if (!listed(excluded, excluded_count, legal[k])) root_only[root_only_count++] = legal[k];
     return root_only_count > 0;
@@ -86,13 +87,13 @@ static void setrootmove(const char *line, const char *args, bool exclude) {
     char word[LINE_SIZE] = "";
     sscanf(args, "%255s", word);
     move legal[MOVES_PER_PLY];
-    const int n = legalmoves(legal);
+    const int n = legalmoves(pos, legal);
     if (!strcmp(word, "all")) {
         excluded_count = exclude ? n : 0;
         std::copy_n(legal, excluded_count, excluded);
         return;
     }
-    const move m = parsemove(word);
+    const move m = parsemove(pos, word);
     if (m == 0 || !listed(legal, n, m)) {
         printf("Error (illegal move): %s\n", line);
         return;
@@ -235,7 +236,7 @@ void xboardstart() {
     printf("\n");
     signal(SIGINT, SIG_IGN);
     fischer = false;
-    setboard(STARTING_FEN);
+    setboard(pos, STARTING_FEN);
     snprintf(root_fen, sizeof root_fen, "%s", STARTING_FEN);
     positionreset();
     post_mode = 1;
@@ -278,7 +279,7 @@ static bool castlename(const char *word, int *wing) {
 // The generated castle of the side to move to the wing, or 0.
 static move castleof(int wing) {
     pos.ply = 0;
-    genmoves();
+    genmoves(pos);
     for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i)
         if (move_flags(pos.move_stack[i].m) == wing) return pos.move_stack[i].m;
     return 0;
@@ -304,8 +305,8 @@ void enginemove() {
     char text[8];
     snprintf(text, sizeof text, "%s", xboardtext(best));
     pos.ply = 0;
-    checkcondition();
-    if (!makemove(best)) {
+    checkcondition(pos);
+    if (!makemove(pos, best)) {
         engine_side = FORCE_MODE;
         return;
     }
@@ -322,14 +323,14 @@ void ponderstep() {
     engine_side = saved_engine_side;
     if (ponder_move == 0 || pos.hply >= MAX_GAME_PLY) return;
     pos.ply = 0;
-    checkcondition();
-    if (!validmove(ponder_move) || !makemove(ponder_move)) return;
+    checkcondition(pos);
+    if (!validmove(pos, ponder_move) || !makemove(pos, ponder_move)) return;
     if (!gameover(1)) {
         searcher.pondering = 1;
         think(post_mode ? XBOARD_OUTPUT : SILENT_OUTPUT, 0);
         searcher.pondering = 0;
     }
-    unmakemove();
+    unmakemove(pos);
     // gameover() counted the reply's ply from 0 again, so the take-back left ply at -1.
     pos.ply = 0;
 }
@@ -343,15 +344,15 @@ static void opponentmove(const char *word, const char *name) {
         printf("Error (unknown command): %s\n", name);
         return;
     }
-    const move m = named ? castleof(wing) : parsemove(word);
+    const move m = named ? castleof(wing) : parsemove(pos, word);
     if (m != 0 && pos.hply >= MAX_GAME_PLY) {
         printf("Illegal move (game too long): %s\n1/2-1/2 {Game too long}\n", word);
         engine_side = FORCE_MODE;
         return;
     }
     pos.ply = 0;
-    checkcondition();
-    if (m == 0 || !makemove(m)) {
+    checkcondition(pos);
+    if (m == 0 || !makemove(pos, m)) {
         printf("Illegal move: %s\n", word);
         return;
     }
@@ -400,7 +401,7 @@ static void takeback(int plies) {
         return;
     for (int k = 0; k < plies; ++k) {
         pos.ply = 1;
-        unmakemove();
+        unmakemove(pos);
     }
     pos.ply = 0;
     includeall();
@@ -481,12 +482,12 @@ static void replaygame() {
     static move moves[MAX_GAME_PLY];
     const int played = pos.hply, to_move = pos.side;
     for (int k = 0; k < played; ++k) moves[k] = pos.game_history[k].move;
-    if (!setboard(root_fen, fischer)) return;
+    if (!setboard(pos, root_fen, fischer)) return;
     pos.ply = pos.hply = pos.fifty = 0;
     for (int k = 0; k < played; ++k) {
         pos.ply = 0;
-        checkcondition();
-        if (!makemove(moves[k])) break;
+        checkcondition(pos);
+        if (!makemove(pos, moves[k])) break;
     }
     pos.ply = 0;
     handover(to_move);
@@ -566,7 +567,7 @@ static void protovercommand(const char *, const char *) {
 
 static void newcommand(const char *, const char *) {
     fischer = false;
-    setboard(STARTING_FEN);
+    setboard(pos, STARTING_FEN);
     snprintf(root_fen, sizeof root_fen, "%s", STARTING_FEN);
     newposition();
     engine_side = BLACK;
@@ -650,7 +651,7 @@ static void otimcommand(const char *, const char *args) {
 static void setboardcommand(const char *, const char *args) {
     args = skipblanks(args);
     // A refused record has printed its error; the game so far stays on the board.
-    if (setgameboard(args, fischer)) {
+    if (setgameboard(pos, args, fischer)) {
         newposition();
         snprintf(root_fen, sizeof root_fen, "%s", args);
     }
@@ -667,7 +668,7 @@ static void variantcommand(const char *line, const char *args) {
         return;
     }
     fischer = !strcmp(name, "fischerandom");
-    setboard(STARTING_FEN, fischer);
+    setboard(pos, STARTING_FEN, fischer);
     snprintf(root_fen, sizeof root_fen, "%s", STARTING_FEN);
     newposition();
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "position/current.h"
 #include "search/search.h"
 #include "testmode/testmode.h"
 
@@ -11,14 +12,14 @@ static bool depthok(int depth) {
 }
 
 [[gnu::flatten]] static void walk(int depth) {
-    genmoves();
-    checkcondition();
+    genmoves(pos);
+    checkcondition(pos);
     for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
         const move m = pos.move_stack[i].m;
-        if (!validmove(m) || !makemove(m)) continue;
+        if (!validmove(pos, m) || !makemove(pos, m)) continue;
         ++searcher.nodes;
         if (depth - 1 != 0) walk(depth - 1);
-        unmakemove();
+        unmakemove(pos);
     }
 }
 
@@ -27,14 +28,14 @@ void perft(int depth) {
 }
 
 [[gnu::flatten]] static uint64_t leaves(int depth) {
-    genmoves();
-    checkcondition();
+    genmoves(pos);
+    checkcondition(pos);
     uint64_t n = 0;
     for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
         const move m = pos.move_stack[i].m;
-        if (!validmove(m) || !makemove(m)) continue;
+        if (!validmove(pos, m) || !makemove(pos, m)) continue;
         n += depth == 1 ? 1 : leaves(depth - 1);
-        unmakemove();
+        unmakemove(pos);
     }
     return n;
 }
@@ -47,16 +48,16 @@ uint64_t perftleaves(int depth) {
 // Leaf counts with the last ply's legal moves counted rather than played.
 [[gnu::flatten]] static uint64_t bulkleaves(int depth) {
     if (depth == 1) {
-        checkcondition();
-        return countlegalmoves();
+        checkcondition(pos);
+        return countlegalmoves(pos);
     }
-    genmoves();
-    checkcondition();
+    genmoves(pos);
+    checkcondition(pos);
     uint64_t n = 0;
     for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
-        if (!makemove(pos.move_stack[i].m)) continue;
+        if (!makemove(pos, pos.move_stack[i].m)) continue;
         n += bulkleaves(depth - 1);
-        unmakemove();
+        unmakemove(pos);
     }
     return n;
 }
@@ -78,14 +79,14 @@ uint64_t perftdivide(int depth, bool bulk) {
     pos.first_move[0] = 0;
     if (depth < 1 || depth > MAX_PLY) return 0;
     uint64_t (*const count)(int) = bulk ? perftbulk : perftleaves;
-    genmoves();
-    checkcondition();
+    genmoves(pos);
+    checkcondition(pos);
     uint64_t total = 0;
     for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i) {
         const move m = pos.move_stack[i].m;
-        if (!validmove(m) || !makemove(m)) continue;
+        if (!validmove(pos, m) || !makemove(pos, m)) continue;
         const uint64_t n = depth == 1 ? 1 : count(depth - 1);
-        unmakemove();
+        unmakemove(pos);
         printf("%s: %llu\n", movetext(m), static_cast<unsigned long long>(n));
         total += n;
     }
@@ -104,7 +105,7 @@ int perftmain(int argc, const char *const *argv) {
     }
     perftsetup();
     const char *fen = argc == 2 ? argv[1] : STARTING_FEN;
-    if (!setboard(fen)) return 1; // setboard has said why
+    if (!setboard(pos, fen)) return 1; // setboard has said why
     const uint32_t t0 = clock_ms();
     const uint64_t total = perftdivide(int(depth), true);
     const uint32_t ms = clock_ms() - t0;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "eval/eval.h"
+#include "position/current.h"
 #include "position/position.h"
 #include "search/report.h"
 #include "search/search.h"
@@ -50,7 +51,7 @@ const char *const ORDER_SUITE[24] = {
 static const char *const BENCH_FEN = ORDER_SUITE[16];
 
 void setfixeddepth(const char *fen, int depth) {
-    setboard(fen);
+    setboard(pos, fen);
     positionreset();
     searcher.max_depth = depth;
     timereset();
@@ -71,7 +72,7 @@ static int readword(char *word) {
 }
 
 static void loadposition(const char *fen) {
-    setboard(fen);
+    setboard(pos, fen);
     positionreset();
 }
 
@@ -84,12 +85,12 @@ static uint32_t elapsed(uint32_t t0, uint32_t t1) {
 
 static void perfcommand() {
     loadposition(PERF_FEN);
-    printboard();
+    printboard(pos);
     pos.ply = 0;
     uint32_t moves = 0;
     uint32_t t0 = clock_ms();
     for (int i = 0; i < 2000001; ++i) {
-        genmoves();
+        genmoves(pos);
         moves += uint32_t(pos.first_move[1]);
     }
     uint32_t t1 = clock_ms();
@@ -98,12 +99,12 @@ static void perfcommand() {
     printf("move generator speed: %.3f mov/sec\n", float(moves) / secs);
 
     loadposition(PERF_FEN);
-    printboard();
+    printboard(pos);
     pos.ply = 0;
     uint32_t captures = 0;
     t0 = clock_ms();
     for (int i = 0; i < 4000001; ++i) {
-        gencaptures();
+        gencaptures(pos);
         captures += uint32_t(pos.first_move[1]);
     }
     t1 = clock_ms();
@@ -114,10 +115,10 @@ static void perfcommand() {
 
 static void checkposition(const char *fen, const char *what) {
     loadposition(fen);
-    printboard();
+    printboard(pos);
     printf("%s\n", what);
     printf("Orvan saies:\n");
-    checkcondition();
+    checkcondition(pos);
     printf("%s\n", pos.in_check[pos.side][pos.ply] ? "king is in check" : "king is not in check");
     printf("%s\n", pos.x_attacks[pos.ply] ? "do legality test in makemove"
                                           : "No legality test in makemove");
@@ -152,17 +153,17 @@ static int perftcommand() {
     while (readdepth(&depth)) {
         if (depth == 0) return 0;
         loadposition(PERFT_FEN);
-        printboard();
-        printbitboards();
+        printboard(pos);
+        printbitboards(pos);
         uint32_t t0 = clock_ms();
-        genmoves();
-        checkcondition();
+        genmoves(pos);
+        checkcondition(pos);
         for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i) {
             move m = pos.move_stack[i].m;
-            if (!validmove(m) || !makemove(m)) continue;
+            if (!validmove(pos, m) || !makemove(pos, m)) continue;
             ++searcher.nodes;
             if (depth - 1 != 0) perft(depth - 1);
-            unmakemove();
+            unmakemove(pos);
         }
         uint32_t t1 = clock_ms();
         printf("\nmoves %llu in %.3f sec.\n", (unsigned long long)searcher.nodes,
@@ -176,7 +177,7 @@ static void benchcommand() {
     uint32_t time_total = 0;
     for (int run = 0; run < 5; ++run) {
         setfixeddepth(BENCH_FEN, 8);
-        printboard();
+        printboard(pos);
         uint32_t t0 = clock_ms();
         think(CONSOLE_OUTPUT, 0);
         uint32_t t1 = clock_ms();
@@ -191,7 +192,7 @@ static void ordercommand() {
     unsigned long long sum = 0;
     for (const char *fen : ORDER_SUITE) {
         setfixeddepth(fen, 9);
-        printboard();
+        printboard(pos);
         think(CONSOLE_OUTPUT, 0);
         sum += searcher.nodes;
     }
@@ -200,9 +201,9 @@ static void ordercommand() {
 
 static void evalcommand() {
     loadposition(EVAL_FEN);
-    printboard();
-    printbitboards();
-    computephase();
+    printboard(pos);
+    printbitboards(pos);
+    computephase(pos);
     printf("eval %d\n", eval(0));
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "position/current.h"
 #include "position/position.h"
 #include "search/search.h"
 #include "support/support.h"
@@ -158,8 +159,8 @@ TEST(Bench, EveryPositionIsALegalPosition) {
     for (int i = 0; i < BENCH_POSITIONS; ++i) {
         const char *fen = benchposition(i);
         setup_position(fen);
-        EXPECT_TRUE(positionconsistent()) << fen;
-        EXPECT_FALSE(attacked(pos.piece_list[pos.xside][0].square, pos.side)) << fen;
+        EXPECT_TRUE(positionconsistent(pos)) << fen;
+        EXPECT_FALSE(attacked(pos, pos.piece_list[pos.xside][0].square, pos.side)) << fen;
     }
 }
 

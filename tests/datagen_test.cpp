@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "position/current.h"
 #include "support/support.h"
 #include "tools/epd.h"
 #include "tools/selfplay.h"
@@ -57,7 +58,7 @@ TEST(SelfPlay, RecordsNoPositionInCheck) {
     for (uint64_t seed = 1; seed <= 3; ++seed) playgame(OPENING, seed, shallow(), &fens);
     for (const scored_position &p : fens) {
         setup_position(p.fen.c_str());
-        checkcondition();
+        checkcondition(pos);
         EXPECT_FALSE(pos.in_check[pos.side][0]) << p.fen;
     }
 }

@@ -17,6 +17,7 @@
 #include "eval/pawntables.h"
 #include "eval/psqtvalues.h"
 #include "eval/sheltertables.h"
+#include "position/current.h"
 #include "position/position.h"
 #include "support/support.h"
 #include "testmode/testmode.h"
@@ -149,7 +150,7 @@ class Eval : public ::testing::Test {
     // setboard + phase, as the search and the testing mode do before evaluating.
     void position(const char *fen) {
         setup_position(fen);
-        computephase();
+        computephase(pos);
     }
     // What eval has done before it calls evalpawns: attack maps and fresh records.
     void prepare_pawns() {
@@ -1318,7 +1319,7 @@ class EvalCache : public Eval {
     static hanging_rec scanned(int c) {
         for (int k = 1; k < 16; ++k) {
             const plist_entry &p = pos.piece_list[c][k];
-            if (p.alive && attacked(p.square, c ^ 1))
+            if (p.alive && attacked(pos, p.square, c ^ 1))
                 return {piece_value[pos.board[p.square].piece], p.square};
         }
         return {0, 0};
@@ -1390,9 +1391,9 @@ TEST_F(EvalCache, AfterAPromotionTheFirstAttackedPiecesComeFromTheBoard) {
     evalcacheclear();
     position("1r2k3/P7/8/8/8/8/8/4K3 w - -");
     pos.ply = 0;
-    checkcondition();
-    ASSERT_EQ(makemove(makemoveword(sq("a7"), sq("a8"), MF_PAWN | MF_PROMOTE, QUEEN)), 1);
-    computephase();
+    checkcondition(pos);
+    ASSERT_EQ(makemove(pos, makemoveword(sq("a7"), sq("a8"), MF_PAWN | MF_PROMOTE, QUEEN)), 1);
+    computephase(pos);
     eval(1);
     EXPECT_EQ(slot().first_attacked_square[WHITE], 0xFF);
     EXPECT_EQ(slot().first_attacked_square[BLACK], 0xFF);
@@ -1404,7 +1405,7 @@ TEST_F(EvalCache, AfterAPromotionTheFirstAttackedPiecesComeFromTheBoard) {
     }
     EXPECT_EQ(firstattacked(WHITE).square, sq("a8")); // the new queen, attacked by the rook
     EXPECT_EQ(firstattacked(BLACK).square, sq("b8")); // the rook, attacked by the queen
-    unmakemove();
+    unmakemove(pos);
 }
 
 TEST_F(EvalCache, ClearedEntryIsAHitForAZeroCheckWord) {
@@ -1572,15 +1573,15 @@ std::vector<std::string> mixedpositions(int walks, int placements) {
     for (int i = 0; i < walks; ++i) {
         setup_position(ORDER_SUITE[i % 24]);
         for (int n = 0; n < 60; ++n) {
-            checkcondition();
-            genmoves();
+            checkcondition(pos);
+            genmoves(pos);
             std::vector<move> legal;
             for (int k = pos.first_move[pos.ply]; k < pos.first_move[pos.ply + 1]; ++k)
-                if (makemove(pos.move_stack[k].m))
-                    legal.push_back(pos.move_stack[k].m), unmakemove();
+                if (makemove(pos, pos.move_stack[k].m))
+                    legal.push_back(pos.move_stack[k].m), unmakemove(pos);
             if (legal.empty()) break;
-            checkcondition();
-            makemove(legal[rand() % legal.size()]);
+            checkcondition(pos);
+            makemove(pos, legal[rand() % legal.size()]);
             if (n % 6 == 5) fens.push_back(currentfen());
         }
     }
@@ -1748,18 +1749,18 @@ TEST_F(Eval, MirroredPositionsEvaluateTheSame) {
     for (int i = 0; i < walks; ++i) {
         position(ORDER_SUITE[i % 24]);
         for (int n = 0; n < 40; ++n) {
-            checkcondition();
-            genmoves();
+            checkcondition(pos);
+            genmoves(pos);
             std::vector<move> legal;
             for (int k = pos.first_move[pos.ply]; k < pos.first_move[pos.ply + 1]; ++k) {
-                if (makemove(pos.move_stack[k].m)) {
+                if (makemove(pos, pos.move_stack[k].m)) {
                     legal.push_back(pos.move_stack[k].m);
-                    unmakemove();
+                    unmakemove(pos);
                 }
             }
             if (legal.empty()) break;
-            checkcondition();
-            ASSERT_EQ(makemove(legal[rand() % legal.size()]), 1);
+            checkcondition(pos);
+            ASSERT_EQ(makemove(pos, legal[rand() % legal.size()]), 1);
             if (n % 8 == 7) fens.push_back(currentfen());
         }
     }
@@ -1857,14 +1858,14 @@ TEST_F(Eval, MovesKeepThePawnKey) {
     for (const char *fen : ORDER_SUITE) {
         position(fen);
         pos.ply = 0;
-        genmoves();
-        checkcondition();
+        genmoves(pos);
+        checkcondition(pos);
         for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i) {
-            if (!makemove(pos.move_stack[i].m)) continue;
-            ASSERT_EQ(pos.pawn_key, fullpawnkey()) << fen << " " << i;
-            ASSERT_TRUE(positionconsistent()) << fen << " " << i;
-            unmakemove();
-            ASSERT_EQ(pos.pawn_key, fullpawnkey()) << fen;
+            if (!makemove(pos, pos.move_stack[i].m)) continue;
+            ASSERT_EQ(pos.pawn_key, fullpawnkey(pos)) << fen << " " << i;
+            ASSERT_TRUE(positionconsistent(pos)) << fen << " " << i;
+            unmakemove(pos);
+            ASSERT_EQ(pos.pawn_key, fullpawnkey(pos)) << fen;
         }
     }
 }

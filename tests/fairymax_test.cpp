@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "position/current.h"
 #include "position/position.h"
 #include "shell/shell.h"
 #include "support/relay.h"
@@ -134,10 +135,10 @@ game_record playgame(bool orvan_white, const std::string &level, long long base_
             ++g.orvan_moves;
         }
         std::string text = line.substr(5);
-        move m = parsemove(text.c_str());
+        move m = parsemove(pos, text.c_str());
         pos.ply = 0;
-        checkcondition();
-        if (m == 0 || !makemove(m)) {
+        checkcondition(pos);
+        if (m == 0 || !makemove(pos, m)) {
             ADD_FAILURE() << from.name << " played an illegal move: " << text << "\nafter "
                           << movelist(g);
             g.ending = "illegal move";

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "position/current.h"
 #include "position/position.h"
 #include "support/relay.h"
 #include "support/support.h"
@@ -66,16 +67,16 @@ struct model {
     // Sets fen as the drivers do; false, the position kept, when the drivers refuse it.
     static bool set(const std::string &fen) {
         int accepted = 0;
-        capture([&] { accepted = setgameboard(fen.c_str()); });
+        capture([&] { accepted = setgameboard(pos, fen.c_str()); });
         if (accepted) pos.ply = pos.hply = pos.fifty = 0, pos.first_move[0] = 0;
         return accepted;
     }
     // Plays text when it is a legal move here.
     static bool play(const std::string &text) {
-        const move m = parsemove(text.c_str());
+        const move m = parsemove(pos, text.c_str());
         pos.ply = 0;
-        checkcondition();
-        return m != 0 && pos.hply < MAX_GAME_PLY && makemove(m);
+        checkcondition(pos);
+        return m != 0 && pos.hply < MAX_GAME_PLY && makemove(pos, m);
     }
     static std::vector<std::string> legal() {
         std::vector<std::string> texts;
@@ -345,7 +346,7 @@ class uci_fuzz : public fuzz_session {
         if (w.size() == 4 && model::play(w[1])) {
             expectmove(w[3], "ponder move");
             pos.ply = 1;
-            unmakemove();
+            unmakemove(pos);
             pos.ply = 0;
         }
     }
@@ -449,7 +450,7 @@ class xboard_fuzz : public fuzz_session {
         if (played_ == 0) return;
         --played_;
         pos.ply = 1;
-        unmakemove();
+        unmakemove(pos);
         pos.ply = 0;
     }
 

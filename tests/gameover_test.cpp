@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "position/current.h"
 #include "position/position.h"
 #include "search/search.h"
 #include "shell/shell.h"
@@ -22,17 +23,17 @@ class GameOver : public ::testing::Test {
         setpiecevalues(100, 325, 325, 500, 950);
     }
     void start(const char *fen, int fifty_count = 0) {
-        ASSERT_EQ(setboard(fen), 1);
+        ASSERT_EQ(setboard(pos, fen), 1);
         pos.ply = pos.hply = 0;
         pos.fifty = fifty_count;
         pos.first_move[0] = 0;
     }
     // Plays one game move the way the xboard driver does: read, check record, make, back to ply 0.
     static void play(const char *text) {
-        const move m = parsemove(text);
+        const move m = parsemove(pos, text);
         ASSERT_NE(m, 0u) << text;
-        checkcondition();
-        ASSERT_EQ(makemove(m), 1) << text;
+        checkcondition(pos);
+        ASSERT_EQ(makemove(pos, m), 1) << text;
         pos.ply = 0;
     }
     // The announcement after the last move, with the check that gameover changes no position.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/options.h"
+#include "position/current.h"
 #include "position/position.h"
 #include "support/support.h"
 
@@ -21,7 +22,7 @@ int sq(const char *name) {
 }
 
 uint64_t key_of(const char *fen) {
-    EXPECT_EQ(setboard(fen), 1) << fen;
+    EXPECT_EQ(setboard(pos, fen), 1) << fen;
     return pos.hash_key;
 }
 
@@ -35,14 +36,14 @@ class Keys : public ::testing::Test {
 };
 
 TEST_F(Keys, PositionKeyTerms) {
-    ASSERT_EQ(setboard(START), 1);
+    ASSERT_EQ(setboard(pos, START), 1);
     uint64_t pieces = 0;
     for (int k = 0; k < 64; ++k) {
         const cell &c = pos.board[square_of[k]];
         if (c.piece != EMPTY) pieces ^= zobrist[c.color][c.piece][k];
     }
     EXPECT_EQ(pos.hash_key, pieces ^ zobrist_side ^ zobrist_castle[15] ^ zobrist_ep[0]);
-    EXPECT_EQ(pos.hash_key, fullkey());
+    EXPECT_EQ(pos.hash_key, fullkey(pos));
 
     const uint64_t white = pos.hash_key;
     EXPECT_EQ(key_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1") ^ white,

@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "position/current.h"
 #include "position/position.h"
 #include "shell/shell.h"
 #include "support/support.h"
@@ -118,12 +119,12 @@ TEST_F(MoveText, ReadsInputLines) {
     };
     for (const row &r : rows) {
         SCOPED_TRACE(std::string(r.fen) + " [" + r.line + "]");
-        ASSERT_EQ(setboard(r.fen), 1);
+        ASSERT_EQ(setboard(pos, r.fen), 1);
         pos.hply = pos.fifty = 0;
         pos.ply = 3; // parsemove works at the root whatever the ply was
         pos.first_move[0] = 0;
         const move expected = r.from ? makemoveword(sq(r.from), sq(r.to), r.flags, r.piece) : 0;
-        EXPECT_EQ(parsemove(r.line), expected);
+        EXPECT_EQ(parsemove(pos, r.line), expected);
         if (expected) { EXPECT_EQ(pos.ply, 0); }
     }
 }
@@ -145,7 +146,7 @@ TEST_F(MoveText, EveryLegalMoveReadsBackAsItself) {
     };
     for (const auto &[fen, chess960] : fens) {
         SCOPED_TRACE(fen);
-        ASSERT_EQ(setboard(fen, chess960), 1);
+        ASSERT_EQ(setboard(pos, fen, chess960), 1);
         pos.ply = pos.hply = pos.fifty = 0;
         pos.first_move[0] = 0;
         const std::vector<move> legal = legalmoves();
@@ -153,7 +154,7 @@ TEST_F(MoveText, EveryLegalMoveReadsBackAsItself) {
         for (move m : legal) {
             const std::string text = movetext(m);
             EXPECT_EQ(text.size(), (move_flags(m) & MF_PROMOTE) ? 5u : 4u) << text;
-            EXPECT_EQ(parsemove(text.c_str()), m) << text;
+            EXPECT_EQ(parsemove(pos, text.c_str()), m) << text;
         }
     }
 }
@@ -176,20 +177,20 @@ TEST_F(MoveText, CastlesAreTheKingsStepOrTheKingTakingItsRook) {
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(std::string(r.fen) + " " + r.castle);
-        ASSERT_EQ(setboard(r.fen, r.chess960), 1);
+        ASSERT_EQ(setboard(pos, r.fen, r.chess960), 1);
         pos.ply = pos.hply = pos.fifty = 0;
         pos.first_move[0] = 0;
-        const move m = parsemove(r.castle);
+        const move m = parsemove(pos, r.castle);
         ASSERT_NE(m, 0u);
         EXPECT_NE(move_flags(m) & (MF_CASTLE_SHORT | MF_CASTLE_LONG), 0);
         EXPECT_STREQ(movetext(m), r.castle);
-        const move other = parsemove(r.other);
+        const move other = parsemove(pos, r.other);
         EXPECT_TRUE(other == 0 || !(move_flags(other) & (MF_CASTLE_SHORT | MF_CASTLE_LONG)));
     }
 }
 
 TEST_F(MoveText, ArbitraryLinesAreSafe) {
-    ASSERT_EQ(setboard("k7/4P3/8/8/8/8/8/K7 w - - 0 1"), 1);
+    ASSERT_EQ(setboard(pos, "k7/4P3/8/8/8/8/8/K7 w - - 0 1"), 1);
     pos.ply = pos.hply = pos.fifty = 0;
     pos.first_move[0] = 0;
     std::mt19937 rng(777);
@@ -198,7 +199,7 @@ TEST_F(MoveText, ArbitraryLinesAreSafe) {
         char line[8] = {};
         const int n = int(rng() % 7);
         for (int k = 0; k < n; ++k) line[k] = alphabet[rng() % (sizeof alphabet - 1)];
-        const move m = parsemove(line);
+        const move m = parsemove(pos, line);
         if (!m) continue;
         // Whatever matched is a generated move whose text is the line's first word.
         const size_t len = strlen(movetext(m));

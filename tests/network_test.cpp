@@ -15,6 +15,7 @@
 #include "core/options.h"
 #include "eval/eval.h"
 #include "eval/network.h"
+#include "position/current.h"
 #include "position/position.h"
 #include "support/support.h"
 #include "support/text.h"
@@ -240,20 +241,20 @@ struct walk_seen {
 void walk(int depth, bool leaves_only, walk_seen &seen, const std::function<void()> &visit) {
     if (!leaves_only || depth == 0) visit();
     if (depth == 0) return;
-    genmoves();
-    checkcondition();
+    genmoves(pos);
+    checkcondition(pos);
     for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
         const move m = pos.move_stack[i].m;
-        if (!makemove(m)) continue;
+        if (!makemove(pos, m)) continue;
         seen.count(m);
         walk(depth - 1, leaves_only, seen, visit);
-        unmakemove();
+        unmakemove(pos);
     }
     if (!pos.in_check[pos.side][pos.ply]) {
-        makenull();
+        makenull(pos);
         ++seen.nulls;
         walk(depth - 1, leaves_only, seen, visit);
-        unmakenull();
+        unmakenull(pos);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "position/current.h"
 #include "position/position.h"
 #include "search/search.h"
 #include "shell/shell.h"
@@ -38,7 +39,7 @@ bool sanitized() {
 
 void set_up(const char *fen, bool chess960 = false) {
     int r = 0;
-    const std::string out = capture([&] { r = setboard(fen, chess960); });
+    const std::string out = capture([&] { r = setboard(pos, fen, chess960); });
     ASSERT_EQ(r, 1) << fen << ": " << out;
     pos.ply = pos.hply = pos.fifty = 0;
     pos.first_move[0] = 0;
@@ -483,9 +484,9 @@ TEST_F(Perft, DepthOutsideThePerPlyTablesWalksNothing) {
         EXPECT_EQ(differences(take_snapshot(), before), "") << "depth " << depth;
     }
     // The limit counts from the current ply: one move in, MAX_PLY plies no longer fit.
-    genmoves();
-    checkcondition();
-    ASSERT_EQ(makemove(pos.move_stack[pos.first_move[0]].m), 1);
+    genmoves(pos);
+    checkcondition(pos);
+    ASSERT_EQ(makemove(pos, pos.move_stack[pos.first_move[0]].m), 1);
     const snapshot inside = take_snapshot();
     searcher.nodes = 0;
     perft(MAX_PLY);
@@ -493,7 +494,7 @@ TEST_F(Perft, DepthOutsideThePerPlyTablesWalksNothing) {
     EXPECT_EQ(differences(take_snapshot(), inside), "");
     perft(2);
     EXPECT_EQ(searcher.nodes, 20u + 400u);
-    unmakemove();
+    unmakemove(pos);
     EXPECT_EQ(differences(take_snapshot(), before), "");
 }
 
@@ -631,16 +632,16 @@ std::vector<move> check_position(const refpos &model, std::vector<move> &pool,
     std::vector<move> legal;
     SCOPED_TRACE(where + " " + fen_of(model));
     EXPECT_EQ(engine_position(), model) << "engine: " << fen_of(engine_position());
-    EXPECT_TRUE(positionconsistent());
-    EXPECT_EQ(pos.hash_key, fullkey());
+    EXPECT_TRUE(positionconsistent(pos));
+    EXPECT_EQ(pos.hash_key, fullkey(pos));
 
     for (int s = 0; s < 64; ++s)
         for (int c = 0; c < 2; ++c)
-            EXPECT_EQ(attacked(square_of[s], c), ref_attacked(model, s, c == WHITE) ? 1 : 0)
+            EXPECT_EQ(attacked(pos, square_of[s], c), ref_attacked(model, s, c == WHITE) ? 1 : 0)
                 << "attacked " << s << " by " << c;
 
-    genmoves();
-    checkcondition();
+    genmoves(pos);
+    checkcondition(pos);
     const std::vector<move_entry> generated(pos.move_stack + pos.first_move[pos.ply],
                                             pos.move_stack + pos.first_move[pos.ply + 1]);
     int king = 0;
@@ -659,24 +660,24 @@ std::vector<move> check_position(const refpos &model, std::vector<move> &pool,
     }
     EXPECT_EQ(words.size(), generated.size()) << "a move generated twice";
     for (move w : pool)
-        EXPECT_EQ(validmove(w), words.count(w) ? 1 : 0) << "kept word " << movetext(w);
+        EXPECT_EQ(validmove(pos, w), words.count(w) ? 1 : 0) << "kept word " << movetext(w);
 
     const snapshot before = take_snapshot();
     std::vector<refmove> made;
     for (const move_entry &e : generated) {
         const move m = e.m;
-        EXPECT_EQ(validmove(m), 1) << movetext(m);
-        if (!makemove(m)) {
+        EXPECT_EQ(validmove(pos, m), 1) << movetext(m);
+        if (!makemove(pos, m)) {
             EXPECT_EQ(differences(take_snapshot(), before), "") << "refused " << movetext(m);
             continue;
         }
         legal.push_back(m);
         made.push_back(as_ref(m));
-        EXPECT_TRUE(positionconsistent()) << "after " << movetext(m);
+        EXPECT_TRUE(positionconsistent(pos)) << "after " << movetext(m);
         EXPECT_EQ(engine_position(), ref_apply(model, as_ref(m))) << "after " << movetext(m);
         EXPECT_EQ(pos.ply, before.ply + 1);
         EXPECT_EQ(pos.hply, before.hply + 1);
-        unmakemove();
+        unmakemove(pos);
         EXPECT_EQ(differences(take_snapshot(), before), "") << "after taking back " << movetext(m);
     }
     std::sort(made.begin(), made.end());
@@ -685,7 +686,7 @@ std::vector<move> check_position(const refpos &model, std::vector<move> &pool,
 
     // The capture generator gives the captures and queen promotions of the full list, same scores,
     // in the same order: the search's stable sort keeps that order among equal scores.
-    gencaptures();
+    gencaptures(pos);
     std::vector<std::pair<move, int>> captures, from_full;
     for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i)
         captures.push_back({pos.move_stack[i].m, pos.move_stack[i].score});
@@ -720,12 +721,12 @@ TEST_F(Perft, RandomWalksAgreeWithTheModel) {
                 if (::testing::Test::HasFailure()) return;
                 if (legal.empty()) break;
                 const move m = legal[rng() % legal.size()];
-                genmoves();
-                checkcondition();
-                ASSERT_EQ(makemove(m), 1);
+                genmoves(pos);
+                checkcondition(pos);
+                ASSERT_EQ(makemove(pos, m), 1);
                 model = ref_apply(model, as_ref(m));
             }
-            while (made-- > 0) unmakemove();
+            while (made-- > 0) unmakemove(pos);
             EXPECT_EQ(differences(take_snapshot(), root), "") << where;
         }
 }
@@ -740,8 +741,8 @@ TEST_F(Perft, AnyStoredWordIsPlayableExactlyWhenGenerated) {
         for (int seed = 1; seed <= walks; ++seed) {
             set_up(fen);
             for (int made = 0; made < 60; ++made) {
-                genmoves();
-                checkcondition();
+                genmoves(pos);
+                checkcondition(pos);
                 std::set<move> words;
                 std::vector<move> legal;
                 for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i)
@@ -753,14 +754,14 @@ TEST_F(Perft, AnyStoredWordIsPlayableExactlyWhenGenerated) {
                     const int to = rng() % 4 ? square_of[rng() % 64] : int(rng() % 256);
                     const int flags = k % 8 ? generated_flags[rng() % 12] : int(rng() % 256);
                     const move w = makemoveword(from, to, flags, rng() % 8);
-                    ASSERT_EQ(validmove(w), words.count(w) ? 1 : 0)
+                    ASSERT_EQ(validmove(pos, w), words.count(w) ? 1 : 0)
                         << fen_of(engine_position()) << " " << movetext(w) << " flags "
                         << move_flags(w) << " piece " << move_piece(w);
                 }
                 for (move w : words)
-                    if (makemove(w)) legal.push_back(w), unmakemove();
+                    if (makemove(pos, w)) legal.push_back(w), unmakemove(pos);
                 if (legal.empty()) break;
-                ASSERT_EQ(makemove(legal[rng() % legal.size()]), 1);
+                ASSERT_EQ(makemove(pos, legal[rng() % legal.size()]), 1);
             }
         }
 }
@@ -783,13 +784,13 @@ std::string find_stockfish() {
 // Per root move leaf counts of the engine, as "move: count" lines in sorted order.
 std::vector<std::string> engine_divide(int depth) {
     std::vector<std::string> lines;
-    genmoves();
-    checkcondition();
+    genmoves(pos);
+    checkcondition(pos);
     for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
         const move m = pos.move_stack[i].m;
-        if (!validmove(m) || !makemove(m)) continue;
+        if (!validmove(pos, m) || !makemove(pos, m)) continue;
         const uint64_t n = depth == 1 ? 1 : perftleaves(depth - 1);
-        unmakemove();
+        unmakemove(pos);
         lines.push_back(std::string(movetext(m)) + ": " + std::to_string(n));
     }
     std::sort(lines.begin(), lines.end());
@@ -835,18 +836,18 @@ TEST_F(Perft, StockfishAgreesOnWalkPositions) {
             std::mt19937 rng(uint32_t(seed * 104729));
             const int plies = 10 * seed;
             for (int k = 0; k < plies; ++k) {
-                genmoves();
-                checkcondition();
+                genmoves(pos);
+                checkcondition(pos);
                 std::vector<move> legal;
                 for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i)
-                    if (makemove(pos.move_stack[i].m)) {
+                    if (makemove(pos, pos.move_stack[i].m)) {
                         legal.push_back(pos.move_stack[i].m);
-                        unmakemove();
+                        unmakemove(pos);
                     }
                 if (legal.empty()) break;
-                genmoves();
-                checkcondition();
-                ASSERT_EQ(makemove(legal[rng() % legal.size()]), 1);
+                genmoves(pos);
+                checkcondition(pos);
+                ASSERT_EQ(makemove(pos, legal[rng() % legal.size()]), 1);
             }
             fens.push_back(fen_of(engine_position()));
         }
@@ -881,20 +882,20 @@ TEST_F(Perft, StockfishAgreesOnChess960WalkPositions) {
             set_up(start, true);
             std::mt19937 rng(uint32_t(seed * 7907));
             for (int k = 0; k < 8 * seed; ++k) {
-                genmoves();
-                checkcondition();
+                genmoves(pos);
+                checkcondition(pos);
                 std::vector<move> legal, castles;
                 for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i)
-                    if (makemove(pos.move_stack[i].m)) {
-                        unmakemove();
+                    if (makemove(pos, pos.move_stack[i].m)) {
+                        unmakemove(pos);
                         legal.push_back(pos.move_stack[i].m);
                         if (move_flags(legal.back()) & (MF_CASTLE_SHORT | MF_CASTLE_LONG))
                             castles.push_back(legal.back());
                     }
                 if (legal.empty()) break;
                 const std::vector<move> &pool = !castles.empty() && rng() % 2 ? castles : legal;
-                checkcondition();
-                ASSERT_EQ(makemove(pool[rng() % pool.size()]), 1);
+                checkcondition(pos);
+                ASSERT_EQ(makemove(pos, pool[rng() % pool.size()]), 1);
             }
             fens.push_back(positionfen());
         }

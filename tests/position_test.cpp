@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "position/current.h"
 #include "position/position.h"
 #include "support/support.h"
 
@@ -53,7 +54,7 @@ std::string placement() {
 
 int set_quietly(const char *fen, std::string *out = nullptr, bool chess960 = false) {
     int r = 0;
-    std::string text = capture([&] { r = setboard(fen, chess960); });
+    std::string text = capture([&] { r = setboard(pos, fen, chess960); });
     if (out) *out = text;
     if (r) pos.ply = pos.hply = pos.fifty = 0, pos.first_move[0] = 0;
     return r;
@@ -73,7 +74,7 @@ std::string text_of(move m) {
 
 // The generated move of the current position named by coordinate text, or 0.
 move generated(const char *text) {
-    genmoves();
+    genmoves(pos);
     for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i)
         if (text_of(pos.move_stack[i].m) == text) return pos.move_stack[i].m;
     return 0;
@@ -83,8 +84,8 @@ move generated(const char *text) {
 int play(const char *text) {
     const move m = generated(text);
     if (!m) return -1;
-    checkcondition();
-    return makemove(m);
+    checkcondition(pos);
+    return makemove(pos, m);
 }
 
 // The record set up as Chess960 reads it.
@@ -156,10 +157,10 @@ TEST_F(Rules, StartPositionLayout) {
     const int8_t wc[8] = {0, 8, 0, 2, 2, 2, 1, 1}, bc[8] = {0, 0, 8, 2, 2, 2, 1, 1};
     EXPECT_EQ(memcmp(pos.piece_count[WHITE], wc, 8), 0);
     EXPECT_EQ(memcmp(pos.piece_count[BLACK], bc, 8), 0);
-    computephase();
+    computephase(pos);
     EXPECT_EQ(pos.phase[WHITE], 7);
     EXPECT_EQ(pos.phase[BLACK], 7);
-    EXPECT_TRUE(positionconsistent());
+    EXPECT_TRUE(positionconsistent(pos));
 }
 
 TEST_F(Rules, ZeroPieceValuesKeepBoardOrder) {
@@ -178,7 +179,7 @@ TEST_F(Rules, ZeroPieceValuesKeepBoardOrder) {
     EXPECT_EQ(pos.first_pawn[BLACK], 8);
     EXPECT_EQ(pos.material[WHITE], 0);
     EXPECT_EQ(pos.material[BLACK], 0);
-    EXPECT_TRUE(positionconsistent());
+    EXPECT_TRUE(positionconsistent(pos));
     setpiecevalues(100, 325, 325, 500, 950);
 }
 
@@ -203,7 +204,7 @@ TEST_F(Rules, KingFilesGiveCastledBits) {
             EXPECT_EQ(pos.piece_list[c][0].alive, 1);
             for (int k = 1; k < 16; ++k) EXPECT_EQ(pos.piece_list[c][k].alive, 0);
         }
-        EXPECT_TRUE(positionconsistent());
+        EXPECT_TRUE(positionconsistent(pos));
     }
 }
 
@@ -242,7 +243,7 @@ TEST_F(Rules, SetupMessages) {
         EXPECT_EQ(pos.xside, r.side ^ 1);
         EXPECT_EQ(pos.castle, r.castle);
         EXPECT_EQ(pos.ep, r.ep);
-        EXPECT_TRUE(positionconsistent());
+        EXPECT_TRUE(positionconsistent(pos));
     }
 }
 
@@ -267,7 +268,7 @@ TEST_F(Rules, EnPassantSquareNeedsTheDoubleStep) {
         ASSERT_EQ(set_quietly(r.fen, &out), 1);
         EXPECT_EQ(out, "");
         EXPECT_EQ(pos.ep, r.ep ? sq(r.ep) : 0);
-        EXPECT_TRUE(positionconsistent());
+        EXPECT_TRUE(positionconsistent(pos));
     }
     // The kept square is the one a double step leaves: e2e4 and the record give the same position.
     ASSERT_EQ(set_quietly(START), 1);
@@ -329,15 +330,15 @@ TEST_F(Rules, UnsafeRecordsAreRefusedAndKeepThePosition) {
     for (const row &r : rows) {
         SCOPED_TRACE(r.fen);
         int result = -1;
-        const std::string out = capture([&] { result = setboard(r.fen); });
+        const std::string out = capture([&] { result = setboard(pos, r.fen); });
         EXPECT_EQ(result, 0);
         EXPECT_EQ(out, std::string("Error (illegal position): ") + r.why + "\n");
         EXPECT_EQ(differences(take_snapshot(), before), "");
     }
     // Fifteen pieces besides the king is the most a list holds, and it is accepted.
     ASSERT_EQ(set_quietly("QQQQQQQQ/QQQQQQQ1/8/8/8/8/8/K6k w - -"), 1);
-    EXPECT_TRUE(positionconsistent());
-    genmoves();
+    EXPECT_TRUE(positionconsistent(pos));
+    genmoves(pos);
     EXPECT_LE(pos.first_move[1] - pos.first_move[0], MOVES_PER_PLY);
 }
 
@@ -365,7 +366,7 @@ TEST_F(Rules, DamagedRecordsGiveSafePositionsOrNone) {
         }
         if (rng() % 8 == 0) fen.resize(rng() % (fen.size() + 1)); // cut short
         SCOPED_TRACE(fen);
-        ASSERT_EQ(setboard(START), 1); // prints nothing
+        ASSERT_EQ(setboard(pos, START), 1); // prints nothing
         const snapshot before = take_snapshot();
         std::string out;
         if (!set_quietly(fen.c_str(), &out)) {
@@ -374,29 +375,29 @@ TEST_F(Rules, DamagedRecordsGiveSafePositionsOrNone) {
             continue;
         }
         ++accepted;
-        ASSERT_TRUE(positionconsistent());
+        ASSERT_TRUE(positionconsistent(pos));
         ASSERT_TRUE(pos.ep == 0 || rank_of(pos.ep) == (pos.side == WHITE ? 6 : 3));
         const snapshot root = take_snapshot();
-        genmoves();
-        checkcondition();
+        genmoves(pos);
+        checkcondition(pos);
         ASSERT_LE(pos.first_move[1] - pos.first_move[0], MOVES_PER_PLY);
         for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i) {
             const move m = pos.move_stack[i].m;
             // Only a record whose side to move can take the enemy king generates such a capture.
             const bool takes_king = pos.board[move_to(m)].piece == KING;
-            ASSERT_EQ(validmove(m), takes_king ? 0 : 1) << text_of(m);
-            if (!makemove(m)) continue;
+            ASSERT_EQ(validmove(pos, m), takes_king ? 0 : 1) << text_of(m);
+            if (!makemove(pos, m)) continue;
             ASSERT_FALSE(takes_king) << text_of(m);
-            ASSERT_TRUE(positionconsistent()) << text_of(m);
-            genmoves();
-            checkcondition();
+            ASSERT_TRUE(positionconsistent(pos)) << text_of(m);
+            genmoves(pos);
+            checkcondition(pos);
             for (int j = pos.first_move[1]; j < pos.first_move[2]; ++j)
-                if (makemove(pos.move_stack[j].m)) {
-                    ASSERT_TRUE(positionconsistent())
+                if (makemove(pos, pos.move_stack[j].m)) {
+                    ASSERT_TRUE(positionconsistent(pos))
                         << text_of(m) << " " << text_of(pos.move_stack[j].m);
-                    unmakemove();
+                    unmakemove(pos);
                 }
-            unmakemove();
+            unmakemove(pos);
         }
         ASSERT_EQ(differences(take_snapshot(), root), "");
     }
@@ -423,7 +424,7 @@ TEST_F(Rules, CastlingRightsNeedKingAndRookAtHome) {
         ASSERT_EQ(set_quietly(r.fen, &out), 1);
         EXPECT_EQ(out, "");
         EXPECT_EQ(pos.castle, r.castle);
-        EXPECT_EQ(pos.hash_key, fullkey());
+        EXPECT_EQ(pos.hash_key, fullkey(pos));
     }
 }
 
@@ -456,15 +457,15 @@ TEST_F(Rules, MovesPlayedMatchTheRecordOfTheirResult) {
 
 TEST_F(Rules, PrintBoardStartPosition) {
     ASSERT_EQ(set_quietly(START), 1);
-    EXPECT_EQ(capture([] { printboard(); }), "\n8  r n b q k b n r"
-                                             "\n7  p p p p p p p p"
-                                             "\n6  . . . . . . . ."
-                                             "\n5  . . . . . . . ."
-                                             "\n4  . . . . . . . ."
-                                             "\n3  . . . . . . . ."
-                                             "\n2  P P P P P P P P"
-                                             "\n1  R N B Q K B N R"
-                                             "\n\n   a b c d e f g h\n\n");
+    EXPECT_EQ(capture([] { printboard(pos); }), "\n8  r n b q k b n r"
+                                                "\n7  p p p p p p p p"
+                                                "\n6  . . . . . . . ."
+                                                "\n5  . . . . . . . ."
+                                                "\n4  . . . . . . . ."
+                                                "\n3  . . . . . . . ."
+                                                "\n2  P P P P P P P P"
+                                                "\n1  R N B Q K B N R"
+                                                "\n\n   a b c d e f g h\n\n");
 }
 
 TEST_F(Rules, PrintBitboardsStartPosition) {
@@ -480,12 +481,12 @@ TEST_F(Rules, PrintBitboardsStartPosition) {
                                   "\n4  0 0 0 0 0 0 0 0\n3  0 0 0 0 0 0 0 0"
                                   "\n2  w w w w w w w w\n1  0 0 0 0 0 0 0 0" +
                                   files;
-    EXPECT_EQ(capture([] { printbitboards(); }), occupancy + pawn_sets);
+    EXPECT_EQ(capture([] { printbitboards(pos); }), occupancy + pawn_sets);
 }
 
 TEST_F(Rules, PrintBoardShowsEachSquareInPlace) {
     ASSERT_EQ(set_quietly("7k/1p6/8/8/8/8/6N1/Q3K3 w - - 0 1"), 1);
-    EXPECT_EQ(capture([] { printboard(); }),
+    EXPECT_EQ(capture([] { printboard(pos); }),
               "\n8  . . . . . . . k\n7  . p . . . . . .\n6  . . . . . . . .\n5  . . . . . . . ."
               "\n4  . . . . . . . .\n3  . . . . . . . .\n2  . . . . . . N .\n1  Q . . . K . . ."
               "\n\n   a b c d e f g h\n\n");
@@ -590,7 +591,7 @@ TEST_F(Rules, CheckAndPinRecords) {
     for (const row &r : rows) {
         SCOPED_TRACE(r.fen);
         ASSERT_EQ(set_quietly(r.fen), 1);
-        checkcondition();
+        checkcondition(pos);
         EXPECT_EQ(pos.in_check[pos.side][0], r.in_check);
         EXPECT_EQ(pos.x_attacks[0], r.x_attacks);
     }
@@ -621,7 +622,7 @@ TEST_F(Rules, AttackedSquares) {
     for (const row &r : rows) {
         SCOPED_TRACE(std::string(r.fen) + " " + r.square);
         ASSERT_EQ(set_quietly(r.fen), 1);
-        EXPECT_EQ(attacked(sq(r.square), r.color), r.attacked);
+        EXPECT_EQ(attacked(pos, sq(r.square), r.color), r.attacked);
     }
 }
 
@@ -640,12 +641,12 @@ TEST_F(Rules, AttackMapHoldsTheSquaresTheAttackTestFinds) {
         SCOPED_TRACE(fen);
         ASSERT_EQ(set_quietly(fen), 1);
         for (int color : {WHITE, BLACK}) {
-            const uint64_t map = attacksof(color);
+            const uint64_t map = attacksof(pos, color);
             for (int rank = 0; rank < 8; ++rank)
                 for (int file = 0; file < 8; ++file) {
                     const std::string name{char('a' + file), char('1' + rank)};
                     const int s = sq(name.c_str());
-                    EXPECT_EQ((map & square_bit[s]) != 0, attacked(s, color) != 0)
+                    EXPECT_EQ((map & square_bit[s]) != 0, attacked(pos, s, color) != 0)
                         << name << " colour " << color;
                 }
         }
@@ -655,16 +656,17 @@ TEST_F(Rules, AttackMapHoldsTheSquaresTheAttackTestFinds) {
 TEST_F(Rules, BadColourAndSideAreReported) {
     ASSERT_EQ(set_quietly(START), 1);
     int r = -1;
-    EXPECT_EQ(capture([&] { r = attacked(sq("e4"), NEUTRAL); }),
+    EXPECT_EQ(capture([&] { r = attacked(pos, sq("e4"), NEUTRAL); }),
               "Bad color board detect in attacked(): 2");
     EXPECT_EQ(r, 0);
     const snapshot before = take_snapshot();
     pos.side = 2, pos.xside = 3;
-    EXPECT_EQ(capture([] { genmoves(); }), "Bad side to move (neither black nor white).\n");
+    EXPECT_EQ(capture([] { genmoves(pos); }), "Bad side to move (neither black nor white).\n");
     EXPECT_EQ(pos.first_move[1], pos.first_move[0]);
-    EXPECT_EQ(capture([] { gencaptures(); }), "Bad side to move (neither black nor white).\n");
+    EXPECT_EQ(capture([] { gencaptures(pos); }), "Bad side to move (neither black nor white).\n");
     EXPECT_EQ(pos.first_move[1], pos.first_move[0]);
-    EXPECT_EQ(capture([] { checkcondition(); }), "Bad color board detect in checkcondition(): 3");
+    EXPECT_EQ(capture([] { checkcondition(pos); }),
+              "Bad color board detect in checkcondition(): 3");
     pos.side = before.side, pos.xside = before.xside;
     EXPECT_EQ(differences(take_snapshot(), before), "");
 }
@@ -674,7 +676,7 @@ TEST_F(Rules, BadColourAndSideAreReported) {
 
 TEST_F(Rules, StartPositionMoves) {
     ASSERT_EQ(set_quietly(START), 1);
-    genmoves();
+    genmoves(pos);
     const auto list = moves_at_ply();
     ASSERT_EQ(list.size(), 20u);
     const char *expected[20] = {"b1a3", "b1c3", "g1f3", "g1h3", "a2a3", "a2a4", "b2b3",
@@ -688,13 +690,13 @@ TEST_F(Rules, StartPositionMoves) {
         EXPECT_EQ(move_flags(list[i].m), flags);
         EXPECT_EQ(move_piece(list[i].m), i < 4 ? KNIGHT : WHITE_PAWN);
     }
-    gencaptures();
+    gencaptures(pos);
     EXPECT_EQ(pos.first_move[1], pos.first_move[0]);
 }
 
 TEST_F(Rules, PromotionsAndTheirScores) {
     ASSERT_EQ(set_quietly("1n1n3k/2P5/8/8/8/8/8/K7 w - - 0 1"), 1);
-    genmoves();
+    genmoves(pos);
     std::vector<std::string> pawn;
     for (const move_entry &e : moves_at_ply())
         if (move_from(e.m) == sq("c7"))
@@ -717,7 +719,7 @@ TEST_F(Rules, PromotionsAndTheirScores) {
     };
     EXPECT_EQ(pawn, expected);
 
-    gencaptures();
+    gencaptures(pos);
     std::vector<std::string> captures;
     for (const move_entry &e : moves_at_ply())
         captures.push_back(text_of(e.m) + " " + std::to_string(move_flags(e.m)) + " " +
@@ -729,7 +731,7 @@ TEST_F(Rules, CaptureScores) {
     // Pawn d4 takes the queen, the queen a1 takes the pawn a2, the king takes the knight f2,
     // the knight c3 takes the rook b5, the bishop h3 takes the pawn d7 (a long diagonal).
     ASSERT_EQ(set_quietly("4k3/3p4/8/1r2q3/3P4/2N4B/p4n2/Q3K3 w - - 0 1"), 1);
-    genmoves();
+    genmoves(pos);
     struct row {
         const char *move;
         int flags, score;
@@ -751,7 +753,7 @@ TEST_F(Rules, CaptureScores) {
         EXPECT_EQ(found, 1);
     }
     // The capture generator gives the same captures with the same scores.
-    gencaptures();
+    gencaptures(pos);
     for (const row &r : rows) {
         int found = 0;
         for (const move_entry &e : moves_at_ply())
@@ -762,7 +764,7 @@ TEST_F(Rules, CaptureScores) {
 
 TEST_F(Rules, EnPassantCapturesComeLast) {
     ASSERT_EQ(set_quietly("r3k2r/8/8/2PpP3/8/8/8/R3K2R w KQkq d6 0 1"), 1);
-    genmoves();
+    genmoves(pos);
     auto list = moves_at_ply();
     ASSERT_GE(list.size(), 4u);
     const size_t n = list.size();
@@ -779,7 +781,7 @@ TEST_F(Rules, EnPassantCapturesComeLast) {
     EXPECT_EQ(text_of(list[n - 2].m), "e5d6");
     EXPECT_EQ(text_of(list[n - 1].m), "c5d6");
 
-    gencaptures();
+    gencaptures(pos);
     list = moves_at_ply();
     ASSERT_EQ(list.size(), 4u); // the rooks take on a8 and h8, then en passant
     EXPECT_EQ(text_of(list[2].m), "e5d6");
@@ -787,7 +789,7 @@ TEST_F(Rules, EnPassantCapturesComeLast) {
 
     // Black's en passant: from ep - 15, then ep - 17.
     ASSERT_EQ(set_quietly("4k3/8/8/8/3pPp2/8/8/4K3 b - e3 0 1"), 1);
-    genmoves();
+    genmoves(pos);
     list = moves_at_ply();
     ASSERT_GE(list.size(), 2u);
     EXPECT_EQ(text_of(list[list.size() - 2].m), "f4e3");
@@ -813,7 +815,7 @@ TEST_F(Rules, BlockedPawnSteps) {
     for (const row &r : rows) {
         SCOPED_TRACE(r.fen);
         ASSERT_EQ(set_quietly(r.fen), 1);
-        genmoves();
+        genmoves(pos);
         std::vector<std::string> got;
         for (const move_entry &e : moves_at_ply())
             if (move_from(e.m) == sq(r.from)) got.push_back(text_of(e.m));
@@ -857,8 +859,8 @@ TEST_F(Rules, LegalityOfSingleMoves) {
         ASSERT_NE(made, -1) << "not generated";
         EXPECT_EQ(made, r.made);
         if (made) {
-            EXPECT_TRUE(positionconsistent());
-            unmakemove();
+            EXPECT_TRUE(positionconsistent(pos));
+            unmakemove(pos);
         }
         EXPECT_EQ(differences(take_snapshot(), before), "");
     }
@@ -897,8 +899,8 @@ TEST_F(Rules, CastlingThroughCheck) {
             EXPECT_EQ(pos.board[white ? F1 : F8].piece, ROOK);
             EXPECT_EQ(pos.board[white ? H1 : H8].piece, EMPTY);
             EXPECT_EQ(pos.castled & (white ? 1 : 4), white ? 1 : 4);
-            EXPECT_TRUE(positionconsistent());
-            unmakemove();
+            EXPECT_TRUE(positionconsistent(pos));
+            unmakemove(pos);
         }
         EXPECT_EQ(differences(take_snapshot(), before), "");
         made = play(white ? "e1c1" : "e8c8");
@@ -908,8 +910,8 @@ TEST_F(Rules, CastlingThroughCheck) {
             EXPECT_EQ(pos.board[white ? D1 : D8].piece, ROOK);
             EXPECT_EQ(pos.board[white ? A1 : A8].piece, EMPTY);
             EXPECT_EQ(pos.castled & (white ? 2 : 8), white ? 2 : 8);
-            EXPECT_TRUE(positionconsistent());
-            unmakemove();
+            EXPECT_TRUE(positionconsistent(pos));
+            unmakemove(pos);
         }
         EXPECT_EQ(differences(take_snapshot(), before), "");
     }
@@ -948,14 +950,14 @@ TEST_F(Rules, Chess960CastlesLandKingAndRookOnTheirFilesAndTakeBackExactly) {
         const move m = generated(r.castle);
         ASSERT_NE(m, 0u) << "not generated";
         EXPECT_NE(move_flags(m) & (MF_CASTLE_SHORT | MF_CASTLE_LONG), 0);
-        EXPECT_TRUE(validmove(m));
-        checkcondition();
-        ASSERT_EQ(makemove(m), 1);
-        EXPECT_TRUE(positionconsistent());
+        EXPECT_TRUE(validmove(pos, m));
+        checkcondition(pos);
+        ASSERT_EQ(makemove(pos, m), 1);
+        EXPECT_TRUE(positionconsistent(pos));
         const std::string played = placement();
-        unmakemove();
+        unmakemove(pos);
         EXPECT_EQ(differences(take_snapshot(), before), "");
-        EXPECT_TRUE(positionconsistent());
+        EXPECT_TRUE(positionconsistent(pos));
         ASSERT_EQ(set_960(r.result), 1);
         EXPECT_EQ(played, placement());
     }
@@ -985,7 +987,7 @@ TEST_F(Rules, Chess960CastlesNeedASafeKingAndEmptySquares) {
         const snapshot before = take_snapshot();
         const int made = play(r.castle);
         EXPECT_EQ(made, r.made);
-        if (made == 1) unmakemove();
+        if (made == 1) unmakemove(pos);
         EXPECT_EQ(differences(take_snapshot(), before), "");
     }
 }
@@ -1009,8 +1011,8 @@ TEST_F(Rules, Chess960RightsFollowTheRooksFiles) {
         ASSERT_EQ(play(r.move), 1);
         EXPECT_EQ(pos.castle, r.castle);
         EXPECT_EQ(pos.castled, r.castled);
-        EXPECT_TRUE(positionconsistent());
-        unmakemove();
+        EXPECT_TRUE(positionconsistent(pos));
+        unmakemove(pos);
         EXPECT_EQ(differences(take_snapshot(), before), "");
     }
 }
@@ -1033,16 +1035,16 @@ TEST_F(Rules, Chess960GamesKeepTheStateWholeThroughEveryMove) {
         ASSERT_EQ(set_960(start), 1);
         for (int step = 0; step < 80; ++step) {
             std::vector<move> legal;
-            genmoves();
-            checkcondition();
+            genmoves(pos);
+            checkcondition(pos);
             const snapshot before = take_snapshot();
             for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
                 const move m = pos.move_stack[i].m;
-                ASSERT_TRUE(validmove(m)) << movetext(m);
-                if (!makemove(m)) continue;
+                ASSERT_TRUE(validmove(pos, m)) << movetext(m);
+                if (!makemove(pos, m)) continue;
                 legal.push_back(m);
-                ASSERT_TRUE(positionconsistent()) << movetext(m);
-                unmakemove();
+                ASSERT_TRUE(positionconsistent(pos)) << movetext(m);
+                unmakemove(pos);
                 ASSERT_EQ(differences(take_snapshot(), before), "") << movetext(m);
             }
             if (legal.empty()) break;
@@ -1051,8 +1053,8 @@ TEST_F(Rules, Chess960GamesKeepTheStateWholeThroughEveryMove) {
                 if (move_flags(m) & (MF_CASTLE_SHORT | MF_CASTLE_LONG)) next = m;
             castles += (move_flags(next) & (MF_CASTLE_SHORT | MF_CASTLE_LONG)) != 0;
             pos.ply = 0;
-            checkcondition();
-            ASSERT_EQ(makemove(next), 1);
+            checkcondition(pos);
+            ASSERT_EQ(makemove(pos, next), 1);
             pos.ply = 0;
         }
     }
@@ -1100,8 +1102,8 @@ TEST_F(Rules, Chess960CastlingFieldsNameTheRooks) {
                 rooks += char('0' + rank_of(home));
             }
         EXPECT_EQ(rooks, r.rooks);
-        EXPECT_STREQ(castlingfield(), r.field);
-        EXPECT_TRUE(positionconsistent());
+        EXPECT_STREQ(castlingfield(pos), r.field);
+        EXPECT_TRUE(positionconsistent(pos));
         // What is written reads back as the same rights.
         std::string again = r.fen;
         const size_t field_at = again.find(' ', again.find(' ') + 1) + 1;
@@ -1116,9 +1118,9 @@ TEST_F(Rules, Chess960CastlingFieldsNameTheRooks) {
 // In standard chess the field is KQkq as ever, written so whatever the rooks.
 TEST_F(Rules, StandardCastlingFieldIsKQkq) {
     ASSERT_EQ(set_quietly("r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1"), 1);
-    EXPECT_STREQ(castlingfield(), "Kq");
+    EXPECT_STREQ(castlingfield(pos), "Kq");
     ASSERT_EQ(set_quietly("4k3/8/8/8/8/8/8/R3K2R w - - 0 1"), 1);
-    EXPECT_STREQ(castlingfield(), "-");
+    EXPECT_STREQ(castlingfield(pos), "-");
 }
 
 // A letter that names no rook's file nor K or Q, or a second rook for one wing, refuses the whole
@@ -1151,7 +1153,7 @@ TEST_F(Rules, Chess960MalformedCastlingFieldsAreRefused) {
         std::string out;
         const int r = set_960(fen.c_str(), &out);
         ASSERT_TRUE(r == 1 || out == "Error (illegal position): bad castling field\n") << fen;
-        if (r) { ASSERT_TRUE(positionconsistent()) << fen; }
+        if (r) { ASSERT_TRUE(positionconsistent(pos)) << fen; }
     }
 }
 
@@ -1189,8 +1191,8 @@ TEST_F(Rules, RightsCountersAndEnPassantAfterAMove) {
         EXPECT_EQ(pos.fifty, r.fifty);
         EXPECT_EQ(pos.ply, 1);
         EXPECT_EQ(pos.hply, 1);
-        EXPECT_TRUE(positionconsistent());
-        unmakemove();
+        EXPECT_TRUE(positionconsistent(pos));
+        unmakemove(pos);
         EXPECT_EQ(differences(take_snapshot(), before), "");
     }
 }
@@ -1208,8 +1210,8 @@ TEST_F(Rules, PromotionBookkeeping) {
     EXPECT_EQ(pos.piece_count[WHITE][WHITE_PAWN], 0);
     EXPECT_EQ(pos.piece_count[WHITE][QUEEN], 1);
     EXPECT_EQ(pos.material[BLACK], before.material[BLACK]);
-    EXPECT_TRUE(positionconsistent());
-    unmakemove();
+    EXPECT_TRUE(positionconsistent(pos));
+    unmakemove(pos);
     EXPECT_EQ(differences(take_snapshot(), before), "");
 
     ASSERT_EQ(play("a7b8n"), 1);
@@ -1221,8 +1223,8 @@ TEST_F(Rules, PromotionBookkeeping) {
     EXPECT_EQ(pos.piece_count[WHITE][KNIGHT], 1);
     EXPECT_EQ(pos.occupied[BLACK], square_bit[H8]);
     EXPECT_EQ(pos.fifty, 0);
-    EXPECT_TRUE(positionconsistent());
-    unmakemove();
+    EXPECT_TRUE(positionconsistent(pos));
+    unmakemove(pos);
     EXPECT_EQ(differences(take_snapshot(), before), "");
 
     // Black promotes toward rank 1.
@@ -1233,8 +1235,8 @@ TEST_F(Rules, PromotionBookkeeping) {
     EXPECT_EQ(pos.board[F1].color, BLACK);
     EXPECT_EQ(pos.pawns[BLACK], 0ULL);
     EXPECT_EQ(pos.material[BLACK], black.material[BLACK] + 500 - 100);
-    EXPECT_TRUE(positionconsistent());
-    unmakemove();
+    EXPECT_TRUE(positionconsistent(pos));
+    unmakemove(pos);
     EXPECT_EQ(differences(take_snapshot(), black), "");
 }
 
@@ -1291,14 +1293,14 @@ TEST_F(Rules, ValidMoveAcceptsOnlyPlayableWords) {
                      std::to_string(r.flags));
         ASSERT_EQ(set_quietly(r.fen), 1);
         const snapshot before = take_snapshot();
-        EXPECT_EQ(validmove(m), r.valid);
+        EXPECT_EQ(validmove(pos, m), r.valid);
         EXPECT_EQ(differences(take_snapshot(), before), "");
     }
     // Words whose squares lie outside the board.
     ASSERT_EQ(set_quietly(START), 1);
-    EXPECT_EQ(validmove(makemoveword(0, 0, 0, 0)), 0);
-    EXPECT_EQ(validmove(makemoveword(sq("e2"), 0, 0x20, WHITE_PAWN)), 0);
-    EXPECT_EQ(validmove(makemoveword(255, 255, 0xFF, 0xFF)), 0);
+    EXPECT_EQ(validmove(pos, makemoveword(0, 0, 0, 0)), 0);
+    EXPECT_EQ(validmove(pos, makemoveword(sq("e2"), 0, 0x20, WHITE_PAWN)), 0);
+    EXPECT_EQ(validmove(pos, makemoveword(255, 255, 0xFF, 0xFF)), 0);
 }
 
 // Pawn words with flag bits the generator never sets together (a corrupted stored move).
@@ -1320,7 +1322,7 @@ TEST_F(Rules, ValidMoveRefusesStrayPawnFlags) {
         SCOPED_TRACE(std::string(r.fen) + " " + r.from + r.to + " flags " +
                      std::to_string(r.flags));
         ASSERT_EQ(set_quietly(r.fen), 1);
-        EXPECT_EQ(validmove(makemoveword(sq(r.from), sq(r.to), r.flags, r.piece)), 0);
+        EXPECT_EQ(validmove(pos, makemoveword(sq(r.from), sq(r.to), r.flags, r.piece)), 0);
     }
 }
 
@@ -1337,15 +1339,15 @@ TEST_F(Rules, RefusedMoveLeavesEverythingAsItWas) {
         SCOPED_TRACE(fen);
         ASSERT_EQ(set_quietly(fen), 1);
         const snapshot before = take_snapshot();
-        genmoves();
-        checkcondition();
+        genmoves(pos);
+        checkcondition(pos);
         for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i) {
             const move m = pos.move_stack[i].m;
             SCOPED_TRACE(text_of(m));
-            EXPECT_EQ(validmove(m), 1);
-            if (makemove(m)) {
-                EXPECT_TRUE(positionconsistent());
-                unmakemove();
+            EXPECT_EQ(validmove(pos, m), 1);
+            if (makemove(pos, m)) {
+                EXPECT_TRUE(positionconsistent(pos));
+                unmakemove(pos);
             }
             EXPECT_EQ(differences(take_snapshot(), before), "");
         }

@@ -17,6 +17,7 @@
 #include "core/options.h"
 #include "eval/eval.h"
 #include "eval/network.h"
+#include "position/current.h"
 #include "position/position.h"
 #include "search/input.h"
 #include "search/report.h"
@@ -97,7 +98,7 @@ class Search : public ::testing::Test {
         searcher.stop_search = 0;
         searcher.follow_pv = 0;
         search_start = clock_ms();
-        computephase();
+        computephase(pos);
     }
 
     // Pretends the current position is reached at ply p of a search, with a quiet move into it.
@@ -109,16 +110,16 @@ class Search : public ::testing::Test {
 
     // The generated move with this text at the current ply, or 0.
     static move find(const char *text) {
-        genmoves();
+        genmoves(pos);
         for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i)
             if (strcmp(movetext(pos.move_stack[i].m), text) == 0) return pos.move_stack[i].m;
         return 0;
     }
     static void play(const char *text) {
-        checkcondition();
+        checkcondition(pos);
         const move m = find(text);
         ASSERT_NE(m, 0u) << text;
-        ASSERT_EQ(makemove(m), 1) << text;
+        ASSERT_EQ(makemove(pos, m), 1) << text;
     }
     static void playall(std::initializer_list<const char *> texts) {
         for (const char *t : texts) play(t);
@@ -127,13 +128,13 @@ class Search : public ::testing::Test {
     // The legal moves of the current position, by text.
     static std::vector<std::string> legalmoves() {
         std::vector<std::string> out;
-        checkcondition();
-        genmoves();
+        checkcondition(pos);
+        genmoves(pos);
         const int start = pos.first_move[pos.ply], end = pos.first_move[pos.ply + 1];
         for (int i = start; i < end; ++i) {
             const move m = pos.move_stack[i].m;
-            if (!makemove(m)) continue;
-            unmakemove();
+            if (!makemove(pos, m)) continue;
+            unmakemove(pos);
             out.push_back(movetext(m));
         }
         return out;
@@ -448,7 +449,7 @@ class Picker : public Search {
         Search::SetUp();
         position("7k/8/8/1n1n4/8/2Np4/5PPP/3Q2K1 b - - 0 1");
         play("h8g8");
-        checkcondition();
+        checkcondition(pos);
     }
     static std::vector<std::string> pickall(move_picker &picker) {
         std::vector<std::string> order;
@@ -467,7 +468,7 @@ class Picker : public Search {
 };
 
 TEST_F(Picker, StagesComeInOrderAndNoMoveTwice) {
-    genmoves();
+    genmoves(pos);
     const int generated = pos.first_move[pos.ply + 1] - pos.first_move[pos.ply];
     const move prev = pos.game_history[pos.hply - 1].move;
     searcher.countermove[sq64[move_from(prev)]][sq64[move_to(prev)]][move_flags(prev)] =
@@ -597,7 +598,7 @@ TEST_F(Picker, HistoryNeverWrapsNegative) {
 // Under gravity a history stays within its bound however often it moves, and a quiet move
 // whose history the malus drove negative is still picked, after every other quiet move.
 TEST_F(Picker, GravityBoundsHistoriesAndNegativeOnesArePickedLast) {
-    genmoves();
+    genmoves(pos);
     const int generated = pos.first_move[pos.ply + 1] - pos.first_move[pos.ply];
     sel.history_gravity = true;
     const move up = find("f2f4"), down = find("h2h3");
@@ -659,7 +660,7 @@ TEST_F(Picker, DroppedQuietMovesLeaveTheOtherMovesInTheirOrder) {
         sel.see_ordering = see_ordering;
         for (const drop_case &c : cases) {
             position(c.fen);
-            checkcondition();
+            checkcondition(pos);
             srand(c.seed);
             if (c.seed)
                 for (auto &row : searcher.history)
@@ -703,7 +704,7 @@ TEST_F(Picker, ContinuationOrdersAQuietMoveOnlyAfterTheMoveItAnswered) {
 
     position("7k/8/8/1n1n4/8/2Np4/5PPP/3Q2K1 b - - 0 1");
     play("h8h7");
-    checkcondition();
+    checkcondition(pos);
     const std::vector<std::string> after_kh7 = pickall();
     sel.continuation_history = false;
     ASSERT_GT(after_kh7.size(), 3u);
@@ -825,9 +826,9 @@ TEST_F(Search, ZeroBudgetThinkingStopsAtItsFirstNodeWithALegalMove) {
         ASSERT_GT(searcher.root_count, 0);
         EXPECT_EQ(best, searcher.root_moves[0].move);
         pos.ply = 0;
-        checkcondition();
-        ASSERT_TRUE(validmove(best) && makemove(best)) << movetext(best);
-        unmakemove();
+        checkcondition(pos);
+        ASSERT_TRUE(validmove(pos, best) && makemove(pos, best)) << movetext(best);
+        unmakemove(pos);
     }
 }
 
@@ -1158,7 +1159,7 @@ TEST_F(Search, CheckExtensionKeepsTheDepthOfEvasions) {
         if (found >= 0) {
             EXPECT_EQ(ttread(transposition_table[ttindex()].slot[found]).depth, 1) << e;
         }
-        unmakemove();
+        unmakemove(pos);
     }
     // Not in check: the children are quiescence nodes, which never store.
     position("r3k3/8/8/8/8/8/8/4K3 w - - 0 1");
@@ -1167,7 +1168,7 @@ TEST_F(Search, CheckExtensionKeepsTheDepthOfEvasions) {
     for (const std::string &e : legalmoves()) {
         play(e.c_str());
         EXPECT_EQ(ttlookup(ttindex()), -1) << e;
-        unmakemove();
+        unmakemove(pos);
     }
 }
 
@@ -1250,7 +1251,7 @@ TEST_F(Search, ThinkingLinesAreByteExact) {
     searcher.last_pv[0] = find("e2e4");
     play("e2e4");
     searcher.last_pv[1] = find("e7e5");
-    unmakemove();
+    unmakemove(pos);
     searcher.pv_length[0] = 2;
     struct line_case {
         int mode, show_only_pv;
@@ -1368,11 +1369,11 @@ void Search::findsmates(int extra_depth) {
         ASSERT_EQ(length, 2 * c.moves - 1);
         EXPECT_EQ(searcher.last_pv[0], best);
         for (int k = 0; k < length; ++k) {
-            checkcondition();
-            ASSERT_EQ(validmove(searcher.last_pv[k]), 1) << k;
-            ASSERT_EQ(makemove(searcher.last_pv[k]), 1) << k;
+            checkcondition(pos);
+            ASSERT_EQ(validmove(pos, searcher.last_pv[k]), 1) << k;
+            ASSERT_EQ(makemove(pos, searcher.last_pv[k]), 1) << k;
         }
-        checkcondition();
+        checkcondition(pos);
         EXPECT_NE(pos.in_check[pos.side][pos.ply], 0);
         EXPECT_TRUE(legalmoves().empty());
     }
@@ -1446,7 +1447,7 @@ TEST_F(Search, ExchangeValuesOfCaptures) {
     for (const exchange_case &c : cases) {
         SCOPED_TRACE(c.name);
         position(c.fen);
-        checkcondition();
+        checkcondition(pos);
         const move m = find(c.capture);
         ASSERT_NE(m, 0u) << c.capture;
         EXPECT_TRUE(see_ge(m, c.value));
@@ -1458,15 +1459,15 @@ TEST_F(Search, ExchangeValuesOfCaptures) {
 // met once, with its side to move and checkcondition() run.
 template <class Visit> void eachmove(int depth, Visit visit) {
     const auto walk = [&](auto &&self, int left) -> void {
-        checkcondition();
-        genmoves();
+        checkcondition(pos);
+        genmoves(pos);
         for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i)
             visit(pos.move_stack[i].m);
         if (left == 0) return;
         for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
-            if (!makemove(pos.move_stack[i].m)) continue;
+            if (!makemove(pos, pos.move_stack[i].m)) continue;
             self(self, left - 1);
-            unmakemove();
+            unmakemove(pos);
         }
     };
     for (int p = 0; p < BENCH_POSITIONS; ++p) {
@@ -1635,16 +1636,16 @@ TEST_F(Search, BadSelectiveKeysAreClampedAndSearchOn) {
 TEST_F(Search, NullMoveIsRecordedAndTakenBack) {
     position("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3");
     const snapshot before = take_snapshot();
-    makenull();
+    makenull(pos);
     EXPECT_EQ(pos.side, WHITE);
     EXPECT_EQ(pos.ep, 0);
-    EXPECT_EQ(pos.hash_key, fullkey());
+    EXPECT_EQ(pos.hash_key, fullkey(pos));
     EXPECT_EQ(pos.game_history[pos.hply - 1].move, 0u);
     EXPECT_EQ(pos.ply, 1);
     // The countermove table is not taught by a move answering a pass.
     updateorder(find("g1f3"), 4);
     EXPECT_EQ(searcher.countermove[0][0][0], 0u);
-    unmakenull();
+    unmakenull(pos);
     EXPECT_EQ(differences(before, take_snapshot()), "");
 }
 

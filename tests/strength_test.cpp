@@ -12,6 +12,7 @@
 #include "core/options.h"
 #include "eval/eval.h"
 #include "eval/network.h"
+#include "position/current.h"
 #include "position/position.h"
 #include "search/report.h"
 #include "search/search.h"
@@ -157,11 +158,11 @@ class LimitedSearch : public ::testing::Test {
     // material a reply can win at once is counted.
     static int afterwards(move m) {
         pos.ply = 0;
-        checkcondition();
-        genmoves();
-        EXPECT_TRUE(makemove(m)) << movetext(m) << " is not legal";
+        checkcondition(pos);
+        genmoves(pos);
+        EXPECT_TRUE(makemove(pos, m)) << movetext(m) << " is not legal";
         const int score = -quiesce(-MATE, MATE);
-        unmakemove();
+        unmakemove(pos);
         pos.ply = 0;
         return score;
     }

@@ -9,6 +9,7 @@
 
 #include "core/inifile.h"
 #include "core/options.h"
+#include "position/current.h"
 #include "support/support.h"
 #include "testmode/testmode.h"
 #include "tools/engine.h"
@@ -94,9 +95,9 @@ std::vector<epd_record> walkpositions() {
         for (int p = 0; p < 8; ++p) {
             out.push_back({quietfen(positionfen()), 0, {}});
             setup_position(out.back().fen.c_str());
-            const int n = legalmoves(moves);
+            const int n = legalmoves(pos, moves);
             if (n == 0) break;
-            makemove(moves[rng() % unsigned(n)]);
+            makemove(pos, moves[rng() % unsigned(n)]);
             const std::string next = positionfen();
             setup_position(next.c_str());
         }

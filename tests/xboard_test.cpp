@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/options.h"
+#include "position/current.h"
 #include "search/search.h"
 #include "search/timeman.h"
 #include "shell/shell.h"
@@ -424,11 +425,11 @@ TEST(XboardSession, InterruptSignalIsIgnored) {
 
 int haslegalmove() {
     pos.ply = 0;
-    genmoves();
-    checkcondition();
+    genmoves(pos);
+    checkcondition(pos);
     for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i)
-        if (makemove(pos.move_stack[i].m)) {
-            unmakemove();
+        if (makemove(pos, pos.move_stack[i].m)) {
+            unmakemove(pos);
             return 1;
         }
     return 0;
@@ -444,7 +445,7 @@ std::vector<std::string> quietwalk(const char *fen) {
     srand(7);
     while (walk.size() < 100) {
         pos.ply = 0;
-        genmoves();
+        genmoves(pos);
         std::vector<move> quiet;
         for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i) {
             move m = pos.move_stack[i].m;
@@ -455,8 +456,8 @@ std::vector<std::string> quietwalk(const char *fen) {
         for (size_t tries = 0; tries < 4 * quiet.size() && !played; ++tries) {
             move m = quiet[size_t(rand()) % quiet.size()];
             pos.ply = 0;
-            checkcondition();
-            if (!makemove(m)) continue;
+            checkcondition(pos);
+            if (!makemove(pos, m)) continue;
             bool fresh = std::find(seen.begin(), seen.end(), pos.hash_key) == seen.end();
             bool last = walk.size() == 99;
             if (fresh && (last ? haslegalmove() : !gameover(1))) {
@@ -464,7 +465,7 @@ std::vector<std::string> quietwalk(const char *fen) {
                 walk.push_back(movetext(m));
                 played = true;
             } else {
-                unmakemove();
+                unmakemove(pos);
             }
         }
         if (!played) {
@@ -691,12 +692,12 @@ TEST_F(XboardCommands, UndoAndRemoveRestoreThePositionExactly) {
         EXPECT_EQ(run("undo"), "");
         --at;
         EXPECT_EQ(differences(take_snapshot(), before[size_t(at)]), "");
-        EXPECT_EQ(pos.hash_key, fullkey());
+        EXPECT_EQ(pos.hash_key, fullkey(pos));
         if (at < 2) continue;
         EXPECT_EQ(run("remove"), "");
         at -= 2;
         EXPECT_EQ(differences(take_snapshot(), before[size_t(at)]), "");
-        EXPECT_EQ(pos.hash_key, fullkey());
+        EXPECT_EQ(pos.hash_key, fullkey(pos));
         // Played again, the moves give the same positions.
         ASSERT_EQ(run(moves[at]), "");
         ASSERT_EQ(run(moves[at + 1]), "");
@@ -710,7 +711,7 @@ TEST_F(XboardCommands, UndoAndRemoveRestoreThePositionExactly) {
     EXPECT_EQ(run("undo"), "");
     EXPECT_EQ(run("remove"), "");
     EXPECT_EQ(differences(take_snapshot(), start), "");
-    EXPECT_TRUE(positionconsistent());
+    EXPECT_TRUE(positionconsistent(pos));
 }
 
 TEST_F(XboardCommands, TakebackNeedsThePliesAndTheirSides) {
@@ -729,7 +730,7 @@ TEST_F(XboardCommands, TakebackNeedsThePliesAndTheirSides) {
     run("black");
     EXPECT_EQ(run("undo"), "");
     EXPECT_EQ(pos.hply, 0);
-    EXPECT_EQ(pos.hash_key, fullkey());
+    EXPECT_EQ(pos.hash_key, fullkey(pos));
 }
 
 TEST_F(XboardCommands, TakebackForgetsThePrediction) {
@@ -796,14 +797,14 @@ TEST_F(XboardCommands, WhiteAndBlackKeepTheKeyWhole) {
     EXPECT_EQ(pos.side, WHITE);
     EXPECT_EQ(pos.xside, BLACK);
     EXPECT_EQ(engine_side, BLACK);
-    EXPECT_EQ(pos.hash_key, fullkey());
+    EXPECT_EQ(pos.hash_key, fullkey(pos));
     EXPECT_NE(pos.hash_key, after_e4);
     EXPECT_EQ(pos.ep, 0); // e3 was Black's to take, not White's
     run("black");
     EXPECT_EQ(pos.side, BLACK);
     EXPECT_EQ(pos.xside, WHITE);
     EXPECT_EQ(pos.hash_key, after_e4 ^ zobrist_ep_sq[E1 - 32] /* e3 */ ^ zobrist_ep_sq[0]);
-    EXPECT_EQ(pos.hash_key, fullkey());
+    EXPECT_EQ(pos.hash_key, fullkey(pos));
 }
 
 TEST_F(XboardCommands, PositionResetClearsCountersAndLine) {
@@ -821,7 +822,7 @@ TEST_F(XboardCommands, PositionResetClearsCountersAndLine) {
     EXPECT_EQ(pos.first_move[0], 0);
     EXPECT_EQ(searcher.last_pv[0], 0u);
     EXPECT_EQ(searcher.last_pv[5], 0u);
-    EXPECT_EQ(pos.hash_key, fullkey());
+    EXPECT_EQ(pos.hash_key, fullkey(pos));
 }
 
 // "exit" and "." belong to the analysis: outside it they are read as moves, which they are not.
@@ -907,9 +908,9 @@ TEST(XboardPonderStep, PlaysThePredictionAndTakesItBack) {
     EXPECT_EQ(pos.ply, 0);
     EXPECT_EQ(pos.hply, after_reply);
     EXPECT_EQ(pos.hash_key, key);
-    EXPECT_EQ(pos.hash_key, fullkey());
+    EXPECT_EQ(pos.hash_key, fullkey(pos));
     EXPECT_EQ(pos.side, WHITE);
-    EXPECT_TRUE(positionconsistent());
+    EXPECT_TRUE(positionconsistent(pos));
     // The ponder search went to the depth limit on the predicted reply.
     EXPECT_EQ(searcher.last_depth, 2);
     EXPECT_EQ(lines_of(out).size(), 2u) << out; // the empty line and the move
@@ -1007,14 +1008,14 @@ TEST(XboardPonder, OtherReplyStartsAfresh) {
     // Any legal White move other than the predicted one.
     ASSERT_TRUE(playable(START_FEN, {"e2e4", reply}));
     pos.ply = 0;
-    genmoves();
-    checkcondition();
+    genmoves(pos);
+    checkcondition(pos);
     std::string other;
     for (int i = pos.first_move[0]; i < pos.first_move[1] && other.empty(); ++i) {
         move m = pos.move_stack[i].m;
         std::string text = movetext(m);
-        if (text == line[1] || !makemove(m)) continue;
-        unmakemove();
+        if (text == line[1] || !makemove(pos, m)) continue;
+        unmakemove(pos);
         other = text;
     }
     engine_send(p.e, other);
@@ -1386,8 +1387,8 @@ std::vector<std::string> movesleft(const std::vector<std::string> &played,
     setup_position(START_FEN);
     for (const std::string &m : played) {
         pos.ply = 0;
-        checkcondition();
-        EXPECT_TRUE(makemove(parsemove(m.c_str()))) << m;
+        checkcondition(pos);
+        EXPECT_TRUE(makemove(pos, parsemove(pos, m.c_str()))) << m;
     }
     pos.ply = 0;
     std::vector<std::string> left;

@@ -53,5 +53,5 @@ void unlimitedclock() {
 
 void newgame() {
     positionreset();
-    computephase();
+    computephase(pos);
 }

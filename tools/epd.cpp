@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "position/current.h"
 #include "position/position.h"
 
 constexpr size_t MAX_LINE_CHARS = 256; // a FEN has at most 92 characters
@@ -215,7 +216,7 @@ std::string positionfen() {
         if (rank > 1) fen += '/';
     }
     fen += pos.side == WHITE ? " w " : " b ";
-    fen += castlingfield();
+    fen += castlingfield(pos);
     fen += ' ';
     if (pos.ep) {
         fen += char('a' + file_of(pos.ep));

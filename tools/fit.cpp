@@ -1,5 +1,6 @@
 // The fit: weight table, quiet positions, logistic error, K and the local search.
 #include "tools/fit.h"
+#include "position/current.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,10 +70,10 @@ double expectedscore(double s, double k) {
 
 // setboard and the counters a search or evaluation starts from.
 static bool setposition(const std::string &fen) {
-    if (!setboard(fen.c_str())) return false;
+    if (!setboard(pos, fen.c_str())) return false;
     pos.ply = pos.hply = pos.fifty = 0;
     pos.first_move[0] = 0;
-    computephase();
+    computephase(pos);
     return true;
 }
 
@@ -81,14 +82,14 @@ std::string quietfen(const std::string &fen) {
     searcher.nodes = 0;
     searcher.stop_search = 0;
     unlimitedclock();
-    checkcondition();
+    checkcondition(pos);
     quiesce(-MATE, MATE);
     const int length = searcher.pv_length[0];
     move line[MAX_PLY];
     for (int i = 0; i < length; ++i) line[i] = searcher.pv[0][i];
     for (int i = 0; i < length; ++i) {
-        checkcondition();
-        if (!makemove(line[i])) break;
+        checkcondition(pos);
+        if (!makemove(pos, line[i])) break;
     }
     return positionfen();
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "position/current.h"
 #include "position/position.h"
 #include "shell/shell.h"
 #include "testmode/testmode.h"
@@ -35,7 +36,7 @@ int main(int argc, char **argv) {
     uint64_t (*const count)(int) = bulk ? perftbulk : perftleaves;
 
     perftsetup();
-    if (!setboard(fen)) return usage();
+    if (!setboard(pos, fen)) return usage();
     pos.ply = pos.hply = pos.fifty = 0;
     pos.first_move[0] = 0;
     const uint64_t total = divide ? perftdivide(int(depth), bulk) : count(int(depth));

@@ -1,5 +1,6 @@
 // Self-play at a fixed depth: random plies, recorded quiet positions, adjudication.
 #include "tools/selfplay.h"
+#include "position/current.h"
 
 #include <random>
 
@@ -27,14 +28,15 @@ static double ruledresult() {
     if (insufficientmaterial()) return 0.5;
     if (!gameover(1)) return -1;
     move moves[MOVES_PER_PLY];
-    if (legalmoves(moves) == 0 && pos.in_check[pos.side][0]) return pos.side == WHITE ? 0.0 : 1.0;
+    if (legalmoves(pos, moves) == 0 && pos.in_check[pos.side][0])
+        return pos.side == WHITE ? 0.0 : 1.0;
     return 0.5;
 }
 
 // The quiescence score of the position from White's point of view.
 static int whitescore() {
     pos.ply = 0;
-    checkcondition();
+    checkcondition(pos);
     const int s = quiesce(-MATE, MATE);
     return pos.side == WHITE ? s : -s;
 }
@@ -48,14 +50,14 @@ static const thinking_output SCORE_OUTPUT = {nullptr, keepscore};
 
 double playgame(const char *opening, uint64_t seed, const game_settings &s,
                 std::vector<scored_position> *out) {
-    if (!setboard(opening)) return -1;
+    if (!setboard(pos, opening)) return -1;
     newgame();
     std::mt19937_64 rng(seed);
     move moves[MOVES_PER_PLY];
     for (int r = 0; r < s.random_plies; ++r) {
-        const int n = legalmoves(moves);
+        const int n = legalmoves(pos, moves);
         if (n == 0) break;
-        makemove(moves[rng() % uint64_t(n)]);
+        makemove(pos, moves[rng() % uint64_t(n)]);
     }
     int decided_plies = 0, last_sign = 0;
     for (int played = 0;; ++played) {
@@ -69,10 +71,10 @@ double playgame(const char *opening, uint64_t seed, const game_settings &s,
         const move best = think(SCORE_OUTPUT, 0);
         node_limit = 0;
         pos.ply = 0;
-        checkcondition();
+        checkcondition(pos);
         if (played >= s.skip_plies && !pos.in_check[pos.side][0] && !(move_flags(best) & NOISY))
             out->push_back({positionfen(), pos.side == WHITE ? last_score : -last_score});
-        if (best == 0 || !makemove(best)) return 0.5; // cannot happen after a legal-move test
+        if (best == 0 || !makemove(pos, best)) return 0.5; // cannot happen after a legal-move test
         const int w = whitescore();
         const int sign = w >= s.win_score ? 1 : w <= -s.win_score ? -1 : 0;
         decided_plies = sign != 0 && sign == last_sign ? decided_plies + 1 : sign != 0;

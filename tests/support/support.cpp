@@ -17,6 +17,7 @@
 #include "core/inifile.h"
 #include "core/options.h"
 #include "eval/eval.h"
+#include "position/current.h"
 #include "position/position.h"
 #include "shell/shell.h"
 
@@ -116,20 +117,20 @@ void engine_setup(const char *ini_text) {
 }
 
 void setup_position(const char *fen) {
-    ASSERT_EQ(setboard(fen), 1) << fen;
+    ASSERT_EQ(setboard(pos, fen), 1) << fen;
     pos.ply = pos.hply = pos.fifty = 0;
     pos.first_move[0] = 0;
 }
 
 std::vector<move> legalmoves() {
     pos.ply = 0;
-    genmoves();
-    checkcondition();
+    genmoves(pos);
+    checkcondition(pos);
     std::vector<move> legal;
     for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i)
-        if (makemove(pos.move_stack[i].m)) {
+        if (makemove(pos, pos.move_stack[i].m)) {
             legal.push_back(pos.move_stack[i].m);
-            unmakemove();
+            unmakemove(pos);
         }
     return legal;
 }
@@ -138,10 +139,10 @@ bool playable(const char *fen, const std::vector<std::string> &moves) {
     engine_setup();
     setup_position(fen);
     for (auto &text : moves) {
-        move m = parsemove(text.c_str());
+        move m = parsemove(pos, text.c_str());
         pos.ply = 0;
-        checkcondition();
-        if (m == 0 || !makemove(m)) return false;
+        checkcondition(pos);
+        if (m == 0 || !makemove(pos, m)) return false;
     }
     return true;
 }

@@ -1,0 +1,4 @@
+// The position of each searcher.
+#include "position/current.h"
+
+PER_SEARCHER Position pos = {};
