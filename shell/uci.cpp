@@ -468,7 +468,7 @@ static void perftcommand(long long depth) {
         return;
     }
     pos.ply = 0;
-    const uint64_t leaves = perftbulk(int(depth));
+    const uint64_t leaves = perftbulk(pos, int(depth));
     pos.ply = 0;
     pos.first_move[0] = 0;
     printf("info string perft %lld nodes %llu\n", depth, (unsigned long long)leaves);

@@ -7,7 +7,7 @@
 #include "search/search.h"
 #include "testmode/testmode.h"
 
-static bool depthok(int depth) {
+static bool depthok(const Position &pos, int depth) {
     return depth >= 1 && depth <= MAX_PLY - pos.ply;
 }
 
@@ -24,29 +24,28 @@ static bool depthok(int depth) {
 }
 
 void perft(int depth) {
-    if (depthok(depth)) walk(depth);
+    if (depthok(pos, depth)) walk(depth);
 }
 
-[[gnu::flatten]] static uint64_t leaves(int depth) {
+[[gnu::flatten]] static uint64_t leaves(Position &pos, int depth) {
     genmoves(pos);
     checkcondition(pos);
     uint64_t n = 0;
     for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
         const move m = pos.move_stack[i].m;
         if (!validmove(pos, m) || !makemove(pos, m)) continue;
-        n += depth == 1 ? 1 : leaves(depth - 1);
+        n += depth == 1 ? 1 : leaves(pos, depth - 1);
         unmakemove(pos);
     }
     return n;
 }
 
-uint64_t perftleaves(int depth) {
-    searcher.nodes = 0;
-    return depthok(depth) ? leaves(depth) : 0;
+uint64_t perftleaves(Position &pos, int depth) {
+    return depthok(pos, depth) ? leaves(pos, depth) : 0;
 }
 
 // Leaf counts with the last ply's legal moves counted rather than played.
-[[gnu::flatten]] static uint64_t bulkleaves(int depth) {
+[[gnu::flatten]] static uint64_t bulkleaves(Position &pos, int depth) {
     if (depth == 1) {
         checkcondition(pos);
         return countlegalmoves(pos);
@@ -56,15 +55,14 @@ uint64_t perftleaves(int depth) {
     uint64_t n = 0;
     for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
         if (!makemove(pos, pos.move_stack[i].m)) continue;
-        n += bulkleaves(depth - 1);
+        n += bulkleaves(pos, depth - 1);
         unmakemove(pos);
     }
     return n;
 }
 
-uint64_t perftbulk(int depth) {
-    searcher.nodes = 0;
-    return depthok(depth) ? bulkleaves(depth) : 0;
+uint64_t perftbulk(Position &pos, int depth) {
+    return depthok(pos, depth) ? bulkleaves(pos, depth) : 0;
 }
 
 void perftsetup() {
@@ -78,14 +76,14 @@ uint64_t perftdivide(int depth, bool bulk) {
     pos.ply = pos.hply = pos.fifty = 0;
     pos.first_move[0] = 0;
     if (depth < 1 || depth > MAX_PLY) return 0;
-    uint64_t (*const count)(int) = bulk ? perftbulk : perftleaves;
+    uint64_t (*const count)(Position &, int) = bulk ? perftbulk : perftleaves;
     genmoves(pos);
     checkcondition(pos);
     uint64_t total = 0;
     for (int i = pos.first_move[0]; i < pos.first_move[1]; ++i) {
         const move m = pos.move_stack[i].m;
         if (!validmove(pos, m) || !makemove(pos, m)) continue;
-        const uint64_t n = depth == 1 ? 1 : count(depth - 1);
+        const uint64_t n = depth == 1 ? 1 : count(pos, depth - 1);
         unmakemove(pos);
         printf("%s: %llu\n", movetext(m), static_cast<unsigned long long>(n));
         total += n;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "position/position.h"
+
 // The 24 positions of the "order" command (the 17th is the bench position); the benchmarks and
 // tests measure on the same ones.
 extern const char *const ORDER_SUITE[24];
@@ -15,10 +17,10 @@ void setfixeddepth(const char *fen, int depth);
 // Walks the legal move tree depth plies deep, adding every move played to nodes.
 // depth must be 1 .. MAX_PLY - ply; other values are refused and walk nothing.
 void perft(int depth);
-// The standard leaf count at exactly depth (0 for a refused depth); resets nodes.
-uint64_t perftleaves(int depth);
+// The standard leaf count of pos at exactly depth (0 for a refused depth).
+uint64_t perftleaves(Position &pos, int depth);
 // The same count with the last ply counted rather than played (bulk counting).
-uint64_t perftbulk(int depth);
+uint64_t perftbulk(Position &pos, int depth);
 // Keys, tables and piece values enough for counting, with no file read.
 void perftsetup();
 // Prints "move: count" for each legal move at the root of the current position (bulk: the

@@ -397,10 +397,10 @@ TEST_P(LeafCount, FullAndBulkCountsMatchTheReferenceFigure) {
     const leaf_row &r = GetParam();
     // The sanitizer run is about ten times slower: it stops below ten million leaves.
     if (sanitized() && r.leaves > 10000000) GTEST_SKIP() << "too deep for the sanitizer build";
-    for (uint64_t (*count)(int) : {perftleaves, perftbulk}) {
+    for (uint64_t (*count)(Position &, int) : {perftleaves, perftbulk}) {
         set_up(r.fen, r.chess960);
         const snapshot before = take_snapshot();
-        EXPECT_EQ(count(r.depth), r.leaves) << (count == perftbulk ? "bulk" : "full");
+        EXPECT_EQ(count(pos, r.depth), r.leaves) << (count == perftbulk ? "bulk" : "full");
         EXPECT_EQ(differences(take_snapshot(), before), "");
     }
 }
@@ -444,9 +444,9 @@ class BulkLegality : public ::testing::TestWithParam<legality_case> {
 TEST_P(BulkLegality, CountsWhatPlayingEveryMoveCounts) {
     for (int depth = 1; depth <= 3; ++depth) {
         set_up(GetParam().fen);
-        const uint64_t played = perftleaves(depth);
+        const uint64_t played = perftleaves(pos, depth);
         set_up(GetParam().fen);
-        EXPECT_EQ(perftbulk(depth), played) << "depth " << depth;
+        EXPECT_EQ(perftbulk(pos, depth), played) << "depth " << depth;
     }
 }
 
@@ -480,7 +480,7 @@ TEST_F(Perft, DepthOutsideThePerPlyTablesWalksNothing) {
         searcher.nodes = 7;
         perft(depth);
         EXPECT_EQ(searcher.nodes, 7u) << "depth " << depth;
-        EXPECT_EQ(perftleaves(depth), 0u) << "depth " << depth;
+        EXPECT_EQ(perftleaves(pos, depth), 0u) << "depth " << depth;
         EXPECT_EQ(differences(take_snapshot(), before), "") << "depth " << depth;
     }
     // The limit counts from the current ply: one move in, MAX_PLY plies no longer fit.
@@ -504,7 +504,7 @@ TEST_F(Perft, FullDepthOnAPositionWithoutMoves) {
     searcher.nodes = 0;
     perft(MAX_PLY);
     EXPECT_EQ(searcher.nodes, 0u);
-    EXPECT_EQ(perftleaves(MAX_PLY), 0u);
+    EXPECT_EQ(perftleaves(pos, MAX_PLY), 0u);
 }
 
 // ---- the perft tool
@@ -789,7 +789,7 @@ std::vector<std::string> engine_divide(int depth) {
     for (int i = pos.first_move[pos.ply]; i < pos.first_move[pos.ply + 1]; ++i) {
         const move m = pos.move_stack[i].m;
         if (!validmove(pos, m) || !makemove(pos, m)) continue;
-        const uint64_t n = depth == 1 ? 1 : perftleaves(depth - 1);
+        const uint64_t n = depth == 1 ? 1 : perftleaves(pos, depth - 1);
         unmakemove(pos);
         lines.push_back(std::string(movetext(m)) + ": " + std::to_string(n));
     }

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -1948,6 +1950,40 @@ TEST_F(Threads, EveryCountSearchesToALegalMoveAndTheHelpersCountTheirNodes) {
     }
     EXPECT_EQ(setthreads(0), 1);
     EXPECT_EQ(setthreads(-5), 1);
+}
+
+// Positions are values: four threads walk positions of their own at once, each to its
+// reference leaf count, and the searcher's own position stays as it was.
+TEST_F(Threads, PositionsOfTheirOwnAreWalkedAtOnceToTheirCounts) {
+    struct walk {
+        const char *fen;
+        int depth;
+        uint64_t leaves;
+    };
+    const walk walks[] = {
+        {STARTING_FEN, 4, 197281},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3, 97862},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 4, 43238},
+        {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3, 9467},
+    };
+    setup_position(MIDDLE_GAME);
+    const uint64_t own_key = pos.hash_key;
+    uint64_t counted[std::size(walks)] = {};
+    std::vector<std::thread> walkers;
+    for (size_t i = 0; i < std::size(walks); ++i)
+        walkers.emplace_back([&walks, &counted, i] {
+            // Too large for a thread's stack.
+            const auto p = std::make_unique<Position>();
+            if (!setboard(*p, walks[i].fen)) return;
+            p->ply = p->hply = p->fifty = 0;
+            p->first_move[0] = 0;
+            counted[i] = perftleaves(*p, walks[i].depth);
+        });
+    for (std::thread &t : walkers) t.join();
+    for (size_t i = 0; i < std::size(walks); ++i)
+        EXPECT_EQ(counted[i], walks[i].leaves) << walks[i].fen;
+    EXPECT_EQ(pos.hash_key, own_key);
+    EXPECT_TRUE(positionconsistent(pos));
 }
 
 // With one searcher the thinking is the one searcher's of before: the same tree, node for node.

@@ -33,13 +33,13 @@ int main(int argc, char **argv) {
     const long depth = strtol(depth_text, &end, 10);
     if (errno || end == depth_text || *end || depth < 1 || depth > MAX_PLY) return usage();
     // Bulk counting counts the last ply's legal moves without playing them.
-    uint64_t (*const count)(int) = bulk ? perftbulk : perftleaves;
+    uint64_t (*const count)(Position &, int) = bulk ? perftbulk : perftleaves;
 
     perftsetup();
     if (!setboard(pos, fen)) return usage();
     pos.ply = pos.hply = pos.fifty = 0;
     pos.first_move[0] = 0;
-    const uint64_t total = divide ? perftdivide(int(depth), bulk) : count(int(depth));
+    const uint64_t total = divide ? perftdivide(int(depth), bulk) : count(pos, int(depth));
     printf("%llu\n", static_cast<unsigned long long>(total));
     return 0;
 }
