@@ -13,6 +13,7 @@
 #include "eval/network.h"
 #include "position/current.h"
 #include "position/position.h"
+#include "search/worker.h"
 #include "testmode/testmode.h"
 
 namespace {
@@ -79,7 +80,7 @@ template <class Work> void oversuite(benchmark::State &state, Work work) {
 
 void BM_EvalFull(benchmark::State &state) {
     cfg::use_evaluation_cache = 0;
-    oversuite(state, [] { benchmark::DoNotOptimize(eval(0)); });
+    oversuite(state, [] { benchmark::DoNotOptimize(eval(scratch, pos, 0)); });
 }
 BENCHMARK(BM_EvalFull)->UseManualTime();
 
@@ -89,8 +90,8 @@ void BM_EvalCacheHit(benchmark::State &state) {
     scratch.eval_cache = table.data();
     scratch.eval_cache_mask = uint32_t(table.size() - 1);
     cfg::use_evaluation_cache = 1;
-    evalcacheclear();
-    oversuite(state, [] { benchmark::DoNotOptimize(eval(1)); });
+    evalcacheclear(scratch);
+    oversuite(state, [] { benchmark::DoNotOptimize(eval(scratch, pos, 1)); });
     cfg::use_evaluation_cache = 0;
     scratch.eval_cache = nullptr;
 }
@@ -98,7 +99,7 @@ BENCHMARK(BM_EvalCacheHit)->UseManualTime();
 
 void BM_GenAttacks(benchmark::State &state) {
     oversuite(state, [] {
-        genattacks();
+        genattacks(scratch, pos);
         benchmark::DoNotOptimize(scratch.attack_counts);
     });
 }
@@ -107,7 +108,7 @@ BENCHMARK(BM_GenAttacks)->UseManualTime();
 template <int (*Output)(const network &, const int16_t *, const int16_t *)>
 void BM_NetworkOutput(benchmark::State &state) {
     oversuite(state, [] {
-        const accumulator &a = currentaccumulator(weights);
+        const accumulator &a = currentaccumulator(scratch, pos, weights);
         benchmark::DoNotOptimize(Output(weights, a.v[pos.side], a.v[pos.xside]));
     });
 }
@@ -125,7 +126,7 @@ template <bool Update> void BM_NetworkMove(benchmark::State &state) {
         if (pos.hash_key != root) {
             root = pos.hash_key;
             m = 0;
-            currentaccumulator(weights);
+            currentaccumulator(scratch, pos, weights);
             genmoves(pos);
             checkcondition(pos);
             for (int i = pos.first_move[0]; i < pos.first_move[1] && !m; ++i)
@@ -134,7 +135,7 @@ template <bool Update> void BM_NetworkMove(benchmark::State &state) {
         makemove(pos, m);
         if (Update) {
             scratch.accumulators[pos.ply].generation = 0;
-            benchmark::DoNotOptimize(currentaccumulator(weights).v[0][0]);
+            benchmark::DoNotOptimize(currentaccumulator(scratch, pos, weights).v[0][0]);
         }
         unmakemove(pos);
     });
@@ -145,7 +146,7 @@ BENCHMARK(BM_NetworkMove<false>)->UseManualTime();
 void BM_NetworkRefresh(benchmark::State &state) {
     oversuite(state, [] {
         static accumulator a;
-        refreshaccumulator(weights, a);
+        refreshaccumulator(pos, weights, a);
         benchmark::DoNotOptimize(a.v[0][0]);
     });
 }
@@ -155,7 +156,7 @@ BENCHMARK(BM_NetworkRefresh)->UseManualTime();
 // attacked pieces that the search's pruning reads.
 void BM_NetworkEval(benchmark::State &state) {
     cfg::nnue = 1;
-    oversuite(state, [] { benchmark::DoNotOptimize(eval(0)); });
+    oversuite(state, [] { benchmark::DoNotOptimize(eval(scratch, pos, 0)); });
     cfg::nnue = 0;
 }
 BENCHMARK(BM_NetworkEval)->UseManualTime();

@@ -13,7 +13,6 @@
 #include "eval/psqtvalues.h"
 #include "eval/scratch.h"
 #include "eval/switches.h"
-#include "position/current.h"
 #include "position/position.h"
 
 // LIGHT where sq64 / 8 + sq64 % 8 is even: a8 and h1 light, a1 and h8 dark.
@@ -98,7 +97,7 @@ template <int Reach> EVAL_INLINE uint64_t reached(gathered<Reach> &g, int code, 
 }
 
 // The enemy king's square and the squares around it; none when set-up left that king out.
-template <int E> EVAL_INLINE uint64_t kingzone() {
+template <int E> EVAL_INLINE uint64_t kingzone(const Position &pos) {
     if (!(pos.piece_slots[E] & 1)) return 0;
     const int b = bitindex(pos.piece_list[E][0].square);
     return tables.king[b] | 1ull << b;
@@ -108,8 +107,8 @@ template <int E> EVAL_INLINE uint64_t kingzone() {
 // pieces attack nothing and join no set). Constant indices let the sets live in registers. A
 // king or an unknown code marks its slot in odd, which the king's own slot never reaches here.
 template <int Reach>
-EVAL_INLINE uint64_t pieceattack(int sq, uint64_t occ, gathered<Reach> &g, unsigned &odd,
-                                 int slot) {
+EVAL_INLINE uint64_t pieceattack(const Position &pos, int sq, uint64_t occ, gathered<Reach> &g,
+                                 unsigned &odd, int slot) {
     const int b = bitindex(sq);
     const uint64_t bit = 1ull << b;
     switch (pos.board[sq].piece) {
@@ -171,20 +170,21 @@ EVAL_INLINE void addattackpair(attack_count &n, uint64_t a, uint64_t b) {
 
 // The king's slot and the pawns' two diagonals first, summed onto the empty counts by one full
 // adder, then the other pieces in slot order, two at a time.
-template <int C, int Reach> EVAL_INLINE void colorattacks(uint64_t occ) {
+template <int C, int Reach>
+EVAL_INLINE void colorattacks(eval_scratch &scratch, const Position &pos, uint64_t occ) {
     constexpr uint8_t PAWN = C == WHITE ? WHITE_PAWN : BLACK_PAWN;
     constexpr int E = C ^ 1;
     const plist_entry *list = pos.piece_list[C];
     gathered<Reach> g;
     if constexpr (Reach != NO_REACH) {
         g.safe = ~(pos.occupied[C] | pawnattacks<E>(pos.pawns[E]));
-        g.zone = kingzone<E>();
+        g.zone = kingzone<E>(pos);
     }
     uint64_t king = 0;
     unsigned odd = 0, unused = 0;
     unsigned slots = pos.piece_slots[C];
     if (slots & 1) {
-        king = pieceattack<Reach>(list[0].square, occ, g, unused, 0);
+        king = pieceattack<Reach>(pos, list[0].square, occ, g, unused, 0);
         slots &= ~1u;
     }
     const uint64_t own = pos.pawns[C];
@@ -194,7 +194,7 @@ template <int C, int Reach> EVAL_INLINE void colorattacks(uint64_t occ) {
     uint64_t others = toward_a | toward_h;
     while (slots) {
         int slot = __builtin_ctz(slots);
-        const uint64_t a = pieceattack<Reach>(list[slot].square, occ, g, odd, slot);
+        const uint64_t a = pieceattack<Reach>(pos, list[slot].square, occ, g, odd, slot);
         slots &= slots - 1;
         if (!slots) {
             addattacks(n, a);
@@ -202,7 +202,7 @@ template <int C, int Reach> EVAL_INLINE void colorattacks(uint64_t occ) {
             break;
         }
         slot = __builtin_ctz(slots);
-        const uint64_t b = pieceattack<Reach>(list[slot].square, occ, g, odd, slot);
+        const uint64_t b = pieceattack<Reach>(pos, list[slot].square, occ, g, odd, slot);
         slots &= slots - 1;
         addattackpair(n, a, b);
         others |= a | b;
@@ -233,28 +233,29 @@ template <int C, int Reach> EVAL_INLINE void colorattacks(uint64_t occ) {
 }
 
 // Both colours, the one not to move first.
-template <int Reach> EVAL_INLINE void bothattacks(uint64_t occ) {
+template <int Reach>
+EVAL_INLINE void bothattacks(eval_scratch &scratch, const Position &pos, uint64_t occ) {
     if (pos.xside == WHITE) {
-        colorattacks<WHITE, Reach>(occ);
-        colorattacks<BLACK, Reach>(occ);
+        colorattacks<WHITE, Reach>(scratch, pos, occ);
+        colorattacks<BLACK, Reach>(scratch, pos, occ);
     } else {
-        colorattacks<BLACK, Reach>(occ);
-        colorattacks<WHITE, Reach>(occ);
+        colorattacks<BLACK, Reach>(scratch, pos, occ);
+        colorattacks<WHITE, Reach>(scratch, pos, occ);
     }
 }
 
 } // namespace
 
-void genreach() {
-    bothattacks<REACH_LISTED>(pos.occupied[BLACK] | pos.occupied[WHITE]);
+void genreach(eval_scratch &scratch, const Position &pos) {
+    bothattacks<REACH_LISTED>(scratch, pos, pos.occupied[BLACK] | pos.occupied[WHITE]);
 }
 
-EVAL_HOT void genattacks() {
+EVAL_HOT void genattacks(eval_scratch &scratch, const Position &pos) {
     const uint64_t occ = pos.occupied[BLACK] | pos.occupied[WHITE];
     if (reachon())
-        bothattacks<REACH>(occ);
+        bothattacks<REACH>(scratch, pos, occ);
     else
-        bothattacks<NO_REACH>(occ);
+        bothattacks<NO_REACH>(scratch, pos, occ);
     // Pawns by square colour, from the pawn codes found in either list.
     const uint64_t wp =
         scratch.piece_sets[WHITE][WHITE_PAWN] | scratch.piece_sets[BLACK][WHITE_PAWN];

@@ -13,10 +13,10 @@ constexpr int DARK = 0, LIGHT = 1;
 extern const int32_t square_color[64];
 // Rebuilds attack_counts, attacked_by, defended_by, double_bishop and pawns_on_color from the
 // position.
-void genattacks();
+void genattacks(eval_scratch &scratch, const Position &pos);
 // Builds the attack maps with reach counting on, whatever the keys, and lists each piece's
 // mobility index: for a tool that reads the mobility and king-attack indices.
-void genreach();
+void genreach(eval_scratch &scratch, const Position &pos);
 
 // Mobility tables: each knight, bishop, rook and queen valued by its mobility count (the safe
 // squares that mobilities() counts), in the middlegame and the ending, by the values orvan-psqt

@@ -4,7 +4,7 @@
 #include "core/options.h"
 #include "eval/eval.h"
 
-void evalcacheclear() {
-    if (!evalcacheon()) return;
+void evalcacheclear(eval_scratch &scratch) {
+    if (!evalcacheon(scratch)) return;
     memset(scratch.eval_cache, 0, (size_t(scratch.eval_cache_mask) + 1) * sizeof(eval_cache_entry));
 }

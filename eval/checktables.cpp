@@ -11,7 +11,6 @@
 #include "eval/packed.h"
 #include "eval/psqtvalues.h"
 #include "eval/scratch.h"
-#include "position/current.h"
 #include "position/position.h"
 
 namespace {
@@ -20,7 +19,8 @@ using namespace evalbits;
 
 // Calls visit(index) for each type of colour C's pieces, knight first, that reaches a safe
 // square from which it would check the enemy king.
-template <int C, class Visit> EVAL_INLINE void eachcheck(Visit visit) {
+template <int C, class Visit>
+EVAL_INLINE void eachcheck(const eval_scratch &scratch, const Position &pos, Visit visit) {
     constexpr int E = C ^ 1;
     if (!(pos.piece_slots[E] & 1)) return; // a set-up position without that king
     const int k = bitindex(pos.piece_list[E][0].square);
@@ -36,17 +36,20 @@ template <int C, class Visit> EVAL_INLINE void eachcheck(Visit visit) {
 }
 
 constexpr std::array<int32_t, CHECK_VALUES> packed_checks = packedtable(check_values);
-constexpr auto checkterms = [](auto colour, auto visit) {
-    eachcheck<decltype(colour)::value>(visit);
-};
+// The walk of pos's terms by colour, for packedsum and listindicesof.
+constexpr auto checkterms(const eval_scratch &scratch, const Position &pos) {
+    return
+        [&](auto colour, auto visit) { eachcheck<decltype(colour)::value>(scratch, pos, visit); };
+}
 
 } // namespace
 
-EVAL_HOT int checktables(int material_phase) {
-    return percentof(blendpacked(packedsum(packed_checks, checkterms), material_phase),
-                     cfg::check_tables);
+EVAL_HOT int checktables(const eval_scratch &scratch, const Position &pos, int material_phase) {
+    return percentof(
+        blendpacked(packedsum(packed_checks, checkterms(scratch, pos)), material_phase),
+        cfg::check_tables);
 }
 
-int checkindices(int c, uint8_t *out) {
-    return listindicesof(c, out, CHECK_MAX_TERMS, checkterms);
+int checkindices(const eval_scratch &scratch, const Position &pos, int c, uint8_t *out) {
+    return listindicesof(c, out, CHECK_MAX_TERMS, checkterms(scratch, pos));
 }

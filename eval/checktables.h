@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+#include "eval/scratch.h"
+#include "position/position.h"
+
 constexpr int CHECK_VALUES = 64;
 constexpr int CHECKERS = 4;     // knight, bishop, rook, queen
 constexpr int CHECK_COUNTS = 3; // one, two, three or more squares
@@ -19,9 +22,9 @@ constexpr int checkindex(int checker, int squares, bool to_move) {
 static_assert(checkindex(CHECKERS - 1, CHECK_COUNTS, true) < CHECK_VALUES);
 // White's check-table values less Black's, blended by material_phase and times check_tables
 // percent. Needs genattacks() with reach counting on first.
-int checktables(int material_phase);
+int checktables(const eval_scratch &scratch, const Position &pos, int material_phase);
 // One term per piece type that has a safe check.
 constexpr int CHECK_MAX_TERMS = CHECKERS;
 // Lists in out the check-table indices of colour c and returns how many: for a tool that reads
 // them after genreach().
-int checkindices(int c, uint8_t *out);
+int checkindices(const eval_scratch &scratch, const Position &pos, int c, uint8_t *out);

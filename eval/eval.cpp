@@ -10,7 +10,6 @@
 #include "eval/network.h"
 #include "eval/pawntables.h"
 #include "eval/sheltertables.h"
-#include "position/current.h"
 #include "position/position.h"
 
 namespace {
@@ -36,14 +35,14 @@ constexpr uint8_t bishop_rules[4][4] = {
     {W_PAIR, W_PAIR | B_WEAK_LIGHT, W_PAIR | B_WEAK_DARK, W_PAIR | B_PAIR},
 };
 
-inline bool massed(int c, int square_colour) {
+inline bool massed(const eval_scratch &scratch, const Position &pos, int c, int square_colour) {
     const int count = pos.piece_count[c][c == WHITE ? WHITE_PAWN : BLACK_PAWN];
     return scratch.pawns_on_color[c][square_colour] > half_pawn_table[count & 15];
 }
 
 } // namespace
 
-void minorpartners(int32_t score[2]) {
+void minorpartners(const Position &pos, int32_t score[2]) {
     const int8_t *w = pos.piece_count[WHITE], *b = pos.piece_count[BLACK];
     if (w[KNIGHT] + w[BISHOP] + w[ROOK] + w[QUEEN] != 2) return;
     if (b[KNIGHT] + b[BISHOP] + b[ROOK] + b[QUEEN] != 2) return;
@@ -57,7 +56,7 @@ void minorpartners(int32_t score[2]) {
         score[BLACK] += queen_knight_tandem;
 }
 
-void bishopsandcolours(int32_t score[2]) {
+void bishopsandcolours(const eval_scratch &scratch, const Position &pos, int32_t score[2]) {
     const uint32_t w = uint32_t(scratch.double_bishop[WHITE]),
                    b = uint32_t(scratch.double_bishop[BLACK]);
     if (w > 3) {
@@ -72,22 +71,24 @@ void bishopsandcolours(int32_t score[2]) {
     if (rule == 0) return;
     if (rule & W_PAIR) score[WHITE] += cfg::double_bishop;
     if (rule & B_PAIR) score[BLACK] += cfg::double_bishop;
-    if ((rule & W_WEAK_LIGHT) && massed(WHITE, LIGHT))
+    if ((rule & W_WEAK_LIGHT) && massed(scratch, pos, WHITE, LIGHT))
         score[WHITE] -= cfg::weak_square_of_one_color;
-    if ((rule & W_WEAK_DARK) && massed(WHITE, DARK)) score[WHITE] -= cfg::weak_square_of_one_color;
-    if ((rule & B_WEAK_LIGHT) && massed(BLACK, LIGHT))
+    if ((rule & W_WEAK_DARK) && massed(scratch, pos, WHITE, DARK))
+        score[WHITE] -= cfg::weak_square_of_one_color;
+    if ((rule & B_WEAK_LIGHT) && massed(scratch, pos, BLACK, LIGHT))
         score[BLACK] -= cfg::weak_square_of_one_color;
-    if ((rule & B_WEAK_DARK) && massed(BLACK, DARK)) score[BLACK] -= cfg::weak_square_of_one_color;
+    if ((rule & B_WEAK_DARK) && massed(scratch, pos, BLACK, DARK))
+        score[BLACK] -= cfg::weak_square_of_one_color;
 }
 
-EVAL_INLINE static int developmentof(int c) {
+EVAL_INLINE static int developmentof(const Position &pos, int c) {
     if (pos.castled & (c == WHITE ? 3 : 12)) return 0;
     int penalty = cfg::castling;
     if ((pos.castle & (c == WHITE ? 3 : 12)) == 0) penalty += cfg::castle_impossible;
     const int back = c == WHITE ? 0 : A8 - A1; // the same squares on rank 8 for Black
     const cell &d = pos.board[D1 + back];
     if (d.piece != QUEEN && d.color != c) penalty += 110;
-    auto is = [c](int sq, uint8_t piece) {
+    auto is = [&pos, c](int sq, uint8_t piece) {
         return pos.board[sq].piece == piece && pos.board[sq].color == c;
     };
     if (is(B1 + back, KNIGHT)) penalty += 20;
@@ -97,8 +98,8 @@ EVAL_INLINE static int developmentof(int c) {
     return penalty;
 }
 
-int development(int c) {
-    return developmentof(c);
+int development(const Position &pos, int c) {
+    return developmentof(pos, c);
 }
 
 namespace {
@@ -106,7 +107,7 @@ namespace {
 // White: d5 e5 4, d4 e4 3, the rest of ranks 5 and 6 2, of ranks 3 and 4 1; Black mirrored.
 // The weights as three bit planes: 1 on ranks 3-4 (White), 2 on d4 e4 and the rest of
 // ranks 5-6, 4 on d5 e5.
-template <int C> EVAL_INLINE int centreof() {
+template <int C> EVAL_INLINE int centreof(const eval_scratch &scratch) {
     constexpr uint64_t C_TO_F = 0x3C, DE = 0x18;
     constexpr auto rank = [](int r) { return 8 * (r - 1); };
     constexpr uint64_t W1 = C_TO_F << rank(3) | C_TO_F << rank(4);
@@ -120,15 +121,15 @@ template <int C> EVAL_INLINE int centreof() {
 
 } // namespace
 
-EVAL_HOT int centrecontrol(int c) {
-    if (c == WHITE) return centreof<WHITE>();
-    if (c == BLACK) return centreof<BLACK>();
+EVAL_HOT int centrecontrol(const eval_scratch &scratch, int c) {
+    if (c == WHITE) return centreof<WHITE>(scratch);
+    if (c == BLACK) return centreof<BLACK>(scratch);
     return 0;
 }
 
-EVAL_HOT void centrecontrols(int &white, int &black) {
-    white = centreof<WHITE>();
-    black = centreof<BLACK>();
+EVAL_HOT void centrecontrols(const eval_scratch &scratch, int &white, int &black) {
+    white = centreof<WHITE>(scratch);
+    black = centreof<BLACK>(scratch);
 }
 
 namespace {
@@ -140,25 +141,25 @@ constexpr uint8_t ON_THE_BOARD = 0xFF;
 // until a piece comes into a pawn's slot by promotion. The first attacked piece in list order
 // is then one of the most valuable attacked ones, so its value does not depend on the moves
 // that led to the position (which decide the slots of equal pieces) and the cache may keep it.
-inline bool slotsbyvalue() {
+inline bool slotsbyvalue(const Position &pos) {
     return ((pos.piece_slots[BLACK] >> pos.first_pawn[BLACK]) |
             (pos.piece_slots[WHITE] >> pos.first_pawn[WHITE])) == 0;
 }
 
 // The square of colour c's first piece in list order attacked by the enemy, 0 for none: of
 // its pawns and pieces, as the pawn and piece terms found them attacked.
-inline uint8_t firstattackedsquare(int c) {
+inline uint8_t firstattackedsquare(const eval_scratch &scratch, const Position &pos, int c) {
     const unsigned slots = scratch.attacked_slots[c];
     return slots ? pos.piece_list[c][__builtin_ctz(slots)].square : 0;
 }
 
 // 16 bits of the whole key, mixed so that they do not repeat the index or the check word.
-inline uint16_t keytag() {
+inline uint16_t keytag(const Position &pos) {
     return uint16_t((pos.hash_key * 0x9E3779B97F4A7C15ull) >> 48);
 }
 
 // The first attacked piece of colour c in list order, by the attack test on the board.
-hanging_rec scanfirstattacked(int c) {
+hanging_rec scanfirstattacked(const Position &pos, int c) {
     const uint64_t hit = attacksof(pos, c ^ 1) & pos.occupied[c];
     if (!hit) return {0, 0};
     for (int k = 1; k < 16; ++k) {
@@ -169,9 +170,10 @@ hanging_rec scanfirstattacked(int c) {
     return {0, 0};
 }
 
-void recallfirstattacked(const eval_cache_entry &entry) {
-    const bool pending =
-        entry.tag != keytag() || entry.first_attacked_square[0] == ON_THE_BOARD || !slotsbyvalue();
+void recallfirstattacked(eval_scratch &scratch, const Position &pos,
+                         const eval_cache_entry &entry) {
+    const bool pending = entry.tag != keytag(pos) ||
+                         entry.first_attacked_square[0] == ON_THE_BOARD || !slotsbyvalue(pos);
     scratch.first_attacked_pending[BLACK] = scratch.first_attacked_pending[WHITE] = pending;
     if (pending) return;
     for (int c = 0; c < 2; ++c) {
@@ -185,22 +187,22 @@ void recallfirstattacked(const eval_cache_entry &entry) {
 // a cached evaluation: the first attacked piece of each colour, found when first read. It
 // keeps out of the cache: a hit would leave the accumulators of the plies below to be brought
 // forward over more moves, which costs more than the output layer saved.
-int networkeval() {
+int networkeval(eval_scratch &scratch, const Position &pos) {
     scratch.first_attacked_pending[BLACK] = scratch.first_attacked_pending[WHITE] = true;
-    return networkscore();
+    return networkscore(scratch, pos);
 }
 
 } // namespace
 
-void findfirstattacked(int c) {
+void findfirstattacked(eval_scratch &scratch, const Position &pos, int c) {
     scratch.first_attacked_pending[c] = false;
-    scratch.first_attacked[c] = scanfirstattacked(c);
+    scratch.first_attacked[c] = scanfirstattacked(pos, c);
 }
 
 namespace {
 
 // The scratch the hand-written terms fill in as they go, made fresh for a new evaluation.
-void clearscratch() {
+void clearscratch(eval_scratch &scratch) {
     scratch.hanging[0].value = scratch.hanging[1].value = 0;
     scratch.attacked_slots[0] = scratch.attacked_slots[1] = 0;
     static constexpr int8_t no_pawn_rows[2][8] = {{11, 11, 11, 11, 11, 11, 11, 11},
@@ -210,24 +212,25 @@ void clearscratch() {
 
 // The designed evaluation's terms, in the order in which they read each other's scratch: the
 // king dangers feed the piece terms, and the pawn and piece terms count the far-wing pawns.
-void designedterms(int32_t score[2], int material_phase) {
-    minorpartners(score);
-    bishopsandcolours(score);
+void designedterms(eval_scratch &scratch, const Position &pos, int32_t score[2],
+                   int material_phase) {
+    minorpartners(pos, score);
+    bishopsandcolours(scratch, pos, score);
     if (developmentcounts(material_phase)) {
-        score[WHITE] -= developmentof(WHITE);
-        score[BLACK] -= developmentof(BLACK);
+        score[WHITE] -= developmentof(pos, WHITE);
+        score[BLACK] -= developmentof(pos, BLACK);
     }
 
     scratch.far_wing_pawns[0] = scratch.far_wing_pawns[1] = 0;
     int pw, pb;
-    evalbothpawns(pw, pb);
+    evalbothpawns(scratch, pos, pw, pb);
     int kw, kb;
-    kingdangers(kw, kb);
+    kingdangers(scratch, pos, kw, kb);
     score[WHITE] += pw - kw;
     score[BLACK] += pb - kb;
 
     int piece_terms[2];
-    evalbothpieces(kw, kb, piece_terms[WHITE], piece_terms[BLACK]);
+    evalbothpieces(scratch, pos, kw, kb, piece_terms[WHITE], piece_terms[BLACK]);
     score[WHITE] += piece_terms[WHITE];
     score[BLACK] += piece_terms[BLACK];
 
@@ -237,7 +240,7 @@ void designedterms(int32_t score[2], int material_phase) {
         score[BLACK] += cfg::pawn_majority;
 
     int cw, cb;
-    centrecontrols(cw, cb);
+    centrecontrols(scratch, cw, cb);
     if (cw > cb)
         score[WHITE] += cfg::center_control;
     else if (cb > cw)
@@ -245,76 +248,77 @@ void designedterms(int32_t score[2], int material_phase) {
 }
 
 // A term of colour-pair form, added to (Sign 1) or taken from (Sign -1) each side's score.
-template <int Sign, void (*Term)(int &, int &)> void addpair(int32_t score[2]) {
+template <int Sign, class Term> void addpair(int32_t score[2], Term term) {
     int w, b;
-    Term(w, b);
+    term(w, b);
     score[WHITE] += Sign * w;
     score[BLACK] += Sign * b;
 }
 
 // The terms added to the design since, each left out while its keys are 0.
-void addedterms(int32_t score[2]) {
-    if (mobilityon()) addpair<1, mobilities>(score);
-    if (kingattackon()) addpair<1, kingattacks>(score);
-    if (kingexposureon()) addpair<-1, kingexposures>(score);
-    if (threatson()) addpair<-1, threats>(score);
+void addedterms(const eval_scratch &scratch, const Position &pos, int32_t score[2]) {
+    if (mobilityon()) addpair<1>(score, [&](int &w, int &b) { mobilities(scratch, w, b); });
+    if (kingattackon()) addpair<1>(score, [&](int &w, int &b) { kingattacks(scratch, pos, w, b); });
+    if (kingexposureon()) addpair<-1>(score, [&](int &w, int &b) { kingexposures(pos, w, b); });
+    if (threatson()) addpair<-1>(score, [&](int &w, int &b) { threats(scratch, pos, w, b); });
 }
 
 // The fitted tables, from White's view, each left out at 0 percent.
-int fittedtables(int material_phase) {
+int fittedtables(const eval_scratch &scratch, const Position &pos, int material_phase) {
     int sum = 0;
-    if (piecesquareson()) sum += piecesquares(material_phase);
-    if (mobilitytableson()) sum += mobilitytables(material_phase);
-    if (kingattacktableson()) sum += kingattacktables(material_phase);
-    if (threattableson()) sum += threattables(material_phase);
-    if (passertableson()) sum += passertables(material_phase);
-    if (pawntableson()) sum += pawntables(material_phase);
-    if (sheltertableson()) sum += sheltertables(material_phase);
-    if (checktableson()) sum += checktables(material_phase);
+    if (piecesquareson()) sum += piecesquares(scratch, pos, material_phase);
+    if (mobilitytableson()) sum += mobilitytables(scratch, material_phase);
+    if (kingattacktableson()) sum += kingattacktables(scratch, pos, material_phase);
+    if (threattableson()) sum += threattables(scratch, pos, material_phase);
+    if (passertableson()) sum += passertables(scratch, pos, material_phase);
+    if (pawntableson()) sum += pawntables(scratch, material_phase);
+    if (sheltertableson()) sum += sheltertables(pos, material_phase);
+    if (checktableson()) sum += checktables(scratch, pos, material_phase);
     return sum;
 }
 
 // The hand-written evaluation of the position for the side to move.
-int handwritten() {
-    genattacks();
+int handwritten(eval_scratch &scratch, const Position &pos) {
+    genattacks(scratch, pos);
     int32_t score[2] = {pos.material[BLACK], pos.material[WHITE]};
-    clearscratch();
+    clearscratch(scratch);
     // Both material-phase terms read the one count.
-    const int material_phase = materialphase();
-    designedterms(score, material_phase);
-    addedterms(score);
-    score[WHITE] += fittedtables(material_phase);
+    const int material_phase = materialphase(pos);
+    designedterms(scratch, pos, score, material_phase);
+    addedterms(scratch, pos, score);
+    score[WHITE] += fittedtables(scratch, pos, material_phase);
     // The side to move is a tempo ahead: it acts first on whatever the terms above see.
     score[pos.side] += cfg::tempo;
     return score[pos.side] - score[pos.xside];
 }
 
-void storeevaluation(eval_cache_entry &entry, uint32_t check, int result) {
-    const bool keep = slotsbyvalue();
+void storeevaluation(const eval_scratch &scratch, const Position &pos, eval_cache_entry &entry,
+                     uint32_t check, int result) {
+    const bool keep = slotsbyvalue(pos);
     entry = {check,
              result,
-             {keep ? firstattackedsquare(BLACK) : ON_THE_BOARD,
-              keep ? firstattackedsquare(WHITE) : ON_THE_BOARD},
-             keytag()};
+             {keep ? firstattackedsquare(scratch, pos, BLACK) : ON_THE_BOARD,
+              keep ? firstattackedsquare(scratch, pos, WHITE) : ON_THE_BOARD},
+             keytag(pos)};
 }
 
 } // namespace
 
-int eval(int use_cache) {
+int eval(eval_scratch &scratch, const Position &pos, int use_cache) {
     scratch.hanging[0].value = scratch.hanging[1].value = -1;
-    if (networkon()) return networkeval();
+    if (networkon()) return networkeval(scratch, pos);
 
-    const bool cached = use_cache && evalcacheon();
+    const bool cached = use_cache && evalcacheon(scratch);
     eval_cache_entry *entry = nullptr;
     const uint32_t check = uint32_t(pos.hash_key >> 32);
     if (cached) {
         entry = &scratch.eval_cache[uint32_t(pos.hash_key) & scratch.eval_cache_mask];
         if (entry->check == check) {
-            recallfirstattacked(*entry);
+            recallfirstattacked(scratch, pos, *entry);
             return entry->score;
         }
     }
-    const int result = handwritten();
-    if (cached) storeevaluation(*entry, check, result);
+    const int result = handwritten(scratch, pos);
+    if (cached) storeevaluation(scratch, pos, *entry, check, result);
     return result;
 }

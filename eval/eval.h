@@ -13,7 +13,6 @@
 #include "eval/packed.h"
 #include "eval/scratch.h"
 #include "eval/switches.h"
-#include "position/current.h"
 #include "position/position.h"
 
 // ---- parameters and thresholds ------------------------------------------------------------------
@@ -33,16 +32,16 @@ void deriveevaluation();
 
 // Pawn-structure score of colour c; sets rear_pawn_row[c] (when c has pawns), adds to
 // far_wing_pawns[c] and raises hanging. Needs genattacks() first.
-int evalpawns(int color);
+int evalpawns(eval_scratch &scratch, const Position &pos, int color);
 // evalpawns(WHITE) and evalpawns(BLACK) in that order, the structure looked up once; sets
 // king_shelter too.
-void evalbothpawns(int &white, int &black);
+void evalbothpawns(eval_scratch &scratch, const Position &pos, int &white, int &black);
 // Colour c's bonus for its passed pawns (the set given): the square of each one's advance
 // weighted to passed_pawn_advance on the seventh rank, passed_pawn_free on the same scale when
 // its path is empty and its stop square not attacked, and in the ending passed_pawn_king per
 // square that the own king stands nearer the stop square than the enemy's, times the advance
 // over six. Needs genattacks() first.
-int passers(int color, uint64_t passed);
+int passers(const eval_scratch &scratch, const Position &pos, int color, uint64_t passed);
 // Passer tables: each passed pawn valued by its ranks up from the first with the state of its
 // path, and by that advance with each king's distance to its stop square, in the middlegame and
 // the ending, by the values orvan-psqt fits (passer_values in eval/psqtvalues.h). Paths: the
@@ -64,57 +63,60 @@ constexpr int passerkingindex(int from, int advance, int distance) {
 }
 // White's passer-table total less Black's, blended by material_phase and times passer_tables
 // percent. Needs genattacks() and evalbothpawns() first.
-int passertables(int material_phase);
+int passertables(const eval_scratch &scratch, const Position &pos, int material_phase);
 // A passed pawn's three terms, at most eight passed pawns a colour.
 constexpr int PASSER_MAX_TERMS = 3 * 8;
 // Lists in out the passer indices of colour c's passed pawns and returns how many: for a tool
 // that reads them after an evaluation and genreach().
-int passerindices(int c, uint8_t *out);
+int passerindices(const eval_scratch &scratch, const Position &pos, int c, uint8_t *out);
 
 constexpr int8_t NO_SHELTER_FILE = -128;
 // The entry of the current pawns and castled wings: the pawn key mixed with the wings' key.
-inline uint32_t pawncacheindex() {
+inline uint32_t pawncacheindex(const eval_scratch &scratch, const Position &pos) {
     return uint32_t(pos.pawn_key ^ zobrist_castle[pos.castled]) & scratch.pawn_cache_mask;
 }
 // The pawn shelter of colour c's king on file: that file and the ones beside it, valued by
 // the rear pawn rows of both colours given (as rear_pawn_row).
 int kingshelter(int color, int file, const int8_t rear_row[2][8]);
 // Danger penalty (>= 0) of colour c's king on square; needs both evalpawns() calls first.
-int kingdanger(int square, int color);
+int kingdanger(const eval_scratch &scratch, const Position &pos, int square, int color);
 // Both kings' kingdanger() on their squares; needs evalbothpawns() first.
-void kingdangers(int &white, int &black);
+void kingdangers(const eval_scratch &scratch, const Position &pos, int &white, int &black);
 // Positional terms of one piece of colour c on square; each may raise hanging[c]. These and
 // evalpieces() need genattacks() of the same position first.
-int evalknight(int square, int color);
-int evalbishop(int square, int color);
-int evalrook(int square, int color);
+int evalknight(eval_scratch &scratch, const Position &pos, int square, int color);
+int evalbishop(eval_scratch &scratch, const Position &pos, int square, int color);
+int evalrook(eval_scratch &scratch, const Position &pos, int square, int color);
 // own_danger and enemy_danger are the two kingdanger() results of the same evaluation.
-int evalqueen(int square, int color, int own_danger, int enemy_danger);
+int evalqueen(eval_scratch &scratch, const Position &pos, int square, int color, int own_danger,
+              int enemy_danger);
 // Sum of the terms of colour c's knights, bishops, rooks and queens (slots 1 to 15), with
 // hanging[c] raised as a walk over the slots in order would raise it.
-int evalpieces(int color, int own_danger, int enemy_danger);
+int evalpieces(eval_scratch &scratch, const Position &pos, int color, int own_danger,
+               int enemy_danger);
 // evalpieces() of White and then of Black, from the two kingdanger() results.
-void evalbothpieces(int white_danger, int black_danger, int &white, int &black);
+void evalbothpieces(eval_scratch &scratch, const Position &pos, int white_danger, int black_danger,
+                    int &white, int &black);
 
 // ---- driver and cache ---------------------------------------------------------------------------
 // Whole-position terms of eval, in its order; they read the position and the attack maps.
 // Rook and bishop against rook and knight, queen and knight against queen and bishop: adds
 // the partner bonus to score[] of the favoured colour.
-void minorpartners(int32_t score[2]);
+void minorpartners(const Position &pos, int32_t score[2]);
 // Bishop pair and pawns massed on one square colour, by the two bishop constellations.
-void bishopsandcolours(int32_t score[2]);
+void bishopsandcolours(const eval_scratch &scratch, const Position &pos, int32_t score[2]);
 // Penalty (>= 0) of colour c for an uncastled king, an empty queen square and undeveloped minors.
-int development(int color);
+int development(const Position &pos, int color);
 // Weighted count of colour c's attacks on the sixteen central squares.
-int centrecontrol(int color);
+int centrecontrol(const eval_scratch &scratch, int color);
 // centrecontrol() of White and of Black.
-void centrecontrols(int &white, int &black);
+void centrecontrols(const eval_scratch &scratch, int &white, int &black);
 // Each colour's weighted count of the squares its knights, bishops, rooks and queens reach
 // that hold no piece of its own and that no enemy pawn attacks. Needs genattacks() first.
-void mobilities(int &white, int &black);
+void mobilities(const eval_scratch &scratch, int &white, int &black);
 // White's mobility-table total less Black's, blended by material_phase and times
 // mobility_tables percent. Needs genattacks() first.
-int mobilitytables(int material_phase);
+int mobilitytables(const eval_scratch &scratch, int material_phase);
 // King-attack tables: each colour's attack units on the enemy king's zone (as kingattacks()
 // counts them), valued with and without its queen on the board, in the middlegame and the
 // ending, by the values orvan-psqt fits (king_attack_values in eval/psqtvalues.h).
@@ -127,20 +129,20 @@ constexpr int kingattackindex(int units, bool queen) {
 }
 // White's king-attack-table value less Black's, blended by material_phase and times
 // king_attack_tables percent. Needs genattacks() first.
-int kingattacktables(int material_phase);
+int kingattacktables(const eval_scratch &scratch, const Position &pos, int material_phase);
 // Colour c's king-attack index in the position genattacks() last saw with reach counting on.
-int kingattackindexof(int c);
+int kingattackindexof(const eval_scratch &scratch, const Position &pos, int c);
 // Each colour's bonus for its pieces' attacks on the enemy king's zone: king_attack at 10
 // units, growing with their square, once two pieces take part and the attacker has a queen.
 // Needs genattacks() first.
-void kingattacks(int &white, int &black);
+void kingattacks(const eval_scratch &scratch, const Position &pos, int &white, int &black);
 // Each colour's penalty for its king's exposure while the enemy has a queen: king_shield per
 // square in front of the king without an own pawn, king_open_file per file at or beside it
 // without an own pawn and again per such file without any pawn.
-void kingexposures(int &white, int &black);
+void kingexposures(const Position &pos, int &white, int &black);
 // Each colour's penalty for its pieces under threat: attacked by an enemy pawn, attacked and
 // undefended, and rooks and queens attacked by an enemy minor piece. Needs genattacks() first.
-void threats(int &white, int &black);
+void threats(const eval_scratch &scratch, const Position &pos, int &white, int &black);
 // Threat tables: each pawn, knight, bishop, rook and queen the enemy attacks, valued by its
 // type, the least valuable type that attacks it, whether its own side defends it and whether
 // its side is to move, in the middlegame and the ending, by the values orvan-psqt fits
@@ -158,10 +160,10 @@ constexpr int threatindex(int victim, int attacker, bool defended, bool to_move)
 static_assert(threatindex(THREAT_VICTIMS - 1, THREAT_ATTACKERS - 1, true, false) < THREAT_TO_MOVE);
 // White's threat-table total less Black's, blended by material_phase and times threat_tables
 // percent. Needs genattacks() with reach counting on first.
-int threattables(int material_phase);
+int threattables(const eval_scratch &scratch, const Position &pos, int material_phase);
 // Lists in out the threat index of each of colour c's attacked men (at most MAX_MOBILE_PIECES)
 // and returns how many: for a tool that reads them after genreach().
-int threatindices(int c, uint8_t *out);
+int threatindices(const eval_scratch &scratch, const Position &pos, int c, uint8_t *out);
 
 // Whether the castling and development penalties count at this materialphase(): always at
 // development_phase 0, else while at least that much material phase is on the board.
@@ -171,30 +173,30 @@ inline bool developmentcounts(int material_phase) {
 // White's piece-square total less Black's: each side's middlegame and endgame values blended
 // by material_phase (materialphase() of the position), times piece_square_tables percent.
 // Needs genattacks() first.
-int piecesquares(int material_phase);
+int piecesquares(const eval_scratch &scratch, const Position &pos, int material_phase);
 
 // Score of the position for side minus that for xside; use_cache lets it probe and fill the
 // evaluation cache (when the cache is switched on). Leaves hanging and the attack maps behind;
 // answered from the cache it leaves hanging at -1 and first_attacked to be read instead. With
 // the network on (eval/network.h) the score is the network's, without the cache, and hanging
 // and first_attacked are left as after a cached answer.
-int eval(int use_cache);
+int eval(eval_scratch &scratch, const Position &pos, int use_cache);
 
-void findfirstattacked(int c);
+void findfirstattacked(eval_scratch &scratch, const Position &pos, int c);
 // first_attacked[c] of the position last evaluated; read at the node that evaluated it.
-inline const hanging_rec &firstattacked(int c) {
+inline const hanging_rec &firstattacked(eval_scratch &scratch, const Position &pos, int c) {
     if (scratch.first_attacked_pending[c]) [[unlikely]]
-        findfirstattacked(c);
+        findfirstattacked(scratch, pos, c);
     return scratch.first_attacked[c];
 }
 
 // 1 when the cache is switched on and its table exists.
-inline bool evalcacheon() {
+inline bool evalcacheon(const eval_scratch &scratch) {
     return cfg::use_evaluation_cache != 0 && scratch.eval_cache != nullptr;
 }
 // Starts fetching the cache entry of the current position, so that the probe of a coming
 // eval(1) finds it near instead of waiting on memory.
-inline void evalprefetch() {
+inline void evalprefetch(const eval_scratch &scratch, const Position &pos) {
     if (scratch.eval_cache != nullptr) {
         const char *entry = reinterpret_cast<const char *>(
             &scratch.eval_cache[uint32_t(pos.hash_key) & scratch.eval_cache_mask]);
@@ -203,4 +205,4 @@ inline void evalprefetch() {
     }
 }
 // Clears every entry to {0, 0} when the cache is on.
-void evalcacheclear();
+void evalcacheclear(eval_scratch &scratch);

@@ -2,7 +2,6 @@
 #include "core/options.h"
 #include "eval/bitboards.h"
 #include "eval/eval.h"
-#include "position/current.h"
 #include "position/position.h"
 
 namespace {
@@ -64,7 +63,8 @@ constexpr king_tables make_king_tables() {
 constexpr king_tables tables = make_king_tables();
 
 // shelter is kingshelter() of the king's file, added once C has castled.
-template <int C> EVAL_INLINE int dangerof(int sq, int shelter) {
+template <int C>
+EVAL_INLINE int dangerof(const eval_scratch &scratch, const Position &pos, int sq, int shelter) {
     constexpr int E = C ^ 1;
     const int s = sq64[sq];
 
@@ -105,15 +105,20 @@ int kingshelter(int c, int file, const int8_t rear_row[2][8]) {
     return sum;
 }
 
-EVAL_HOT void kingdangers(int &white, int &black) {
-    white = dangerof<WHITE>(pos.piece_list[WHITE][0].square, scratch.king_shelter[WHITE]);
-    black = dangerof<BLACK>(pos.piece_list[BLACK][0].square, scratch.king_shelter[BLACK]);
+EVAL_HOT void kingdangers(const eval_scratch &scratch, const Position &pos, int &white,
+                          int &black) {
+    white =
+        dangerof<WHITE>(scratch, pos, pos.piece_list[WHITE][0].square, scratch.king_shelter[WHITE]);
+    black =
+        dangerof<BLACK>(scratch, pos, pos.piece_list[BLACK][0].square, scratch.king_shelter[BLACK]);
 }
 
-EVAL_HOT int kingdanger(int sq, int c) {
+EVAL_HOT int kingdanger(const eval_scratch &scratch, const Position &pos, int sq, int c) {
     if (c == WHITE)
-        return dangerof<WHITE>(sq, kingshelter(WHITE, file_of(sq), scratch.rear_pawn_row));
+        return dangerof<WHITE>(scratch, pos, sq,
+                               kingshelter(WHITE, file_of(sq), scratch.rear_pawn_row));
     if (c == BLACK)
-        return dangerof<BLACK>(sq, kingshelter(BLACK, file_of(sq), scratch.rear_pawn_row));
+        return dangerof<BLACK>(scratch, pos, sq,
+                               kingshelter(BLACK, file_of(sq), scratch.rear_pawn_row));
     return 0;
 }

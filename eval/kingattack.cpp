@@ -9,7 +9,6 @@
 #include "eval/eval.h"
 #include "eval/packed.h"
 #include "eval/psqtvalues.h"
-#include "position/current.h"
 #include "position/position.h"
 
 namespace {
@@ -21,7 +20,7 @@ constexpr int64_t REFERENCE_UNITS = 10;
 // Beyond this the position is lost or won on other terms; the cap also bounds odd weights.
 constexpr int64_t MAX_BONUS = 500;
 
-int attackof(int c) {
+int attackof(const eval_scratch &scratch, const Position &pos, int c) {
     if (scratch.king_zone_attackers[c] < MIN_ATTACKERS || pos.piece_count[c][QUEEN] == 0) return 0;
     const int64_t units = scratch.king_zone_units[c];
     const int64_t bonus = cfg::king_attack * units * units / (REFERENCE_UNITS * REFERENCE_UNITS);
@@ -32,17 +31,17 @@ constexpr std::array<int32_t, KING_ATTACK_VALUES> packed_values = packedtable(ki
 
 } // namespace
 
-void kingattacks(int &white, int &black) {
-    white = attackof(WHITE);
-    black = attackof(BLACK);
+void kingattacks(const eval_scratch &scratch, const Position &pos, int &white, int &black) {
+    white = attackof(scratch, pos, WHITE);
+    black = attackof(scratch, pos, BLACK);
 }
 
-int kingattackindexof(int c) {
+int kingattackindexof(const eval_scratch &scratch, const Position &pos, int c) {
     return kingattackindex(scratch.king_zone_units[c], pos.piece_count[c][QUEEN] != 0);
 }
 
-int kingattacktables(int material_phase) {
-    const int32_t packed = packed_values[size_t(kingattackindexof(WHITE))] -
-                           packed_values[size_t(kingattackindexof(BLACK))];
+int kingattacktables(const eval_scratch &scratch, const Position &pos, int material_phase) {
+    const int32_t packed = packed_values[size_t(kingattackindexof(scratch, pos, WHITE))] -
+                           packed_values[size_t(kingattackindexof(scratch, pos, BLACK))];
     return percentof(blendpacked(packed, material_phase), cfg::king_attack_tables);
 }

@@ -5,7 +5,6 @@
 #include "core/options.h"
 #include "eval/bitboards.h"
 #include "eval/eval.h"
-#include "position/current.h"
 #include "position/position.h"
 
 namespace {
@@ -14,7 +13,7 @@ using namespace evalbits;
 
 constexpr uint64_t RANK_1 = 0xFFull;
 
-template <int C> EVAL_INLINE int exposureof() {
+template <int C> EVAL_INLINE int exposureof(const Position &pos) {
     constexpr int E = C ^ 1;
     if (pos.piece_count[E][QUEEN] == 0 || !(pos.piece_slots[C] & 1)) return 0;
     const int b = bitindex(pos.piece_list[C][0].square);
@@ -33,7 +32,7 @@ template <int C> EVAL_INLINE int exposureof() {
 
 } // namespace
 
-EVAL_HOT void kingexposures(int &white, int &black) {
-    white = exposureof<WHITE>();
-    black = exposureof<BLACK>();
+EVAL_HOT void kingexposures(const Position &pos, int &white, int &black) {
+    white = exposureof<WHITE>(pos);
+    black = exposureof<BLACK>(pos);
 }

@@ -16,12 +16,12 @@ int weighted(const int32_t (&reach)[8]) {
 
 } // namespace
 
-void mobilities(int &white, int &black) {
+void mobilities(const eval_scratch &scratch, int &white, int &black) {
     white = weighted(scratch.reach_counts[WHITE]);
     black = weighted(scratch.reach_counts[BLACK]);
 }
 
-int mobilitytables(int material_phase) {
+int mobilitytables(const eval_scratch &scratch, int material_phase) {
     const int32_t packed = scratch.mobility_packed[WHITE] - scratch.mobility_packed[BLACK];
     return percentof(blendpacked(packed, material_phase), cfg::mobility_tables);
 }

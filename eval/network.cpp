@@ -1,6 +1,5 @@
 // The network evaluation: loading the weights, the accumulators and their updates, the output.
 #include "eval/network.h"
-#include "position/current.h"
 
 #include "eval/embedded.h"
 #include "eval/scratch.h"
@@ -73,7 +72,7 @@ struct piece_changes {
 };
 
 // What the move of record h, made by mover, changed on the board; none for a null move.
-piece_changes changesof(const hist_rec &h, int mover) {
+piece_changes changesof(const Position &pos, const hist_rec &h, int mover) {
     piece_changes ch;
     const move m = h.move;
     if (!m) return ch;
@@ -97,9 +96,9 @@ inline int rowsof(const hist_rec &h) {
 }
 
 // dst from src over the move of h, made by mover.
-ROWS_HOT void bringforward(const network &n, const hist_rec &h, int mover, const accumulator &src,
-                           accumulator &dst) {
-    const piece_changes ch = changesof(h, mover);
+ROWS_HOT void bringforward(const Position &pos, const network &n, const hist_rec &h, int mover,
+                           const accumulator &src, accumulator &dst) {
+    const piece_changes ch = changesof(pos, h, mover);
     for (int p = 0; p < 2; ++p) {
         const int16_t *add[2], *sub[2];
         for (int k = 0; k < ch.adds; ++k)
@@ -125,7 +124,8 @@ inline bool holds(const accumulator &a, uint64_t key, uint32_t generation) {
 
 // How many plies up the stack the nearest accumulator that holds its own position is, when
 // bringing it forward adds fewer rows than a refresh, which adds one per piece; else 0.
-int nearestheld(int p, int hp, uint32_t generation) {
+int nearestheld(const eval_scratch &scratch, const Position &pos, int p, int hp,
+                uint32_t generation) {
     // Most often the parent holds its position: one move is then brought over without counting
     // the pieces, a few rows more than a refresh only with three or four pieces on the board.
     if (p >= 1 && hp >= 1 &&
@@ -177,7 +177,7 @@ std::string refusal(const char *path, const std::string &why) {
 } // namespace
 
 // ---- the accumulators -------------------------------------------------------------------------
-ROWS_HOT void refreshaccumulator(const network &n, accumulator &a) {
+ROWS_HOT void refreshaccumulator(const Position &pos, const network &n, accumulator &a) {
     for (int p = 0; p < 2; ++p) {
         int16_t *v = a.v[p];
         memcpy(v, n.b1, sizeof n.b1);
@@ -190,19 +190,20 @@ ROWS_HOT void refreshaccumulator(const network &n, accumulator &a) {
     }
 }
 
-const accumulator &currentaccumulator(const network &n) {
+const accumulator &currentaccumulator(eval_scratch &scratch, const Position &pos,
+                                      const network &n) {
     const int p = pos.ply, hp = pos.hply;
     const uint32_t generation = network_generation;
     accumulator &top = scratch.accumulators[p];
     if (holds(top, pos.hash_key, generation)) return top;
-    const int k = nearestheld(p, hp, generation);
-    if (k == 0) refreshaccumulator(n, top);
+    const int k = nearestheld(scratch, pos, p, hp, generation);
+    if (k == 0) refreshaccumulator(pos, n, top);
     // From the ancestor k plies up to the top, each move made by the side not to move after it;
     // the plies between keep what they were brought to, for their other children.
     for (int j = k; j >= 1; --j) {
         accumulator &dst = scratch.accumulators[p - j + 1];
-        bringforward(n, pos.game_history[hp - j], pos.side ^ (j & 1), scratch.accumulators[p - j],
-                     dst);
+        bringforward(pos, n, pos.game_history[hp - j], pos.side ^ (j & 1),
+                     scratch.accumulators[p - j], dst);
         if (j > 1) dst.key = pos.game_history[hp - j + 1].hash, dst.generation = generation;
     }
     top.key = pos.hash_key;
@@ -295,17 +296,17 @@ namespace {
 const bool use_avx2 = avx2available();
 } // namespace
 
-int networkscore() {
+int networkscore(eval_scratch &scratch, const Position &pos) {
     const network &n = *active_network;
-    const accumulator &a = currentaccumulator(n);
+    const accumulator &a = currentaccumulator(scratch, pos, n);
 #if defined(__x86_64__)
     if (use_avx2) return outputavx2(n, a.v[pos.side], a.v[pos.xside]);
 #endif
     return outputportable(n, a.v[pos.side], a.v[pos.xside]);
 }
 
-void readyrootaccumulator() {
-    if (networkon()) currentaccumulator(*active_network);
+void readyrootaccumulator(eval_scratch &scratch, const Position &pos) {
+    if (networkon()) currentaccumulator(scratch, pos, *active_network);
 }
 
 // ---- loading ----------------------------------------------------------------------------------

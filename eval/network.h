@@ -52,11 +52,11 @@ constexpr int featureindex(int p, int c, int t, int s) {
 }
 
 // The first layer of the current position computed from its pieces.
-void refreshaccumulator(const network &n, accumulator &a);
+void refreshaccumulator(const Position &pos, const network &n, accumulator &a);
 // The accumulator of the current position at accumulators[ply]: kept when it holds it, else
 // brought forward from the nearest ancestor on the stack that holds its own position, by the
 // rows the moves since then change, or refreshed when that would add more rows than the pieces.
-const accumulator &currentaccumulator(const network &n);
+const accumulator &currentaccumulator(eval_scratch &scratch, const Position &pos, const network &n);
 
 // The output layer on the side to move's first layer and the other side's, in centipawns for
 // the side to move. Both versions give the same integer for every input, the AVX2 one on
@@ -69,10 +69,10 @@ int outputavx2(const network &n, const int16_t *stm, const int16_t *other);
 bool avx2available();
 
 // The network's score of the current position for the side to move, in centipawns.
-int networkscore();
+int networkscore(eval_scratch &scratch, const Position &pos);
 // Computes the root's accumulator when the network is on: the search rarely evaluates the root
 // itself, and without it every first evaluation below a root move would refresh from scratch.
-void readyrootaccumulator();
+void readyrootaccumulator(eval_scratch &scratch, const Position &pos);
 
 // Reads a network file into n; "" when it is one, else the one line saying why not (n may
 // then hold part of it).

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "position/current.h"
 #include "position/position.h"
 
 constexpr int32_t packvalues(int mg, int eg) {
@@ -23,7 +22,7 @@ constexpr int endgameof(int32_t packed) {
 // The material on the board for blending middlegame and ending: minor pieces count 1, rooks 2
 // and queens 4, of both colours, up to 24 with every piece on.
 constexpr int FULL_MATERIAL_PHASE = 24;
-inline int materialphase() {
+inline int materialphase(const Position &pos) {
     int sum = 0;
     for (int c = 0; c < 2; ++c)
         sum += pos.piece_count[c][KNIGHT] + pos.piece_count[c][BISHOP] +

@@ -9,7 +9,6 @@
 #include "eval/eval.h"
 #include "eval/packed.h"
 #include "eval/psqtvalues.h"
-#include "position/current.h"
 #include "position/position.h"
 
 namespace {
@@ -42,7 +41,7 @@ template <int C, class Step> EVAL_INLINE void eachpassed(uint64_t passed, Step s
     }
 }
 
-template <int C> int passersof(uint64_t passed) {
+template <int C> int passersof(const eval_scratch &scratch, const Position &pos, uint64_t passed) {
     constexpr int E = C ^ 1;
     const uint64_t occ = pos.occupied[BLACK] | pos.occupied[WHITE];
     // A king missing from a set-up position leaves the race out.
@@ -67,7 +66,8 @@ template <int C> int passersof(uint64_t passed) {
 // Calls visit(index) for each of colour C's passed pawns on ranks 2 to 7, lowest bit first:
 // its advance and path, then its own king's distance to the stop square and the enemy king's
 // (each only while that king is on the board).
-template <int C, class Visit> EVAL_INLINE void eachpasserterm(Visit visit) {
+template <int C, class Visit>
+EVAL_INLINE void eachpasserterm(const eval_scratch &scratch, const Position &pos, Visit visit) {
     constexpr int E = C ^ 1;
     const uint64_t occ = pos.occupied[BLACK] | pos.occupied[WHITE];
     const bool own_king = pos.piece_slots[C] & 1, enemy_king = pos.piece_slots[E] & 1;
@@ -86,21 +86,26 @@ template <int C, class Visit> EVAL_INLINE void eachpasserterm(Visit visit) {
 }
 
 constexpr std::array<int32_t, PASSER_VALUES> packed_passers = packedtable(passer_values);
-constexpr auto passerterms = [](auto colour, auto visit) {
-    eachpasserterm<decltype(colour)::value>(visit);
-};
+// The walk of pos's terms by colour, for packedsum and listindicesof.
+constexpr auto passerterms(const eval_scratch &scratch, const Position &pos) {
+    return [&](auto colour, auto visit) {
+        eachpasserterm<decltype(colour)::value>(scratch, pos, visit);
+    };
+}
 
 } // namespace
 
-int passertables(int material_phase) {
-    return percentof(blendpacked(packedsum(packed_passers, passerterms), material_phase),
-                     cfg::passer_tables);
+int passertables(const eval_scratch &scratch, const Position &pos, int material_phase) {
+    return percentof(
+        blendpacked(packedsum(packed_passers, passerterms(scratch, pos)), material_phase),
+        cfg::passer_tables);
 }
 
-int passerindices(int c, uint8_t *out) {
-    return listindicesof(c, out, PASSER_MAX_TERMS, passerterms);
+int passerindices(const eval_scratch &scratch, const Position &pos, int c, uint8_t *out) {
+    return listindicesof(c, out, PASSER_MAX_TERMS, passerterms(scratch, pos));
 }
 
-int passers(int c, uint64_t passed) {
-    return c == WHITE ? passersof<WHITE>(passed) : passersof<BLACK>(passed);
+int passers(const eval_scratch &scratch, const Position &pos, int c, uint64_t passed) {
+    return c == WHITE ? passersof<WHITE>(scratch, pos, passed)
+                      : passersof<BLACK>(scratch, pos, passed);
 }

@@ -12,7 +12,6 @@
 #include "eval/bitboards.h"
 #include "eval/eval.h"
 #include "eval/pawntables.h"
-#include "position/current.h"
 #include "position/position.h"
 
 namespace {
@@ -110,29 +109,31 @@ template <int C> EVAL_INLINE void structureof(pawn_entry &e) {
     }
 }
 
-EVAL_INLINE bool holds(const pawn_entry &e) {
+EVAL_INLINE bool holds(const Position &pos, const pawn_entry &e) {
     return e.pawns[WHITE] == pos.pawns[WHITE] && e.pawns[BLACK] == pos.pawns[BLACK] &&
            e.castled == pos.castled;
 }
 
 // The structure of the current pawns and castled wings: from the cache, or valued afresh.
-EVAL_INLINE pawn_entry &pawnstructure() {
-    pawn_entry &e =
-        scratch.pawn_cache ? scratch.pawn_cache[pawncacheindex()] : scratch.scratch_entry;
-    if (scratch.pawn_cache && holds(e)) return e;
+EVAL_INLINE pawn_entry &pawnstructure(eval_scratch &scratch, const Position &pos) {
+    pawn_entry &e = scratch.pawn_cache ? scratch.pawn_cache[pawncacheindex(scratch, pos)]
+                                       : scratch.scratch_entry;
+    if (scratch.pawn_cache && holds(pos, e)) return e;
     e.pawns[WHITE] = pos.pawns[WHITE];
     e.pawns[BLACK] = pos.pawns[BLACK];
     e.castled = pos.castled;
     e.shelter_file[WHITE] = e.shelter_file[BLACK] = NO_SHELTER_FILE;
     structureof<WHITE>(e);
     structureof<BLACK>(e);
-    e.pawn_tables = pawntableson() ? pawntablevalues() : 0;
+    e.pawn_tables = pawntableson() ? pawntablevalues(pos) : 0;
     return e;
 }
 
 // Raises the hanging records for colour C's attacked and promoting pawns (by slot), visiting
 // them in slot order: the owner's for an attacked one, the enemy's for a free promoting one.
-template <int C> EVAL_INLINE void pawnsatstake(unsigned attacked_pawns, unsigned promoting_pawns) {
+template <int C>
+EVAL_INLINE void pawnsatstake(eval_scratch &scratch, const Position &pos, unsigned attacked_pawns,
+                              unsigned promoting_pawns) {
     constexpr int E = C ^ 1;
     if (promoting_pawns == 0) [[likely]] {
         // Each attacked pawn then puts a pawn at stake, so the first in slot order is the one kept.
@@ -156,7 +157,8 @@ template <int C> EVAL_INLINE void pawnsatstake(unsigned attacked_pawns, unsigned
 }
 
 // The terms of colour C, which has pawns, from the structure of the current pawns.
-template <int C> EVAL_INLINE int pawnterms(const pawn_entry &e) {
+template <int C>
+EVAL_INLINE int pawnterms(eval_scratch &scratch, const Position &pos, const pawn_entry &e) {
     constexpr int E = C ^ 1;
     constexpr bool W = C == WHITE;
     const uint64_t own = pos.pawns[C];
@@ -177,7 +179,7 @@ template <int C> EVAL_INLINE int pawnterms(const pawn_entry &e) {
         advance += W ? r : 7 - r;
     }
     int score = cfg::passed_pawn * advance + e.table_sum[C];
-    if (passerson()) score += passers(C, passed);
+    if (passerson()) score += passers(scratch, pos, C, passed);
     score -= cfg::doubled_pawn * e.doubled[C] + cfg::isolated_pawn * e.isolated[C] +
              cfg::backward_pawn * e.backward[C];
     // A weak pawn pays for a held stop square, and again when it is attacked itself; a sound
@@ -202,7 +204,7 @@ template <int C> EVAL_INLINE int pawnterms(const pawn_entry &e) {
     for (uint64_t x = promoting; x; x &= x - 1)
         promoting_pawns |= 1u << pos.board[evalbits::squareofbit(__builtin_ctzll(x))].slot;
     scratch.attacked_slots[C] |= uint16_t(attacked_pawns);
-    pawnsatstake<C>(attacked_pawns, promoting_pawns);
+    pawnsatstake<C>(scratch, pos, attacked_pawns, promoting_pawns);
 
     scratch.far_wing_pawns[C] += e.far_wing[C];
     // eval starts the records at the "no pawn" rows, which an empty file's row equals.
@@ -211,7 +213,7 @@ template <int C> EVAL_INLINE int pawnterms(const pawn_entry &e) {
 }
 
 // kingshelter() of colour C's king on its file from the entry's rear rows, kept in the entry.
-template <int C> EVAL_INLINE int shelter(pawn_entry &e) {
+template <int C> EVAL_INLINE int shelter(const Position &pos, pawn_entry &e) {
     const int file = file_of(pos.piece_list[C][0].square);
     if (e.shelter_file[C] != file) {
         e.shelter[C] = int8_t(kingshelter(C, file, e.rear_row));
@@ -220,16 +222,16 @@ template <int C> EVAL_INLINE int shelter(pawn_entry &e) {
     return e.shelter[C];
 }
 
-template <int C> EVAL_INLINE int pawnsof() {
+template <int C> EVAL_INLINE int pawnsof(eval_scratch &scratch, const Position &pos) {
     if (pos.pawns[C] == 0) return 0; // before the cache is read: see pawn_cache below
-    return pawnterms<C>(pawnstructure());
+    return pawnterms<C>(scratch, pos, pawnstructure(scratch, pos));
 }
 
 } // namespace
 
 // Allocated zeroed: a zeroed entry holds no pawns, and a colour without pawns never asks.
 
-EVAL_HOT void evalbothpawns(int &white, int &black) {
+EVAL_HOT void evalbothpawns(eval_scratch &scratch, const Position &pos, int &white, int &black) {
     const bool w = pos.first_pawn[WHITE] < 16 && pos.pawns[WHITE] != 0;
     const bool b = pos.first_pawn[BLACK] < 16 && pos.pawns[BLACK] != 0;
     white = black = 0;
@@ -241,24 +243,24 @@ EVAL_HOT void evalbothpawns(int &white, int &black) {
                 kingshelter(c, file_of(pos.piece_list[c][0].square), scratch.rear_pawn_row);
         return;
     }
-    pawn_entry &e = pawnstructure();
+    pawn_entry &e = pawnstructure(scratch, pos);
     scratch.pawn_table_values = e.pawn_tables;
     if (w) {
-        white = pawnterms<WHITE>(e);
+        white = pawnterms<WHITE>(scratch, pos, e);
         scratch.passed_pawns[WHITE] = e.passed[WHITE];
     }
     if (b) {
-        black = pawnterms<BLACK>(e);
+        black = pawnterms<BLACK>(scratch, pos, e);
         scratch.passed_pawns[BLACK] = e.passed[BLACK];
     }
     // The records now hold the entry's rear rows, a pawnless colour's being the "no pawn" rows.
-    scratch.king_shelter[WHITE] = shelter<WHITE>(e);
-    scratch.king_shelter[BLACK] = shelter<BLACK>(e);
+    scratch.king_shelter[WHITE] = shelter<WHITE>(pos, e);
+    scratch.king_shelter[BLACK] = shelter<BLACK>(pos, e);
 }
 
-EVAL_HOT int evalpawns(int c) {
-    if (c == WHITE) return pos.first_pawn[WHITE] < 16 ? pawnsof<WHITE>() : 0;
-    if (c == BLACK) return pos.first_pawn[BLACK] < 16 ? pawnsof<BLACK>() : 0;
+EVAL_HOT int evalpawns(eval_scratch &scratch, const Position &pos, int c) {
+    if (c == WHITE) return pos.first_pawn[WHITE] < 16 ? pawnsof<WHITE>(scratch, pos) : 0;
+    if (c == BLACK) return pos.first_pawn[BLACK] < 16 ? pawnsof<BLACK>(scratch, pos) : 0;
     puts("Bad pawn type on board.");
     return 0;
 }

@@ -9,7 +9,6 @@
 #include "eval/packed.h"
 #include "eval/psqtvalues.h"
 #include "eval/scratch.h"
-#include "position/current.h"
 #include "position/position.h"
 
 namespace {
@@ -34,7 +33,7 @@ template <int C> constexpr uint64_t forward(uint64_t set) {
 
 // Calls visit(index) for each of colour C's pawns on ranks 2 to 7, lowest bit first: its shape,
 // then whether it is isolated or backward, then whether it is doubled.
-template <int C, class Visit> EVAL_INLINE void eachpawnterm(Visit visit) {
+template <int C, class Visit> EVAL_INLINE void eachpawnterm(const Position &pos, Visit visit) {
     constexpr int E = C ^ 1;
     const uint64_t own = pos.pawns[C], enemy = pos.pawns[E];
     const uint64_t phalanx = own & sideways(own);
@@ -62,20 +61,21 @@ template <int C, class Visit> EVAL_INLINE void eachpawnterm(Visit visit) {
 }
 
 constexpr std::array<int32_t, PAWN_VALUES> packed_pawns = packedtable(pawn_values);
-constexpr auto pawnterms = [](auto colour, auto visit) {
-    eachpawnterm<decltype(colour)::value>(visit);
-};
+// The walk of pos's terms by colour, for packedsum and listindicesof.
+constexpr auto pawnterms(const Position &pos) {
+    return [&](auto colour, auto visit) { eachpawnterm<decltype(colour)::value>(pos, visit); };
+}
 
 } // namespace
 
-int32_t pawntablevalues() {
-    return packedsum(packed_pawns, pawnterms);
+int32_t pawntablevalues(const Position &pos) {
+    return packedsum(packed_pawns, pawnterms(pos));
 }
 
-int pawntables(int material_phase) {
+int pawntables(const eval_scratch &scratch, int material_phase) {
     return percentof(blendpacked(scratch.pawn_table_values, material_phase), cfg::pawn_tables);
 }
 
-int pawnindices(int c, uint8_t *out) {
-    return listindicesof(c, out, PAWN_MAX_TERMS, pawnterms);
+int pawnindices(const Position &pos, int c, uint8_t *out) {
+    return listindicesof(c, out, PAWN_MAX_TERMS, pawnterms(pos));
 }

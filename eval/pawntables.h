@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "core/options.h"
+#include "eval/scratch.h"
+#include "position/position.h"
 
 constexpr int PAWN_VALUES = 128;
 constexpr int PAWN_ADVANCES = 6, PAWN_SHAPES = 12,
@@ -32,10 +34,10 @@ inline bool pawntableson() {
 }
 // White's pawn-table values less Black's, packed: they depend on the pawns alone, so the pawn
 // cache keeps them.
-int32_t pawntablevalues();
+int32_t pawntablevalues(const Position &pos);
 // pawn_table_values blended by material_phase and times pawn_tables percent.
-int pawntables(int material_phase);
+int pawntables(const eval_scratch &scratch, int material_phase);
 // A pawn's terms: its shape, isolated or backward, doubled; at most eight pawns a colour.
 constexpr int PAWN_MAX_TERMS = 3 * 8;
 // Lists in out the pawn-table indices of colour c's pawns and returns how many: for a tool.
-int pawnindices(int c, uint8_t *out);
+int pawnindices(const Position &pos, int c, uint8_t *out);

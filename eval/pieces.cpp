@@ -7,7 +7,6 @@
 #include "core/options.h"
 #include "eval/bitboards.h"
 #include "eval/eval.h"
-#include "position/current.h"
 #include "position/position.h"
 
 namespace {
@@ -57,20 +56,20 @@ constexpr bool central_file(int sq) {
 }
 
 // Knight or bishop on c..f in the enemy half, in front of an enemy pawn, no own pawn on the file.
-template <int C> EVAL_INLINE bool outpost(int sq) {
+template <int C> EVAL_INLINE bool outpost(const Position &pos, int sq) {
     using S = side_of<C>;
     return central_file(sq) && S::in_enemy_half(sq) && (file_mask[sq] & pos.pawns[C]) == 0 &&
            pos.board[sq + S::FORWARD].piece == S::ENEMY_PAWN;
 }
 
 // No enemy pawn can attack the square now or after one step (fifth and sixth ranks only).
-template <int C> EVAL_INLINE bool strong_square(int sq) {
+template <int C> EVAL_INLINE bool strong_square(const Position &pos, int sq) {
     const uint64_t m = strong_square_mask[C ^ 1][sq];
     return m != 0 && (m & pos.pawns[C ^ 1]) == 0;
 }
 
 // Whether the enemy's back ranks are exposed to C's rooks and queens on open files.
-template <int C> EVAL_INLINE bool exposed() {
+template <int C> EVAL_INLINE bool exposed(const Position &pos) {
     using S = side_of<C>;
     return row_of(pos.piece_list[S::E][0].square) == S::ENEMY_BACK_ROW ||
            (pos.pawns[S::E] & rank_mask[S::ENEMY_SECOND_RANK]) != 0;
@@ -78,21 +77,22 @@ template <int C> EVAL_INLINE bool exposed() {
 
 // The file is free of pawns (own ahead, enemy anywhere) and the enemy's back ranks are exposed:
 // its king on its back rank or a pawn still on its second rank.
-template <int C> EVAL_INLINE bool open_file(int sq) {
+template <int C> EVAL_INLINE bool open_file(const Position &pos, int sq) {
     using S = side_of<C>;
     return (ray[sq][S::FORWARD_RAY] & pos.pawns[C]) == 0 &&
-           (file_mask[sq] & pos.pawns[S::E]) == 0 && exposed<C>();
+           (file_mask[sq] & pos.pawns[S::E]) == 0 && exposed<C>(pos);
 }
 
-template <int C> void report_hanging(int sq, int32_t value) {
+template <int C> void report_hanging(eval_scratch &scratch, int sq, int32_t value) {
     if ((scratch.attacked_by[C ^ 1] & square_bit[sq]) != 0 && value > scratch.hanging[C].value)
         scratch.hanging[C] = {value, uint8_t(sq)};
 }
 
-template <int C> EVAL_INLINE int knightterm(int sq) {
+template <int C>
+EVAL_INLINE int knightterm(const eval_scratch &scratch, const Position &pos, int sq) {
     const int s = sq64[sq];
     int v = minor_table[s];
-    if (outpost<C>(sq)) v += cfg::outpost;
+    if (outpost<C>(pos, sq)) v += cfg::outpost;
     if (pos.phase[C] < cfg::opening_phase) {
         // Safe: an empty target that no enemy piece attacks.
         const uint64_t free =
@@ -100,14 +100,15 @@ template <int C> EVAL_INLINE int knightterm(int sq) {
         const int safe = evalbits::popcount(evalbits::tables.knight[63 - s] & free);
         if (knight_mobility[s] >= safe) v -= cfg::bad_knight;
     }
-    if (strong_square<C>(sq)) v += cfg::piece_on_strong_square;
+    if (strong_square<C>(pos, sq)) v += cfg::piece_on_strong_square;
     return v;
 }
 
-template <int C> EVAL_INLINE int bishopterm(int sq) {
+template <int C>
+EVAL_INLINE int bishopterm(const eval_scratch &scratch, const Position &pos, int sq) {
     const int s = sq64[sq];
     int v = minor_table[s];
-    if (outpost<C>(sq)) v += cfg::outpost;
+    if (outpost<C>(pos, sq)) v += cfg::outpost;
     if (pos.phase[C] < cfg::opening_phase) {
         // Safe: an empty square on its diagonals before the first piece, not attacked.
         const uint64_t occ = pos.occupied[BLACK] | pos.occupied[WHITE];
@@ -115,29 +116,30 @@ template <int C> EVAL_INLINE int bishopterm(int sq) {
                                             ~(occ | scratch.attacked_by[C ^ 1]));
         if (bishop_mobility[s] >= safe) v -= cfg::bad_bishop;
     }
-    if (strong_square<C>(sq)) v += cfg::piece_on_strong_square;
+    if (strong_square<C>(pos, sq)) v += cfg::piece_on_strong_square;
     return v;
 }
 
-template <int C> EVAL_INLINE int rookterm(int sq) {
+template <int C> EVAL_INLINE int rookterm(const Position &pos, int sq) {
     using S = side_of<C>;
     int v = 0;
     if ((ray[sq][S::FORWARD_RAY] & pos.pawns[C]) == 0) {
         if ((file_mask[sq] & pos.pawns[S::E]) == 0) {
-            if (open_file<C>(sq)) v = open_file_bonus[C][row_of(sq)] + cfg::piece_on_open_file;
+            if (open_file<C>(pos, sq)) v = open_file_bonus[C][row_of(sq)] + cfg::piece_on_open_file;
         } else if (!central_file(sq) && S::in_enemy_half(sq) &&
                    pos.board[sq + S::FORWARD].piece == S::ENEMY_PAWN) {
             v = cfg::outpost;
         }
     }
-    if (strong_square<C>(sq)) v += cfg::piece_on_strong_square;
+    if (strong_square<C>(pos, sq)) v += cfg::piece_on_strong_square;
     return v;
 }
 
-template <int C> EVAL_INLINE int queenterm(int sq, int own_danger, int enemy_danger) {
+template <int C>
+EVAL_INLINE int queenterm(const Position &pos, int sq, int own_danger, int enemy_danger) {
     int v = queen_table[sq64[sq]];
-    if (open_file<C>(sq)) v += open_file_bonus[C][row_of(sq)] + cfg::piece_on_open_file;
-    if (strong_square<C>(sq)) v += cfg::piece_on_strong_square;
+    if (open_file<C>(pos, sq)) v += open_file_bonus[C][row_of(sq)] + cfg::piece_on_open_file;
+    if (strong_square<C>(pos, sq)) v += cfg::piece_on_strong_square;
     if (own_danger > enemy_danger) v += cfg::queen_vs_bad_king;
     return v;
 }
@@ -151,7 +153,7 @@ struct pawn_decided {
 
 constexpr uint64_t CENTRAL_FILES = 0x3C3C3C3C3C3C3C3Cull; // c..f
 
-template <int C> EVAL_INLINE pawn_decided pawndecided() {
+template <int C> EVAL_INLINE pawn_decided pawndecided(const Position &pos) {
     constexpr int E = C ^ 1;
     constexpr bool W = C == WHITE;
     constexpr uint64_t ENEMY_HALF = W ? 0xFFFFFFFF00000000ull : 0xFFFFFFFFull;
@@ -171,7 +173,9 @@ template <int C> EVAL_INLINE pawn_decided pawndecided() {
 }
 
 // Bad mobility, the term each minor piece needs for itself: off from the opening phase on.
-template <int C> EVAL_INLINE int badminors(uint64_t knights, uint64_t bishops) {
+template <int C>
+EVAL_INLINE int badminors(const eval_scratch &scratch, const Position &pos, uint64_t knights,
+                          uint64_t bishops) {
     using namespace evalbits;
     if (pos.phase[C] >= cfg::opening_phase) return 0;
     const uint64_t occ = pos.occupied[BLACK] | pos.occupied[WHITE],
@@ -189,20 +193,22 @@ template <int C> EVAL_INLINE int badminors(uint64_t knights, uint64_t bishops) {
     return score;
 }
 
-template <int C> EVAL_INLINE int piecesof(int own_danger, int enemy_danger) {
+template <int C>
+EVAL_INLINE int piecesof(eval_scratch &scratch, const Position &pos, int own_danger,
+                         int enemy_danger) {
     using namespace evalbits;
     const uint64_t *sets = scratch.piece_sets[C];
     const uint64_t knights = sets[KNIGHT], bishops = sets[BISHOP], rooks = sets[ROOK],
                    queens = sets[QUEEN];
-    const pawn_decided d = pawndecided<C>();
+    const pawn_decided d = pawndecided<C>(pos);
     int score = tablesum(minor_planes, knights | bishops) + tablesum(queen_planes, queens) +
-                badminors<C>(knights, bishops);
+                badminors<C>(scratch, pos, knights, bishops);
     score += cfg::outpost *
              (popcount((knights | bishops) & d.outpost) + popcount(rooks & d.rook_outpost));
     score +=
         cfg::piece_on_strong_square * popcount((knights | bishops | rooks | queens) & d.strong);
     const uint64_t open = (rooks | queens) & d.open;
-    if (open && exposed<C>())
+    if (open && exposed<C>(pos))
         for (uint64_t x = open; x; x &= x - 1)
             score += open_file_bonus[C][row_of(squareofbit(__builtin_ctzll(x)))] +
                      cfg::piece_on_open_file;
@@ -247,48 +253,61 @@ template <int C> EVAL_INLINE int piecesof(int own_danger, int enemy_danger) {
 } // namespace
 
 // One piece's term with its hanging report, as the piece walk would give it.
-template <int C, class Term> int reported(int sq, int32_t value, Term term) {
+template <int C, class Term> int reported(eval_scratch &scratch, int sq, int32_t value, Term term) {
     const int v = term();
-    report_hanging<C>(sq, value);
+    report_hanging<C>(scratch, sq, value);
     return v;
 }
 
-int evalknight(int sq, int c) {
-    if (c == WHITE) return reported<WHITE>(sq, cfg::knight, [&] { return knightterm<WHITE>(sq); });
-    if (c == BLACK) return reported<BLACK>(sq, cfg::knight, [&] { return knightterm<BLACK>(sq); });
+int evalknight(eval_scratch &scratch, const Position &pos, int sq, int c) {
+    if (c == WHITE)
+        return reported<WHITE>(scratch, sq, cfg::knight,
+                               [&] { return knightterm<WHITE>(scratch, pos, sq); });
+    if (c == BLACK)
+        return reported<BLACK>(scratch, sq, cfg::knight,
+                               [&] { return knightterm<BLACK>(scratch, pos, sq); });
     return 0;
 }
 
-int evalbishop(int sq, int c) {
-    if (c == WHITE) return reported<WHITE>(sq, cfg::bishop, [&] { return bishopterm<WHITE>(sq); });
-    if (c == BLACK) return reported<BLACK>(sq, cfg::bishop, [&] { return bishopterm<BLACK>(sq); });
+int evalbishop(eval_scratch &scratch, const Position &pos, int sq, int c) {
+    if (c == WHITE)
+        return reported<WHITE>(scratch, sq, cfg::bishop,
+                               [&] { return bishopterm<WHITE>(scratch, pos, sq); });
+    if (c == BLACK)
+        return reported<BLACK>(scratch, sq, cfg::bishop,
+                               [&] { return bishopterm<BLACK>(scratch, pos, sq); });
     puts("Bishop is neither black nor white.");
     return minor_table[sq64[sq]];
 }
 
-int evalrook(int sq, int c) {
-    if (c == WHITE) return reported<WHITE>(sq, cfg::rook, [&] { return rookterm<WHITE>(sq); });
-    if (c == BLACK) return reported<BLACK>(sq, cfg::rook, [&] { return rookterm<BLACK>(sq); });
-    return 0;
-}
-
-int evalqueen(int sq, int c, int own_danger, int enemy_danger) {
+int evalrook(eval_scratch &scratch, const Position &pos, int sq, int c) {
     if (c == WHITE)
-        return reported<WHITE>(sq, cfg::queen,
-                               [&] { return queenterm<WHITE>(sq, own_danger, enemy_danger); });
+        return reported<WHITE>(scratch, sq, cfg::rook, [&] { return rookterm<WHITE>(pos, sq); });
     if (c == BLACK)
-        return reported<BLACK>(sq, cfg::queen,
-                               [&] { return queenterm<BLACK>(sq, own_danger, enemy_danger); });
+        return reported<BLACK>(scratch, sq, cfg::rook, [&] { return rookterm<BLACK>(pos, sq); });
     return 0;
 }
 
-EVAL_HOT void evalbothpieces(int white_danger, int black_danger, int &white, int &black) {
-    white = piecesof<WHITE>(white_danger, black_danger);
-    black = piecesof<BLACK>(black_danger, white_danger);
+int evalqueen(eval_scratch &scratch, const Position &pos, int sq, int c, int own_danger,
+              int enemy_danger) {
+    if (c == WHITE)
+        return reported<WHITE>(scratch, sq, cfg::queen,
+                               [&] { return queenterm<WHITE>(pos, sq, own_danger, enemy_danger); });
+    if (c == BLACK)
+        return reported<BLACK>(scratch, sq, cfg::queen,
+                               [&] { return queenterm<BLACK>(pos, sq, own_danger, enemy_danger); });
+    return 0;
 }
 
-EVAL_HOT int evalpieces(int c, int own_danger, int enemy_danger) {
-    if (c == WHITE) return piecesof<WHITE>(own_danger, enemy_danger);
-    if (c == BLACK) return piecesof<BLACK>(own_danger, enemy_danger);
+EVAL_HOT void evalbothpieces(eval_scratch &scratch, const Position &pos, int white_danger,
+                             int black_danger, int &white, int &black) {
+    white = piecesof<WHITE>(scratch, pos, white_danger, black_danger);
+    black = piecesof<BLACK>(scratch, pos, black_danger, white_danger);
+}
+
+EVAL_HOT int evalpieces(eval_scratch &scratch, const Position &pos, int c, int own_danger,
+                        int enemy_danger) {
+    if (c == WHITE) return piecesof<WHITE>(scratch, pos, own_danger, enemy_danger);
+    if (c == BLACK) return piecesof<BLACK>(scratch, pos, own_danger, enemy_danger);
     return 0;
 }

@@ -5,7 +5,6 @@
 #include "eval/eval.h"
 #include "eval/packed.h"
 #include "eval/psqtvalues.h"
-#include "position/current.h"
 #include "position/position.h"
 
 namespace {
@@ -35,7 +34,7 @@ template <int C> EVAL_INLINE int32_t sumof(int row, uint64_t set) {
     return sum;
 }
 
-template <int C> EVAL_INLINE int32_t packedsum() {
+template <int C> EVAL_INLINE int32_t packedsum(const eval_scratch &scratch, const Position &pos) {
     const uint64_t *own = scratch.piece_sets[C];
     return sumof<C>(0, pos.pawns[C]) + sumof<C>(1, own[KNIGHT]) + sumof<C>(2, own[BISHOP]) +
            sumof<C>(3, own[ROOK]) + sumof<C>(4, own[QUEEN]) +
@@ -44,7 +43,7 @@ template <int C> EVAL_INLINE int32_t packedsum() {
 
 } // namespace
 
-EVAL_HOT int piecesquares(int material_phase) {
-    const int32_t packed = packedsum<WHITE>() - packedsum<BLACK>();
+EVAL_HOT int piecesquares(const eval_scratch &scratch, const Position &pos, int material_phase) {
+    const int32_t packed = packedsum<WHITE>(scratch, pos) - packedsum<BLACK>(scratch, pos);
     return percentof(blendpacked(packed, material_phase), cfg::piece_square_tables);
 }

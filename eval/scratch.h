@@ -151,5 +151,3 @@ struct eval_scratch {
     eval_cache_entry *eval_cache;
     uint32_t eval_cache_mask;
 };
-// The evaluation scratch of this thread's searcher.
-extern PER_SEARCHER eval_scratch scratch;

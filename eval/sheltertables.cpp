@@ -9,7 +9,6 @@
 #include "eval/bitboards.h"
 #include "eval/packed.h"
 #include "eval/psqtvalues.h"
-#include "position/current.h"
 #include "position/position.h"
 
 namespace {
@@ -29,7 +28,7 @@ template <int C> constexpr int nearestrank(uint64_t set) {
 
 // Calls visit(index) for each of the files at and beside colour C's king, h side first: its
 // shelter, then its storm.
-template <int C, class Visit> EVAL_INLINE void eachshelterterm(Visit visit) {
+template <int C, class Visit> EVAL_INLINE void eachshelterterm(const Position &pos, Visit visit) {
     constexpr int E = C ^ 1;
     if (!(pos.piece_slots[C] & 1)) return; // a set-up position without that king
     const int b = bitindex(pos.piece_list[C][0].square);
@@ -49,17 +48,19 @@ template <int C, class Visit> EVAL_INLINE void eachshelterterm(Visit visit) {
 }
 
 constexpr std::array<int32_t, SHELTER_VALUES> packed_shelters = packedtable(shelter_values);
-constexpr auto shelterterms = [](auto colour, auto visit) {
-    eachshelterterm<decltype(colour)::value>(visit);
-};
+// The walk of pos's terms by colour, for packedsum and listindicesof.
+constexpr auto shelterterms(const Position &pos) {
+    return
+        [&pos](auto colour, auto visit) { eachshelterterm<decltype(colour)::value>(pos, visit); };
+}
 
 } // namespace
 
-EVAL_HOT int sheltertables(int material_phase) {
-    return percentof(blendpacked(packedsum(packed_shelters, shelterterms), material_phase),
+EVAL_HOT int sheltertables(const Position &pos, int material_phase) {
+    return percentof(blendpacked(packedsum(packed_shelters, shelterterms(pos)), material_phase),
                      cfg::shelter_tables);
 }
 
-int shelterindices(int c, uint8_t *out) {
-    return listindicesof(c, out, SHELTER_MAX_TERMS, shelterterms);
+int shelterindices(const Position &pos, int c, uint8_t *out) {
+    return listindicesof(c, out, SHELTER_MAX_TERMS, shelterterms(pos));
 }

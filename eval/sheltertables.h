@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "core/options.h"
+#include "eval/scratch.h"
+#include "position/position.h"
 
 constexpr int SHELTER_VALUES = 128;
 constexpr int SHELTER_RANKS = 7; // no pawn, then ranks 2 to 7 from the king's side
@@ -28,8 +30,8 @@ inline bool sheltertableson() {
 }
 // White's shelter-table values less Black's, blended by material_phase and times shelter_tables
 // percent.
-int sheltertables(int material_phase);
+int sheltertables(const Position &pos, int material_phase);
 // A king's three files, each with its shelter and its storm term.
 constexpr int SHELTER_MAX_TERMS = 2 * 3;
 // Lists in out the shelter-table indices of colour c's king and returns how many: for a tool.
-int shelterindices(int c, uint8_t *out);
+int shelterindices(const Position &pos, int c, uint8_t *out);

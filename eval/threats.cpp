@@ -11,14 +11,13 @@
 #include "eval/eval.h"
 #include "eval/packed.h"
 #include "eval/psqtvalues.h"
-#include "position/current.h"
 #include "position/position.h"
 
 namespace {
 
 using namespace evalbits;
 
-template <int C> EVAL_INLINE int threatsagainst() {
+template <int C> EVAL_INLINE int threatsagainst(const eval_scratch &scratch, const Position &pos) {
     constexpr int E = C ^ 1;
     const uint64_t *own = scratch.piece_sets[C];
     const uint64_t heavy = own[ROOK] | own[QUEEN], pieces = own[KNIGHT] | own[BISHOP] | heavy;
@@ -30,7 +29,8 @@ template <int C> EVAL_INLINE int threatsagainst() {
 
 // Calls visit(threatindex) for each of colour C's pawns, knights, bishops, rooks and queens
 // that the enemy attacks, by type and, within a type, from the lowest bit up.
-template <int C, class Visit> EVAL_INLINE void eachthreatened(Visit visit) {
+template <int C, class Visit>
+EVAL_INLINE void eachthreatened(const eval_scratch &scratch, const Position &pos, Visit visit) {
     constexpr int E = C ^ 1;
     const uint64_t *own = scratch.piece_sets[C];
     static_assert(VICTIM_PAWN == 0 && VICTIM_KNIGHT == 1 && VICTIM_BISHOP == 2 &&
@@ -56,22 +56,26 @@ template <int C, class Visit> EVAL_INLINE void eachthreatened(Visit visit) {
 }
 
 constexpr std::array<int32_t, THREAT_VALUES> packed_threats = packedtable(threat_values);
-constexpr auto threatened = [](auto colour, auto visit) {
-    eachthreatened<decltype(colour)::value>(visit);
-};
+// The walk of pos's terms by colour, for packedsum and listindicesof.
+constexpr auto threatened(const eval_scratch &scratch, const Position &pos) {
+    return [&](auto colour, auto visit) {
+        eachthreatened<decltype(colour)::value>(scratch, pos, visit);
+    };
+}
 
 } // namespace
 
-EVAL_HOT void threats(int &white, int &black) {
-    white = threatsagainst<WHITE>();
-    black = threatsagainst<BLACK>();
+EVAL_HOT void threats(const eval_scratch &scratch, const Position &pos, int &white, int &black) {
+    white = threatsagainst<WHITE>(scratch, pos);
+    black = threatsagainst<BLACK>(scratch, pos);
 }
 
-EVAL_HOT int threattables(int material_phase) {
-    return percentof(blendpacked(packedsum(packed_threats, threatened), material_phase),
-                     cfg::threat_tables);
+EVAL_HOT int threattables(const eval_scratch &scratch, const Position &pos, int material_phase) {
+    return percentof(
+        blendpacked(packedsum(packed_threats, threatened(scratch, pos)), material_phase),
+        cfg::threat_tables);
 }
 
-int threatindices(int c, uint8_t *out) {
-    return listindicesof(c, out, MAX_MOBILE_PIECES, threatened);
+int threatindices(const eval_scratch &scratch, const Position &pos, int c, uint8_t *out) {
+    return listindicesof(c, out, MAX_MOBILE_PIECES, threatened(scratch, pos));
 }

@@ -11,7 +11,7 @@ static int capturescanreach(int stand, int alpha, int half_pawn) {
     const int at_stake = scratch.hanging[pos.xside].value;
     if (at_stake != -1) return stand + half_pawn + at_stake >= alpha;
     if (stand + half_pawn >= alpha) return 1;
-    const hanging_rec &first = firstattacked(pos.xside);
+    const hanging_rec &first = firstattacked(scratch, pos, pos.xside);
     return first.square != 0 && stand + half_pawn + first.value >= alpha;
 }
 
@@ -41,7 +41,7 @@ static bool searchcapture(int i, int &alpha, int beta, bool skip_losing, bool &a
     if (skip_losing && losingcapture(pos.move_stack[i])) return false;
     if (!makemove(pos, m)) return false;
     any = true;
-    if (!networkon()) evalprefetch();
+    if (!networkon()) evalprefetch(scratch, pos);
     const int s = -quiesce(-beta, -alpha);
     unmakemove(pos);
     if (searcher.stop_search) {
@@ -84,7 +84,7 @@ static int standorcapture(int alpha, int beta) {
         checkcondition(pos);
         if (pos.in_check[pos.side][pos.ply]) return evasions(alpha, beta);
     }
-    const int stand = eval(1);
+    const int stand = eval(scratch, pos, 1);
     const int half_pawn = cfg::pawn >> 1;
     // Standing pat at or above beta ends the node. (A pessimistic refusal in the first plies,
     // stand less the piece at stake and half a pawn below beta, would still fail high: raising
@@ -121,7 +121,7 @@ static int quiescethroughtable(int alpha, int beta) {
 int quiesce(int alpha, int beta) {
     if (stoptest()) return 0;
     searcher.pv_length[pos.ply] = pos.ply;
-    if (pos.ply > MAX_PLY - 2) return eval(1);
+    if (pos.ply > MAX_PLY - 2) return eval(scratch, pos, 1);
     return sel.quiesce_table && tt_on ? quiescethroughtable(alpha, beta)
                                       : standorcapture(alpha, beta);
 }

@@ -13,7 +13,7 @@
 // network its evaluation-cache entry (for its futility, beta pruning or stand pat).
 static inline void prefetchchild() {
     fetchbucket();
-    if (!networkon()) evalprefetch();
+    if (!networkon()) evalprefetch(scratch, pos);
 }
 
 bool probe(uint32_t bucket, int depth, int &alpha, int &beta, const tt_entry *&hit, int &score) {
@@ -88,7 +88,8 @@ inline bool drawn() {
 // and losing two thirds of it would bring e below beta.
 inline int betaprune(int e, int beta) {
     // After a cached evaluation the piece at stake is the first attacked one in list order.
-    if (scratch.hanging[pos.side].value == -1) scratch.hanging[pos.side] = firstattacked(pos.side);
+    if (scratch.hanging[pos.side].value == -1)
+        scratch.hanging[pos.side] = firstattacked(scratch, pos, pos.side);
     if (scratch.hanging[pos.side].value != cfg::queen) return 1;
     return e - (2 * cfg::queen) / 3 >= beta;
 }
@@ -111,7 +112,7 @@ bool materialprune(int alpha, int beta, int depth, int &score) {
         }
     }
     if (cfg::do_beta_pruning && null_window && balance > beta && quiet_entry && depth <= 2) {
-        const int e = eval(1);
+        const int e = eval(scratch, pos, 1);
         if (e >= beta && betaprune(e, beta)) {
             score = e;
             return true;
@@ -175,7 +176,7 @@ bool staticprune(int alpha, int beta, int depth, bool improving, int &score) {
     if (beta - 1 != alpha || pos.in_check[pos.side][pos.ply] || beta > MATE_BOUND ||
         beta < -MATE_BOUND)
         return false;
-    const int e = eval(1);
+    const int e = eval(scratch, pos, 1);
     if (sel.rfp_margin && depth <= RFP_MAX_DEPTH &&
         e - sel.rfp_margin * (depth - improving) >= beta) {
         score = e;
@@ -190,7 +191,7 @@ bool staticprune(int alpha, int beta, int depth, bool improving, int &score) {
 // Whether the side to move's evaluation rose since its last move; records this node's.
 bool improvingnode() {
     if (!sel.improving) return false;
-    const int e = pos.in_check[pos.side][pos.ply] ? NO_EVAL : eval(1);
+    const int e = pos.in_check[pos.side][pos.ply] ? NO_EVAL : eval(scratch, pos, 1);
     searcher.static_eval[pos.ply] = e;
     return pos.ply >= 2 && e != NO_EVAL && searcher.static_eval[pos.ply - 2] != NO_EVAL &&
            e > searcher.static_eval[pos.ply - 2];
@@ -206,7 +207,7 @@ bool razor(int alpha, int beta, int depth, int &score) {
     if (!sel.razoring_margin || depth > RAZOR_MAX_DEPTH || beta - 1 != alpha ||
         pos.in_check[pos.side][pos.ply] || !nomatescore(alpha))
         return false;
-    if (eval(1) + sel.razoring_margin * depth > alpha) return false;
+    if (eval(scratch, pos, 1) + sel.razoring_margin * depth > alpha) return false;
     const int s = quiesce(alpha, beta);
     score = searcher.stop_search ? 0 : s;
     return searcher.stop_search || s <= alpha;
@@ -216,7 +217,7 @@ bool razor(int alpha, int beta, int depth, int &score) {
 // margin per ply stays at or below alpha, a late quiet move that gives no check cannot help.
 inline bool quietsfutile(int alpha, int beta, int depth, bool evading) {
     return sel.futility_move_margin && beta - 1 == alpha && !evading && depth <= FUTILE_MAX_DEPTH &&
-           nomatescore(alpha) && eval(1) + sel.futility_move_margin * depth <= alpha;
+           nomatescore(alpha) && eval(scratch, pos, 1) + sel.futility_move_margin * depth <= alpha;
 }
 
 inline bool givescheck() {

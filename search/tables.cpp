@@ -159,5 +159,5 @@ void positionreset() {
     searcher.max_depth = MAX_PLY;
     if (cfg::use_transposition && transposition_table) ttclear();
     for (move &m : searcher.last_pv) m = 0;
-    evalcacheclear();
+    evalcacheclear(scratch);
 }

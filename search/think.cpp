@@ -151,7 +151,7 @@ static void readyroot() {
     checkcondition(pos);
     genmoves(pos);
     buildroot();
-    readyrootaccumulator();
+    readyrootaccumulator(scratch, pos);
     searcher.nodes = 0;
     searcher.sel_depth = 0;
 }

@@ -65,7 +65,7 @@ void helpercaches() {
 void helperthink() {
     copyposition(pos, shared.root);
     searcher.max_depth = shared.max_depth;
-    evalcacheclear();
+    evalcacheclear(scratch);
     helperdeepen();
     helpers[searcher.index - 1].nodes.store(searcher.nodes, std::memory_order_relaxed);
 }

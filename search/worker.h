@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "eval/scratch.h"
 #include "position/position.h"
 
 struct killer_record {
@@ -82,5 +83,6 @@ struct search_worker {
     // iterations; null on the helpers, which report nothing.
     const thinking_output *reporting;
 };
-// The worker of this thread's searcher.
+// The worker and the evaluation scratch of this thread's searcher.
 extern PER_SEARCHER search_worker searcher;
+extern PER_SEARCHER eval_scratch scratch;

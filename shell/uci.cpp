@@ -148,7 +148,7 @@ static void evaluationchanged(bool reread_network = false) {
     const std::string note = followevalfile(reread_network);
     if (!note.empty()) printf("info string %s\n", note.c_str());
     scalemobility();
-    evalcacheclear();
+    evalcacheclear(scratch);
     ttclear();
     // Material and the piece lists' order come from the piece values: the position is set again.
     static char replay[UCI_LINE_BYTES];
@@ -268,7 +268,7 @@ static void setoptioncommand(const char *args) {
     if (!strcasecmp(name, "UCI_Chess960")) return setchess960(text);
     if (!strcasecmp(name, "Clear Hash")) {
         ttclear();
-        evalcacheclear();
+        evalcacheclear(scratch);
         return;
     }
     const option_entry *o = findguioption(name);

@@ -415,7 +415,8 @@ static void takeback(int plies) {
 static void resizeformemory(long megabytes) {
     if (!cfg::use_transposition) return;
     const uint64_t eval_bytes =
-        evalcacheon() ? (uint64_t(scratch.eval_cache_mask) + 1) * sizeof(eval_cache_entry) : 0;
+        evalcacheon(scratch) ? (uint64_t(scratch.eval_cache_mask) + 1) * sizeof(eval_cache_entry)
+                             : 0;
     const uint64_t pawn_bytes =
         scratch.pawn_cache ? (uint64_t(scratch.pawn_cache_mask) + 1) * sizeof(pawn_entry) : 0;
     const uint64_t cache = eval_bytes + pawn_bytes;
@@ -501,7 +502,7 @@ static void evaluationchanged(bool reread_network = false) {
     const std::string note = followevalfile(reread_network);
     if (!note.empty()) printf("telluser %s\n", note.c_str());
     scalemobility();
-    evalcacheclear();
+    evalcacheclear(scratch);
     if (cfg::use_transposition && transposition_table) ttclear();
     replaygame();
 }

@@ -204,7 +204,7 @@ static void evalcommand() {
     printboard(pos);
     printbitboards(pos);
     computephase(pos);
-    printf("eval %d\n", eval(0));
+    printf("eval %d\n", eval(scratch, pos, 0));
 }
 
 int testmode() {

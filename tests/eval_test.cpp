@@ -19,6 +19,7 @@
 #include "eval/sheltertables.h"
 #include "position/current.h"
 #include "position/position.h"
+#include "search/worker.h"
 #include "support/support.h"
 #include "testmode/testmode.h"
 
@@ -154,7 +155,7 @@ class Eval : public ::testing::Test {
     }
     // What eval has done before it calls evalpawns: attack maps and fresh records.
     void prepare_pawns() {
-        genattacks();
+        genattacks(scratch, pos);
         scratch.hanging[0].value = scratch.hanging[1].value = 0;
         for (int f = 0; f < 8; ++f)
             scratch.rear_pawn_row[BLACK][f] = 11, scratch.rear_pawn_row[WHITE][f] = 4;
@@ -162,14 +163,14 @@ class Eval : public ::testing::Test {
     }
     int pawnscore(int c) {
         prepare_pawns();
-        return evalpawns(c);
+        return evalpawns(scratch, pos, c);
     }
     // King danger of colour c's king in the current position, after both pawn walks.
     int danger(int c) {
         prepare_pawns();
-        evalpawns(WHITE);
-        evalpawns(BLACK);
-        return kingdanger(pos.piece_list[c][0].square, c);
+        evalpawns(scratch, pos, WHITE);
+        evalpawns(scratch, pos, BLACK);
+        return kingdanger(scratch, pos, pos.piece_list[c][0].square, c);
     }
     // How many of colour c's pieces attack the named square, by the counted maps.
     int attackers(int c, const char *name) {
@@ -220,7 +221,7 @@ TEST_F(Eval, ZeroPercentGivesZeroThresholds) {
 
 TEST_F(Eval, AttackMapsOfTheStartingPosition) {
     position(START);
-    genattacks();
+    genattacks(scratch, pos);
     // f3 is empty, so only the g1 knight counts there; the e2 and g2 pawns are not recorded.
     // e2 has king, queen, bishop and knight; d2 also the c1 bishop.
     EXPECT_EQ(attackers(WHITE, "f3"), 1);
@@ -238,7 +239,7 @@ TEST_F(Eval, AttackMapsOfTheStartingPosition) {
 
 TEST_F(Eval, PawnsAttackOnlyOccupiedSquaresAndSlidersStopAtTheFirstPiece) {
     position("4k3/8/8/5n2/4P3/8/P7/RN2K3 w - -");
-    genattacks();
+    genattacks(scratch, pos);
     EXPECT_EQ(attackers(WHITE, "d5"), 0);
     EXPECT_EQ(attackers(WHITE, "f5"), 1);
     // The a1 rook stops at a2 and b1: nothing of White's reaches a3 or c1 through them.
@@ -277,7 +278,7 @@ TEST_F(Eval, BishopSquareColours) {
     };
     for (auto &c : cases) {
         position(c.fen);
-        genattacks();
+        genattacks(scratch, pos);
         EXPECT_EQ(scratch.double_bishop[WHITE], c.expected) << c.fen;
     }
     EXPECT_EQ(square_color[s64("a8")], LIGHT);
@@ -289,11 +290,11 @@ TEST_F(Eval, BishopSquareColours) {
 TEST_F(Eval, UnknownPieceCodeIsReportedAndSkipped) {
     position("4k3/8/8/8/8/8/8/R3K3 w - -");
     pos.board[A1].piece = 9;
-    std::string out = capture([] { genattacks(); });
+    std::string out = capture([] { genattacks(scratch, pos); });
     EXPECT_EQ(out, "Unexpected piece name.\n");
     EXPECT_EQ(attackers(WHITE, "a2"), 0);
     EXPECT_EQ(attackers(WHITE, "e2"), 1); // the pass went on with the king
-    out = capture([] { eval(0); });
+    out = capture([] { eval(scratch, pos, 0); });
     EXPECT_NE(out.find("Bad white piece type detect in eval(): 9"), std::string::npos) << out;
     pos.board[A1].piece = ROOK;
 }
@@ -394,8 +395,8 @@ TEST_F(Eval, WeakPawnPaysForHeldStopAndThenForBeingAttacked) {
 TEST_F(Eval, FileRecords) {
     position("4k3/2p5/8/2p5/2P5/8/2P5/4K3 w - -");
     prepare_pawns();
-    evalpawns(WHITE);
-    evalpawns(BLACK);
+    evalpawns(scratch, pos, WHITE);
+    evalpawns(scratch, pos, BLACK);
     EXPECT_EQ(scratch.rear_pawn_row[WHITE][2], 10);
     EXPECT_EQ(scratch.rear_pawn_row[BLACK][2], 5);
     EXPECT_EQ(scratch.rear_pawn_row[WHITE][3], 4);
@@ -403,8 +404,8 @@ TEST_F(Eval, FileRecords) {
 
     position("4k3/8/8/8/8/8/8/4K3 w - -");
     prepare_pawns();
-    EXPECT_EQ(evalpawns(WHITE), 0);
-    EXPECT_EQ(evalpawns(BLACK), 0);
+    EXPECT_EQ(evalpawns(scratch, pos, WHITE), 0);
+    EXPECT_EQ(evalpawns(scratch, pos, BLACK), 0);
     for (int f = 0; f < 8; ++f) {
         EXPECT_EQ(scratch.rear_pawn_row[WHITE][f], 4);
         EXPECT_EQ(scratch.rear_pawn_row[BLACK][f], 11);
@@ -415,7 +416,7 @@ TEST_F(Eval, BadPawnColourIsReported) {
     position(START);
     prepare_pawns();
     int r = 1;
-    EXPECT_EQ(capture([&] { r = evalpawns(2); }), "Bad pawn type on board.\n");
+    EXPECT_EQ(capture([&] { r = evalpawns(scratch, pos, 2); }), "Bad pawn type on board.\n");
     EXPECT_EQ(r, 0);
 }
 
@@ -462,7 +463,7 @@ TEST_F(Eval, AttackedSquaresAroundTheKing) {
     // A white knight on e2, defended by the c1 knight: 2.
     position("4r1k1/8/8/8/8/8/4N3/2N1K3 w - -");
     pos.phase[WHITE] = 7;
-    genattacks();
+    genattacks(scratch, pos);
     ASSERT_NE(attackers(BLACK, "e2"), 0);
     EXPECT_EQ(danger(WHITE), 4); // danger_table[1 + 2]
 }
@@ -474,7 +475,7 @@ TEST_F(Eval, DangerIndexAboveTheTableUsesItsLastEntry) {
     prepare_pawns();
     pos.castled = 1;
     scratch.attacked_by[BLACK] = ~0ull, scratch.defended_by[WHITE] = 0;
-    EXPECT_EQ(kingdanger(sq("e5"), WHITE), 600);
+    EXPECT_EQ(kingdanger(scratch, pos, sq("e5"), WHITE), 600);
 }
 
 // ---- piece terms --------------------------------------------------------------------------------
@@ -488,17 +489,17 @@ TEST_F(Eval, BadKnightThresholds) {
     // Knight on e4 (threshold 4): d2, f2, c3 and g3 blocked leaves four safe squares: bad.
     position("7k/8/8/8/4N3/2P3P1/3P1P2/K7 w - -");
     pos.phase[WHITE] = 5;
-    genattacks();
-    EXPECT_EQ(evalknight(sq("e4"), WHITE), 4 - 15);
+    genattacks(scratch, pos);
+    EXPECT_EQ(evalknight(scratch, pos, sq("e4"), WHITE), 4 - 15);
     position("7k/8/8/8/4N3/2P5/3P1P2/K7 w - -"); // five safe squares
     pos.phase[WHITE] = 5;
-    genattacks();
-    EXPECT_EQ(evalknight(sq("e4"), WHITE), 4);
+    genattacks(scratch, pos);
+    EXPECT_EQ(evalknight(scratch, pos, sq("e4"), WHITE), 4);
     // In the opening the test is not made.
     position("7k/8/8/8/4N3/2P3P1/3P1P2/K7 w - -");
     pos.phase[WHITE] = 6;
-    genattacks();
-    EXPECT_EQ(evalknight(sq("e4"), WHITE), 4);
+    genattacks(scratch, pos);
+    EXPECT_EQ(evalknight(scratch, pos, sq("e4"), WHITE), 4);
 }
 
 TEST_F(Eval, KnightWithNoEmptyTargetIsBadEvenAtThresholdZero) {
@@ -509,8 +510,8 @@ TEST_F(Eval, KnightWithNoEmptyTargetIsBadEvenAtThresholdZero) {
     apply();
     position("k7/8/8/8/8/1P6/2P5/N6K w - -");
     pos.phase[WHITE] = 0;
-    genattacks();
-    EXPECT_EQ(evalknight(A1, WHITE), -5 - 15);
+    genattacks(scratch, pos);
+    EXPECT_EQ(evalknight(scratch, pos, A1, WHITE), -5 - 15);
 }
 
 TEST_F(Eval, SquaresCoveredOnlyByEnemyPawnsCountAsSafe) {
@@ -524,13 +525,13 @@ TEST_F(Eval, SquaresCoveredOnlyByEnemyPawnsCountAsSafe) {
     // squares, not bad.
     position("7k/4p3/8/8/4N3/2P5/3P1P2/K7 w - -");
     pos.phase[WHITE] = 5;
-    genattacks();
-    EXPECT_EQ(evalknight(sq("e4"), WHITE), 4);
+    genattacks(scratch, pos);
+    EXPECT_EQ(evalknight(scratch, pos, sq("e4"), WHITE), 4);
     // A black knight on b7 really covers c5 and d6: three safe squares left, bad.
     position("7k/1n2p3/8/8/4N3/2P5/3P1P2/K7 w - -");
     pos.phase[WHITE] = 5;
-    genattacks();
-    EXPECT_EQ(evalknight(sq("e4"), WHITE), 4 - 15);
+    genattacks(scratch, pos);
+    EXPECT_EQ(evalknight(scratch, pos, sq("e4"), WHITE), 4 - 15);
 }
 
 // Mobility counts the squares a piece reaches that hold no piece of its own and no enemy pawn
@@ -561,17 +562,17 @@ TEST_F(Eval, MobilityCountsSafeSquaresPerPieceType) {
     for (const mobility_case &c : cases) {
         SCOPED_TRACE(c.fen);
         position(c.fen);
-        genattacks();
+        genattacks(scratch, pos);
         int white, black;
-        mobilities(white, black);
+        mobilities(scratch, white, black);
         EXPECT_EQ(white, weighted(c.white));
         EXPECT_EQ(black, weighted(c.black));
     }
     // In the driver the term is the side to move's count less the other's.
     position("n3k2b/8/8/8/8/8/1P6/B3K3 b - -");
-    const int with = eval(0);
+    const int with = eval(scratch, pos, 0);
     cfg::mobility_knight = cfg::mobility_bishop = cfg::mobility_rook = cfg::mobility_queen = 0;
-    EXPECT_EQ(with - eval(0), weighted({2, 5, 0, 0}));
+    EXPECT_EQ(with - eval(scratch, pos, 0), weighted({2, 5, 0, 0}));
 }
 
 // The tempo counts for whichever side is to move, so the two views differ by twice its value.
@@ -582,9 +583,9 @@ TEST_F(Eval, TempoGoesToTheSideToMove) {
         SCOPED_TRACE(fen);
         cfg::tempo = 0;
         position(fen);
-        const int without = eval(0);
+        const int without = eval(scratch, pos, 0);
         cfg::tempo = 17;
-        EXPECT_EQ(eval(0), without + 17);
+        EXPECT_EQ(eval(scratch, pos, 0), without + 17);
     }
 }
 
@@ -601,15 +602,16 @@ TEST_F(Eval, PieceSquaresMirrorBlackBlendByMaterialAndScaleWithTheirKey) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.fen);
         position(c.fen);
-        genattacks();
+        genattacks(scratch, pos);
         for (int percent : {0, 100, 250}) {
             cfg::piece_square_tables = percent;
-            EXPECT_EQ(piecesquares(materialphase()), c.sign * blended * percent / 100);
+            EXPECT_EQ(piecesquares(scratch, pos, materialphase(pos)),
+                      c.sign * blended * percent / 100);
         }
         cfg::piece_square_tables = 0;
-        const int without = eval(0);
+        const int without = eval(scratch, pos, 0);
         cfg::piece_square_tables = 100;
-        EXPECT_EQ(eval(0), without + c.sign * blended);
+        EXPECT_EQ(eval(scratch, pos, 0), without + c.sign * blended);
         cfg::piece_square_tables = 0;
     }
 }
@@ -624,15 +626,15 @@ TEST_F(Eval, MobilityTablesIndexEachPieceByItsSafeSquares) {
     // Knight a1: b3 and c2, which the pawn b4 does not attack. Rook h8: h7 to h1 and g8 to b8,
     // its own king holding a8.
     position("k6r/8/8/8/1p6/8/8/N3K3 w - - 0 1");
-    genreach();
+    genreach(scratch, pos);
     ASSERT_EQ(scratch.mobility_pieces[WHITE], 1);
     EXPECT_EQ(scratch.mobility_index[WHITE][0], mobilityindex(KNIGHT, 2));
     ASSERT_EQ(scratch.mobility_pieces[BLACK], 1);
     EXPECT_EQ(scratch.mobility_index[BLACK][0], mobilityindex(ROOK, 7 + 6));
     const int knight = mobilityindex(KNIGHT, 2), rook = mobilityindex(ROOK, 13);
     cfg::mobility_tables = 100;
-    EXPECT_EQ(mobilitytables(0), mobility_values[knight][1] - mobility_values[rook][1]);
-    EXPECT_EQ(mobilitytables(FULL_MATERIAL_PHASE),
+    EXPECT_EQ(mobilitytables(scratch, 0), mobility_values[knight][1] - mobility_values[rook][1]);
+    EXPECT_EQ(mobilitytables(scratch, FULL_MATERIAL_PHASE),
               mobility_values[knight][0] - mobility_values[rook][0]);
     cfg::mobility_tables = 0;
 }
@@ -664,20 +666,20 @@ TEST_F(Eval, KingAttackGrowsWithTheSquareOfTheUnitsOnTheZone) {
     for (const attack_case &c : cases) {
         SCOPED_TRACE(c.fen);
         position(c.fen);
-        genattacks();
+        genattacks(scratch, pos);
         const int attacker = pos.side;
         EXPECT_EQ(scratch.king_zone_units[attacker], c.units);
         EXPECT_EQ(scratch.king_zone_attackers[attacker], c.attackers);
         int attacks[2];
-        kingattacks(attacks[WHITE], attacks[BLACK]);
+        kingattacks(scratch, pos, attacks[WHITE], attacks[BLACK]);
         EXPECT_EQ(attacks[attacker], c.bonus);
         EXPECT_EQ(attacks[attacker ^ 1], 0);
     }
     // In the driver the term counts for the side that attacks.
     position("6k1/8/8/7N/8/8/8/Q3K3 b - -");
-    const int with = eval(0);
+    const int with = eval(scratch, pos, 0);
     cfg::king_attack = 0;
-    EXPECT_EQ(with - eval(0), -144);
+    EXPECT_EQ(with - eval(scratch, pos, 0), -144);
 }
 
 // The king-attack index is the attacker's units, held at the cap, in the half of the table for
@@ -690,13 +692,14 @@ TEST_F(Eval, KingAttackTablesIndexTheUnitsByTheAttackersQueen) {
     // White's queen and knight: 12 units (the test above); Black's rook h8 reaches nothing of
     // the zone around e1, so 0 units and no queen.
     position("6kr/8/8/7N/8/8/8/Q3K3 w - -");
-    genreach();
-    EXPECT_EQ(kingattackindexof(WHITE), kingattackindex(12, true));
-    EXPECT_EQ(kingattackindexof(BLACK), kingattackindex(0, false));
+    genreach(scratch, pos);
+    EXPECT_EQ(kingattackindexof(scratch, pos, WHITE), kingattackindex(12, true));
+    EXPECT_EQ(kingattackindexof(scratch, pos, BLACK), kingattackindex(0, false));
     const int white = kingattackindex(12, true), black = kingattackindex(0, false);
     cfg::king_attack_tables = 100;
-    EXPECT_EQ(kingattacktables(0), king_attack_values[white][1] - king_attack_values[black][1]);
-    EXPECT_EQ(kingattacktables(FULL_MATERIAL_PHASE),
+    EXPECT_EQ(kingattacktables(scratch, pos, 0),
+              king_attack_values[white][1] - king_attack_values[black][1]);
+    EXPECT_EQ(kingattacktables(scratch, pos, FULL_MATERIAL_PHASE),
               king_attack_values[white][0] - king_attack_values[black][0]);
     cfg::king_attack_tables = 0;
 }
@@ -726,17 +729,17 @@ TEST_F(Eval, ThreatsCountPiecesAttackedByPawnsUndefendedOrHeavyUnderMinors) {
     for (const threat_case &c : cases) {
         SCOPED_TRACE(c.fen);
         position(c.fen);
-        genattacks();
+        genattacks(scratch, pos);
         int penalty[2];
-        threats(penalty[WHITE], penalty[BLACK]);
+        threats(scratch, pos, penalty[WHITE], penalty[BLACK]);
         EXPECT_EQ(penalty[pos.side], c.by_pawn + 100 * c.hanging + 10000 * c.by_minor);
         EXPECT_EQ(penalty[pos.side ^ 1], 0);
     }
     // In the driver the term counts against the colour under threat.
     position("4k3/8/8/3p4/4N3/8/8/4K3 w - -");
-    const int with = eval(0);
+    const int with = eval(scratch, pos, 0);
     cfg::threat_by_pawn = cfg::threat_hanging = cfg::threat_by_minor = 0;
-    EXPECT_EQ(with - eval(0), -101);
+    EXPECT_EQ(with - eval(scratch, pos, 0), -101);
 }
 
 // The threat tables index each attacked man by its type, the least valuable type attacking it
@@ -769,20 +772,21 @@ TEST_F(Eval, ThreatTablesIndexEachAttackedManByItsLeastValuableAttacker) {
     for (const threat_case &c : cases) {
         SCOPED_TRACE(c.fen);
         position(c.fen);
-        genreach();
+        genreach(scratch, pos);
         for (const int colour : {WHITE, BLACK}) {
             uint8_t listed[MAX_MOBILE_PIECES];
-            const int n = threatindices(colour, listed);
+            const int n = threatindices(scratch, pos, colour, listed);
             EXPECT_EQ(std::vector<int>(listed, listed + n), colour == WHITE ? c.white : c.black);
         }
     }
     position("rk6/8/8/8/8/8/8/RK6 w - -");
-    genreach();
+    genreach(scratch, pos);
     const int white = threatindex(VICTIM_ROOK, BY_ROOK, true, true);
     const int black = threatindex(VICTIM_ROOK, BY_ROOK, true, false);
     cfg::threat_tables = 100;
-    EXPECT_EQ(threattables(0), threat_values[white][1] - threat_values[black][1]);
-    EXPECT_EQ(threattables(FULL_MATERIAL_PHASE), threat_values[white][0] - threat_values[black][0]);
+    EXPECT_EQ(threattables(scratch, pos, 0), threat_values[white][1] - threat_values[black][1]);
+    EXPECT_EQ(threattables(scratch, pos, FULL_MATERIAL_PHASE),
+              threat_values[white][0] - threat_values[black][0]);
     cfg::threat_tables = 0;
 }
 
@@ -809,10 +813,10 @@ TEST_F(Eval, CheckTablesIndexEachPieceTypesSafeChecks) {
     for (const check_case &c : cases) {
         SCOPED_TRACE(c.fen);
         position(c.fen);
-        genreach();
+        genreach(scratch, pos);
         for (const int colour : {WHITE, BLACK}) {
             uint8_t listed[CHECK_MAX_TERMS];
-            const int n = checkindices(colour, listed);
+            const int n = checkindices(scratch, pos, colour, listed);
             EXPECT_EQ(std::vector<int>(listed, listed + n), colour == WHITE ? c.white : c.black);
         }
     }
@@ -820,10 +824,11 @@ TEST_F(Eval, CheckTablesIndexEachPieceTypesSafeChecks) {
     // The evaluation counts the attacks the term reads once the term is on.
     cfg::check_tables = 100;
     position(cases[2].fen);
-    eval(0);
+    eval(scratch, pos, 0);
     const int white = checkindex(QUEEN_CHECK, 3, true), black = checkindex(ROOK_CHECK, 1, false);
-    EXPECT_EQ(checktables(0), check_values[white][1] - check_values[black][1]);
-    EXPECT_EQ(checktables(FULL_MATERIAL_PHASE), check_values[white][0] - check_values[black][0]);
+    EXPECT_EQ(checktables(scratch, pos, 0), check_values[white][1] - check_values[black][1]);
+    EXPECT_EQ(checktables(scratch, pos, FULL_MATERIAL_PHASE),
+              check_values[white][0] - check_values[black][0]);
     cfg::check_tables = 0;
 }
 
@@ -860,22 +865,22 @@ TEST_F(Eval, PasserTablesIndexEachPassedPawnByAdvancePathAndKings) {
     for (const passer_case &c : cases) {
         SCOPED_TRACE(c.fen);
         position(c.fen);
-        eval(0);
+        eval(scratch, pos, 0);
         for (const int colour : {WHITE, BLACK}) {
             uint8_t listed[PASSER_MAX_TERMS];
-            const int n = passerindices(colour, listed);
+            const int n = passerindices(scratch, pos, colour, listed);
             EXPECT_EQ(std::vector<int>(listed, listed + n), colour == WHITE ? c.white : c.black);
         }
     }
     EXPECT_EQ(passerkingindex(OWN, 6, 7), passerkingindex(OWN, 6, 6));
     position("8/4P3/8/8/8/8/k7/4K3 w - -");
-    eval(0);
+    eval(scratch, pos, 0);
     int sum[2] = {};
     for (const int i : cases[1].white)
         for (int ph = 0; ph < 2; ++ph) sum[ph] += passer_values[i][ph];
     cfg::passer_tables = 100;
-    EXPECT_EQ(passertables(0), sum[1]);
-    EXPECT_EQ(passertables(FULL_MATERIAL_PHASE), sum[0]);
+    EXPECT_EQ(passertables(scratch, pos, 0), sum[1]);
+    EXPECT_EQ(passertables(scratch, pos, FULL_MATERIAL_PHASE), sum[0]);
     cfg::passer_tables = 0;
 }
 
@@ -912,7 +917,7 @@ TEST_F(Eval, PawnTablesIndexEachPawnByAdvanceShapeAndWeakness) {
         position(c.fen);
         for (const int colour : {WHITE, BLACK}) {
             uint8_t listed[PAWN_MAX_TERMS];
-            const int n = pawnindices(colour, listed);
+            const int n = pawnindices(pos, colour, listed);
             EXPECT_EQ(std::vector<int>(listed, listed + n), colour == WHITE ? c.white : c.black);
         }
     }
@@ -924,9 +929,9 @@ TEST_F(Eval, PawnTablesIndexEachPawnByAdvanceShapeAndWeakness) {
     // The evaluation leaves the values of the pawns it valued for the term to blend.
     cfg::pawn_tables = 100;
     position(cases[0].fen);
-    eval(0);
-    EXPECT_EQ(pawntables(0), sum[1]);
-    EXPECT_EQ(pawntables(FULL_MATERIAL_PHASE), sum[0]);
+    eval(scratch, pos, 0);
+    EXPECT_EQ(pawntables(scratch, 0), sum[1]);
+    EXPECT_EQ(pawntables(scratch, FULL_MATERIAL_PHASE), sum[0]);
     cfg::pawn_tables = 0;
 }
 
@@ -964,7 +969,7 @@ TEST_F(Eval, ShelterTablesIndexEachKingFileByItsShieldAndStormPawns) {
         position(c.fen);
         for (const int colour : {WHITE, BLACK}) {
             uint8_t listed[SHELTER_MAX_TERMS];
-            const int n = shelterindices(colour, listed);
+            const int n = shelterindices(pos, colour, listed);
             EXPECT_EQ(std::vector<int>(listed, listed + n), colour == WHITE ? c.white : c.black);
         }
     }
@@ -976,8 +981,8 @@ TEST_F(Eval, ShelterTablesIndexEachKingFileByItsShieldAndStormPawns) {
         for (int ph = 0; ph < 2; ++ph) sum[ph] -= shelter_values[i][ph];
     cfg::shelter_tables = 100;
     position(last.fen);
-    EXPECT_EQ(sheltertables(0), sum[1]);
-    EXPECT_EQ(sheltertables(FULL_MATERIAL_PHASE), sum[0]);
+    EXPECT_EQ(sheltertables(pos, 0), sum[1]);
+    EXPECT_EQ(sheltertables(pos, FULL_MATERIAL_PHASE), sum[0]);
     cfg::shelter_tables = 0;
 }
 
@@ -1007,14 +1012,14 @@ TEST_F(Eval, KingExposureCountsMissingShieldPawnsAndOpenFilesAgainstAQueen) {
         SCOPED_TRACE(c.fen);
         position(c.fen);
         int penalty[2];
-        kingexposures(penalty[WHITE], penalty[BLACK]);
+        kingexposures(pos, penalty[WHITE], penalty[BLACK]);
         EXPECT_EQ(penalty[pos.side], c.shield + 100 * c.files);
     }
     // In the driver the term counts against the exposed king's side.
     position("4k3/8/8/4q3/8/2P5/PPK5/8 w - -");
-    const int with = eval(0);
+    const int with = eval(scratch, pos, 0);
     cfg::king_shield = cfg::king_open_file = 0;
-    EXPECT_EQ(with - eval(0), -202);
+    EXPECT_EQ(with - eval(scratch, pos, 0), -202);
 }
 
 // Passed pawns earn the square of their advance (ranks up from the first), again when their
@@ -1069,25 +1074,25 @@ TEST_F(Eval, OutpostsAndStrongSquares) {
     apply();
     // Knight d5 in front of d6, no white d-pawn, no black pawn on c6, e6, c7, e7.
     position("4k3/8/3p4/3N4/8/8/8/4K3 w - -");
-    genattacks();
-    EXPECT_EQ(evalknight(sq("d5"), WHITE), 4 + 12 + 7);
+    genattacks(scratch, pos);
+    EXPECT_EQ(evalknight(scratch, pos, sq("d5"), WHITE), 4 + 12 + 7);
     position("4k3/2p5/3p4/3N4/8/8/8/4K3 w - -"); // c7 can come to c6
-    genattacks();
-    EXPECT_EQ(evalknight(sq("d5"), WHITE), 4 + 12);
+    genattacks(scratch, pos);
+    EXPECT_EQ(evalknight(scratch, pos, sq("d5"), WHITE), 4 + 12);
     position("4k3/8/3p4/3N4/8/8/3P4/4K3 w - -"); // own pawn on the file
-    genattacks();
-    EXPECT_EQ(evalknight(sq("d5"), WHITE), 4 + 7);
+    genattacks(scratch, pos);
+    EXPECT_EQ(evalknight(scratch, pos, sq("d5"), WHITE), 4 + 7);
     // b5 in front of b6: a wing file, so no outpost for a knight, but one for a rook.
     position("4k3/8/1p6/1N6/8/8/8/4K3 w - -");
-    genattacks();
-    EXPECT_EQ(evalknight(sq("b5"), WHITE), 0 + 7);
+    genattacks(scratch, pos);
+    EXPECT_EQ(evalknight(scratch, pos, sq("b5"), WHITE), 0 + 7);
     position("4k3/8/1p6/1R6/8/8/8/4K3 w - -");
-    genattacks();
-    EXPECT_EQ(evalrook(sq("b5"), WHITE), 12 + 7);
+    genattacks(scratch, pos);
+    EXPECT_EQ(evalrook(scratch, pos, sq("b5"), WHITE), 12 + 7);
     // The same for Black: a knight on e4 in front of a white e3 pawn.
     position("4k3/8/8/8/4n3/4P3/8/4K3 b - -");
-    genattacks();
-    EXPECT_EQ(evalknight(sq("e4"), BLACK), 4 + 12 + 7);
+    genattacks(scratch, pos);
+    EXPECT_EQ(evalknight(scratch, pos, sq("e4"), BLACK), 4 + 12 + 7);
 }
 
 TEST_F(Eval, RookOnOpenFileNeedsExposedBackRanks) {
@@ -1095,24 +1100,24 @@ TEST_F(Eval, RookOnOpenFileNeedsExposedBackRanks) {
     cfg::piece_on_open_file = 6;
     apply();
     position("8/6k1/8/8/8/8/8/3RK3 w - -");
-    genattacks();
-    EXPECT_EQ(evalrook(D1, WHITE), 0); // king on g7, no pawn on rank 7
+    genattacks(scratch, pos);
+    EXPECT_EQ(evalrook(scratch, pos, D1, WHITE), 0); // king on g7, no pawn on rank 7
     position("6k1/8/8/8/8/8/8/3RK3 w - -");
-    genattacks();
-    EXPECT_EQ(evalrook(D1, WHITE), 1 + 6);   // open_file_bonus[WHITE][row 11]
-    position("8/6kp/8/8/8/8/8/3R1K2 w - -"); // a pawn on rank 7 exposes it too
-    genattacks();
-    EXPECT_EQ(evalrook(D1, WHITE), 1 + 6);
+    genattacks(scratch, pos);
+    EXPECT_EQ(evalrook(scratch, pos, D1, WHITE), 1 + 6); // open_file_bonus[WHITE][row 11]
+    position("8/6kp/8/8/8/8/8/3R1K2 w - -");             // a pawn on rank 7 exposes it too
+    genattacks(scratch, pos);
+    EXPECT_EQ(evalrook(scratch, pos, D1, WHITE), 1 + 6);
     position("6k1/8/8/3R4/8/8/8/4K3 w - -");
-    genattacks();
-    EXPECT_EQ(evalrook(sq("d5"), WHITE), 3 + 6); // row 7
+    genattacks(scratch, pos);
+    EXPECT_EQ(evalrook(scratch, pos, sq("d5"), WHITE), 3 + 6); // row 7
     // Behind its own d-pawn, or on a half-open central file: nothing.
     position("3p2k1/8/8/8/8/8/3P4/3RK3 w - -");
-    genattacks();
-    EXPECT_EQ(evalrook(D1, WHITE), 0);
+    genattacks(scratch, pos);
+    EXPECT_EQ(evalrook(scratch, pos, D1, WHITE), 0);
     position("3p2k1/8/8/8/8/8/8/3RK3 w - -");
-    genattacks();
-    EXPECT_EQ(evalrook(D1, WHITE), 0);
+    genattacks(scratch, pos);
+    EXPECT_EQ(evalrook(scratch, pos, D1, WHITE), 0);
 }
 
 TEST_F(Eval, QueenTerms) {
@@ -1122,17 +1127,17 @@ TEST_F(Eval, QueenTerms) {
     cfg::queen = 950;
     apply();
     position("6k1/8/8/8/8/8/8/3QK3 w - -");
-    genattacks();
+    genattacks(scratch, pos);
     scratch.hanging[0].value = scratch.hanging[1].value = 0;
-    EXPECT_EQ(evalqueen(D1, WHITE, 0, 0), 0 + 1 + 6);
-    EXPECT_EQ(evalqueen(D1, WHITE, 31, 30), 7 + 19); // own king in more danger
-    EXPECT_EQ(evalqueen(D1, WHITE, 30, 30), 7);      // equal: no bonus
+    EXPECT_EQ(evalqueen(scratch, pos, D1, WHITE, 0, 0), 0 + 1 + 6);
+    EXPECT_EQ(evalqueen(scratch, pos, D1, WHITE, 31, 30), 7 + 19); // own king in more danger
+    EXPECT_EQ(evalqueen(scratch, pos, D1, WHITE, 30, 30), 7);      // equal: no bonus
     EXPECT_EQ(scratch.hanging[WHITE].value, 0);
     // An attacked queen is reported at the queen's value.
     position("3r2k1/8/8/8/8/8/8/3QK3 w - -");
-    genattacks();
+    genattacks(scratch, pos);
     scratch.hanging[0].value = scratch.hanging[1].value = 0;
-    evalqueen(D1, WHITE, 0, 0);
+    evalqueen(scratch, pos, D1, WHITE, 0, 0);
     EXPECT_EQ(scratch.hanging[WHITE].value, 950);
     EXPECT_EQ(scratch.hanging[WHITE].square, D1);
 }
@@ -1146,14 +1151,15 @@ TEST_F(Eval, BadBishopAndItsColourCheck) {
     // c1 bishop (threshold 4) hemmed in by b2 and d2: no safe square.
     position("4k3/8/8/8/8/8/1P1P4/2B1K3 w - -");
     pos.phase[WHITE] = 0;
-    genattacks();
-    EXPECT_EQ(evalbishop(C1, WHITE), -4 - 14);
+    genattacks(scratch, pos);
+    EXPECT_EQ(evalbishop(scratch, pos, C1, WHITE), -4 - 14);
     position("4k3/8/8/8/8/8/1P6/2B1K3 w - -"); // d2 .. h6: five safe squares
     pos.phase[WHITE] = 0;
-    genattacks();
-    EXPECT_EQ(evalbishop(C1, WHITE), -4);
+    genattacks(scratch, pos);
+    EXPECT_EQ(evalbishop(scratch, pos, C1, WHITE), -4);
     int r = 0;
-    EXPECT_EQ(capture([&] { r = evalbishop(C1, 7); }), "Bishop is neither black nor white.\n");
+    EXPECT_EQ(capture([&] { r = evalbishop(scratch, pos, C1, 7); }),
+              "Bishop is neither black nor white.\n");
     EXPECT_EQ(r, -4);
 }
 
@@ -1161,13 +1167,13 @@ TEST_F(Eval, BadBishopAndItsColourCheck) {
 
 TEST_F(Eval, StartingPositionIsZeroForEitherSide) {
     position(START);
-    EXPECT_EQ(eval(0), 0);
-    EXPECT_EQ(development(WHITE), 20 + 2 * 20 + 2 * 10);
-    EXPECT_EQ(development(BLACK), 20 + 2 * 20 + 2 * 10);
-    EXPECT_EQ(centrecontrol(WHITE), 2);
-    EXPECT_EQ(centrecontrol(BLACK), 2);
+    EXPECT_EQ(eval(scratch, pos, 0), 0);
+    EXPECT_EQ(development(pos, WHITE), 20 + 2 * 20 + 2 * 10);
+    EXPECT_EQ(development(pos, BLACK), 20 + 2 * 20 + 2 * 10);
+    EXPECT_EQ(centrecontrol(scratch, WHITE), 2);
+    EXPECT_EQ(centrecontrol(scratch, BLACK), 2);
     position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1");
-    EXPECT_EQ(eval(0), 0);
+    EXPECT_EQ(eval(scratch, pos, 0), 0);
     EXPECT_GE(scratch.hanging[WHITE].value, 0);
     EXPECT_GE(scratch.hanging[BLACK].value, 0);
 }
@@ -1188,8 +1194,8 @@ TEST_F(Eval, QueenSquarePenaltyBeforeCastling) {
     };
     for (auto &c : cases) {
         position(c.fen);
-        EXPECT_EQ(development(WHITE), c.white) << c.fen;
-        EXPECT_EQ(development(BLACK), c.black) << c.fen;
+        EXPECT_EQ(development(pos, WHITE), c.white) << c.fen;
+        EXPECT_EQ(development(pos, BLACK), c.black) << c.fen;
     }
 }
 
@@ -1197,16 +1203,16 @@ TEST_F(Eval, QueenSquarePenaltyBeforeCastling) {
 // material phase is on the board: here a rook (2), White castled by its file and Black not.
 TEST_F(Eval, DevelopmentPenaltiesCountOnlyDownToTheirPhase) {
     position("4k3/8/8/8/8/8/8/R5K1 w - -");
-    ASSERT_EQ(materialphase(), 2);
-    ASSERT_EQ(development(WHITE), 0);
-    const int black_penalty = development(BLACK);
+    ASSERT_EQ(materialphase(pos), 2);
+    ASSERT_EQ(development(pos, WHITE), 0);
+    const int black_penalty = development(pos, BLACK);
     ASSERT_EQ(black_penalty, 20 + 15 + 110);
     cfg::development_phase = 0;
-    const int always = eval(0);
+    const int always = eval(scratch, pos, 0);
     cfg::development_phase = 2;
-    EXPECT_EQ(eval(0), always);
+    EXPECT_EQ(eval(scratch, pos, 0), always);
     cfg::development_phase = 3;
-    EXPECT_EQ(eval(0), always - black_penalty);
+    EXPECT_EQ(eval(scratch, pos, 0), always - black_penalty);
     cfg::development_phase = 0;
 }
 
@@ -1225,7 +1231,7 @@ TEST_F(Eval, MinorPiecePartners) {
     for (auto &c : cases) {
         position(c.fen);
         int32_t score[2] = {0, 0};
-        minorpartners(score);
+        minorpartners(pos, score);
         EXPECT_EQ(score[WHITE], c.white) << c.fen;
         EXPECT_EQ(score[BLACK], c.black) << c.fen;
     }
@@ -1253,26 +1259,26 @@ TEST_F(Eval, WeakSquareColours) {
     };
     for (auto &c : cases) {
         position(c.fen);
-        genattacks();
+        genattacks(scratch, pos);
         int32_t score[2] = {0, 0};
-        bishopsandcolours(score);
+        bishopsandcolours(scratch, pos, score);
         EXPECT_EQ(score[WHITE], c.white) << c.fen;
         EXPECT_EQ(score[BLACK], c.black) << c.fen;
     }
     scratch.double_bishop[WHITE] = 4;
     int32_t score[2] = {0, 0};
-    EXPECT_EQ(capture([&] { bishopsandcolours(score); }),
+    EXPECT_EQ(capture([&] { bishopsandcolours(scratch, pos, score); }),
               "Unexpected double_bishop[WHITE] contents.\n");
     EXPECT_EQ(score[WHITE], 0);
 }
 
 TEST_F(Eval, MorePawnsThanEightNeverReadPastTheMassTable) {
     position("4k3/pppppppp/8/8/PPPP4/8/PPPPPPPP/4KB2 w - -");
-    genattacks();
+    genattacks(scratch, pos);
     int32_t score[2] = {0, 0};
-    bishopsandcolours(score); // 12 white pawns, 7 on light squares: not more than 6
+    bishopsandcolours(scratch, pos, score); // 12 white pawns, 7 on light squares: not more than 6
     EXPECT_EQ(score[WHITE], 0);
-    eval(0);
+    eval(scratch, pos, 0);
 }
 
 TEST_F(Eval, PawnMajorityAndCentreControlInTheDriver) {
@@ -1283,22 +1289,22 @@ TEST_F(Eval, PawnMajorityAndCentreControlInTheDriver) {
     // Both kings castled short; White has a queenside pawn more. The evaluation is White's
     // point of view from both sides, and turning the side round negates it.
     position("6k1/pp6/8/8/8/8/PPP5/6K1 w - -");
-    const int w = eval(0);
+    const int w = eval(scratch, pos, 0);
     EXPECT_EQ(scratch.far_wing_pawns[WHITE], 3);
     EXPECT_EQ(scratch.far_wing_pawns[BLACK], 2);
     position("6k1/pp6/8/8/8/8/PPP5/6K1 b - -");
-    EXPECT_EQ(eval(0), -w);
+    EXPECT_EQ(eval(scratch, pos, 0), -w);
     // Without the majority term the score drops by exactly pawn_majority.
     cfg::pawn_majority = 0;
     position("6k1/pp6/8/8/8/8/PPP5/6K1 w - -");
-    EXPECT_EQ(eval(0), w - 13);
+    EXPECT_EQ(eval(scratch, pos, 0), w - 13);
 }
 
 TEST_F(Eval, MisplacedKingCodeInAPieceSlotIsReported) {
     position("4k3/8/8/8/8/8/8/R3K3 w - -");
     const int slot = pos.board[A1].slot;
     pos.board[A1].piece = KING;
-    std::string out = capture([] { eval(0); });
+    std::string out = capture([] { eval(scratch, pos, 0); });
     pos.board[A1].piece = ROOK;
     EXPECT_EQ(out, "Bad white king detect in eval(): 7 in " + std::to_string(slot));
 }
@@ -1328,21 +1334,21 @@ class EvalCache : public Eval {
 
 TEST_F(EvalCache, HitAnswersWithoutRebuildingAndMarksHanging) {
     allocate(1u << 20);
-    evalcacheclear();
+    evalcacheclear(scratch);
     position(ORDER_SUITE[4]);
-    const int full = eval(1);
+    const int full = eval(scratch, pos, 1);
     EXPECT_GE(scratch.hanging[WHITE].value, 0);
     // The index is the lower 20 bits of the key, the check word its upper 32.
     EXPECT_EQ(slot().check, uint32_t(pos.hash_key >> 32));
     EXPECT_EQ(slot().score, full);
     memset(scratch.attack_counts, 0, sizeof scratch.attack_counts);
-    EXPECT_EQ(eval(1), full);
+    EXPECT_EQ(eval(scratch, pos, 1), full);
     EXPECT_EQ(scratch.hanging[WHITE].value, -1);
     EXPECT_EQ(scratch.hanging[BLACK].value, -1);
     for (uint64_t plane : scratch.attack_counts[WHITE].plane) ASSERT_EQ(plane, 0u);
     // eval(0) ignores the cache: a planted score is neither read nor overwritten.
     slot().score = full + 1000;
-    EXPECT_EQ(eval(0), full);
+    EXPECT_EQ(eval(scratch, pos, 0), full);
     EXPECT_EQ(slot().score, full + 1000);
 }
 
@@ -1351,14 +1357,16 @@ TEST_F(EvalCache, HitAnswersWithoutRebuildingAndMarksHanging) {
 TEST_F(EvalCache, HitRecallsTheFirstAttackedPieceOfEachColour) {
     allocate(1u << 20);
     for (const char *fen : ORDER_SUITE) {
-        evalcacheclear();
+        evalcacheclear(scratch);
         position(fen);
-        eval(1);
-        ASSERT_EQ(eval(1), slot().score) << fen;
+        eval(scratch, pos, 1);
+        ASSERT_EQ(eval(scratch, pos, 1), slot().score) << fen;
         for (int c : {BLACK, WHITE}) {
             const hanging_rec expected = scanned(c);
-            EXPECT_EQ(firstattacked(c).value, expected.value) << fen << " colour " << c;
-            EXPECT_EQ(firstattacked(c).square, expected.square) << fen << " colour " << c;
+            EXPECT_EQ(firstattacked(scratch, pos, c).value, expected.value)
+                << fen << " colour " << c;
+            EXPECT_EQ(firstattacked(scratch, pos, c).square, expected.square)
+                << fen << " colour " << c;
         }
     }
 }
@@ -1368,19 +1376,19 @@ TEST_F(EvalCache, HitRecallsTheFirstAttackedPieceOfEachColour) {
 // entry's position.
 TEST_F(EvalCache, FalseHitTakesTheFirstAttackedPiecesFromTheBoard) {
     allocate(1u << 20);
-    evalcacheclear();
+    evalcacheclear(scratch);
     position(ORDER_SUITE[4]);
-    eval(1);
+    eval(scratch, pos, 1);
     const hanging_rec board_first[2] = {scanned(BLACK), scanned(WHITE)};
     ASSERT_NE(board_first[WHITE].square, 0) << "the position should have an attacked white piece";
     eval_cache_entry &e = slot();
     e.score = 4242;
     e.first_attacked_square[WHITE] = e.first_attacked_square[BLACK] = uint8_t(sq("a8"));
     e.tag ^= 1;
-    EXPECT_EQ(eval(1), 4242);
+    EXPECT_EQ(eval(scratch, pos, 1), 4242);
     for (int c : {BLACK, WHITE}) {
-        EXPECT_EQ(firstattacked(c).value, board_first[c].value);
-        EXPECT_EQ(firstattacked(c).square, board_first[c].square);
+        EXPECT_EQ(firstattacked(scratch, pos, c).value, board_first[c].value);
+        EXPECT_EQ(firstattacked(scratch, pos, c).square, board_first[c].square);
     }
 }
 
@@ -1388,34 +1396,36 @@ TEST_F(EvalCache, FalseHitTakesTheFirstAttackedPiecesFromTheBoard) {
 // hit looks for the first attacked pieces on the board, as does a hit on an entry filled then.
 TEST_F(EvalCache, AfterAPromotionTheFirstAttackedPiecesComeFromTheBoard) {
     allocate(1u << 20);
-    evalcacheclear();
+    evalcacheclear(scratch);
     position("1r2k3/P7/8/8/8/8/8/4K3 w - -");
     pos.ply = 0;
     checkcondition(pos);
     ASSERT_EQ(makemove(pos, makemoveword(sq("a7"), sq("a8"), MF_PAWN | MF_PROMOTE, QUEEN)), 1);
     computephase(pos);
-    eval(1);
+    eval(scratch, pos, 1);
     EXPECT_EQ(slot().first_attacked_square[WHITE], 0xFF);
     EXPECT_EQ(slot().first_attacked_square[BLACK], 0xFF);
-    eval(1);
+    eval(scratch, pos, 1);
     for (int c : {BLACK, WHITE}) {
         const hanging_rec expected = scanned(c);
-        EXPECT_EQ(firstattacked(c).value, expected.value) << c;
-        EXPECT_EQ(firstattacked(c).square, expected.square) << c;
+        EXPECT_EQ(firstattacked(scratch, pos, c).value, expected.value) << c;
+        EXPECT_EQ(firstattacked(scratch, pos, c).square, expected.square) << c;
     }
-    EXPECT_EQ(firstattacked(WHITE).square, sq("a8")); // the new queen, attacked by the rook
-    EXPECT_EQ(firstattacked(BLACK).square, sq("b8")); // the rook, attacked by the queen
+    EXPECT_EQ(firstattacked(scratch, pos, WHITE).square,
+              sq("a8")); // the new queen, attacked by the rook
+    EXPECT_EQ(firstattacked(scratch, pos, BLACK).square,
+              sq("b8")); // the rook, attacked by the queen
     unmakemove(pos);
 }
 
 TEST_F(EvalCache, ClearedEntryIsAHitForAZeroCheckWord) {
     allocate(1024);
-    evalcacheclear();
+    evalcacheclear(scratch);
     for (auto &e : table) ASSERT_EQ(e.check, 0u);
     position(ORDER_SUITE[0]);
     const uint64_t key = pos.hash_key;
     pos.hash_key &= 0xFFFFFFFFull;
-    EXPECT_EQ(eval(1), 0);
+    EXPECT_EQ(eval(scratch, pos, 1), 0);
     pos.hash_key = key;
 }
 
@@ -1424,10 +1434,10 @@ TEST_F(EvalCache, SwitchedOffCacheIsNeverTouched) {
     cfg::use_evaluation_cache = 0;
     position(ORDER_SUITE[1]);
     slot() = {uint32_t(pos.hash_key >> 32), 777, {0, 0}, 0};
-    const int full = eval(1);
+    const int full = eval(scratch, pos, 1);
     EXPECT_NE(full, 777);
     EXPECT_GE(scratch.hanging[WHITE].value, 0);
-    evalcacheclear();
+    evalcacheclear(scratch);
     EXPECT_EQ(slot().score, 777);
     int untouched = 0;
     for (const eval_cache_entry &e : table) untouched += e.check == 0xDEADBEEF && e.score == 12345;
@@ -1438,9 +1448,9 @@ TEST_F(EvalCache, MissingTableIsNeverTouched) {
     cfg::use_evaluation_cache = 1;
     scratch.eval_cache = nullptr;
     scratch.eval_cache_mask = 0xFFFF;
-    evalcacheclear();
+    evalcacheclear(scratch);
     position(ORDER_SUITE[2]);
-    const int a = eval(1), b = eval(1);
+    const int a = eval(scratch, pos, 1), b = eval(scratch, pos, 1);
     EXPECT_EQ(a, b);
     EXPECT_GE(scratch.hanging[WHITE].value, 0);
 }
@@ -1622,7 +1632,7 @@ TEST_F(Eval, BitboardTermsAgreeWithTheRulesReadSquareBySquare) {
     for (const std::string &fen : fens) {
         position(fen.c_str());
         pos.phase[WHITE] = int8_t(rand() % 8), pos.phase[BLACK] = int8_t(rand() % 8);
-        genattacks();
+        genattacks(scratch, pos);
         const reference_attacks a = walkattacks();
         for (int c : {BLACK, WHITE}) {
             uint64_t any = 0, defended = 0;
@@ -1654,7 +1664,7 @@ TEST_F(Eval, BitboardTermsAgreeWithTheRulesReadSquareBySquare) {
                 ref.rear[f] = scratch.rear_pawn_row[c][f] = c == WHITE ? 4 : 11;
             ref.score = ref.far_wing = 0;
             ref = walkpawns(c, a, ref);
-            ASSERT_EQ(evalpawns(c), ref.score) << fen << " colour " << c;
+            ASSERT_EQ(evalpawns(scratch, pos, c), ref.score) << fen << " colour " << c;
             ASSERT_EQ(scratch.far_wing_pawns[c], ref.far_wing) << fen;
             for (int f = 0; f < 8; ++f) ASSERT_EQ(scratch.rear_pawn_row[c][f], ref.rear[f]) << fen;
             scores[c] = ref.score, far_wing[c] = ref.far_wing;
@@ -1670,7 +1680,7 @@ TEST_F(Eval, BitboardTermsAgreeWithTheRulesReadSquareBySquare) {
         for (int f = 0; f < 8; ++f)
             scratch.rear_pawn_row[WHITE][f] = 4, scratch.rear_pawn_row[BLACK][f] = 11;
         int both[2];
-        evalbothpawns(both[WHITE], both[BLACK]);
+        evalbothpawns(scratch, pos, both[WHITE], both[BLACK]);
         for (int c : {BLACK, WHITE}) {
             ASSERT_EQ(both[c], scores[c]) << fen << " colour " << c;
             ASSERT_EQ(scratch.far_wing_pawns[c], far_wing[c]) << fen;
@@ -1689,15 +1699,15 @@ TEST_F(Eval, BitboardTermsAgreeWithTheRulesReadSquareBySquare) {
                 const int sq = pos.piece_list[c][k].square;
                 if (pos.piece_list[c][k].alive != 1) continue;
                 switch (pos.board[sq].piece) {
-                case KNIGHT: sum += evalknight(sq, c); break;
-                case BISHOP: sum += evalbishop(sq, c); break;
-                case ROOK: sum += evalrook(sq, c); break;
-                case QUEEN: sum += evalqueen(sq, c, own, enemy); break;
+                case KNIGHT: sum += evalknight(scratch, pos, sq, c); break;
+                case BISHOP: sum += evalbishop(scratch, pos, sq, c); break;
+                case ROOK: sum += evalrook(scratch, pos, sq, c); break;
+                case QUEEN: sum += evalqueen(scratch, pos, sq, c, own, enemy); break;
                 }
             }
             const hanging_rec slot_by_slot = scratch.hanging[c];
             scratch.hanging[c] = before;
-            ASSERT_EQ(evalpieces(c, own, enemy), sum) << fen;
+            ASSERT_EQ(evalpieces(scratch, pos, c, own, enemy), sum) << fen;
             ASSERT_EQ(scratch.hanging[c].value, slot_by_slot.value) << fen;
             ASSERT_EQ(scratch.hanging[c].square, slot_by_slot.square) << fen;
         }
@@ -1720,7 +1730,7 @@ bool asymmetric() {
             if ((beside & pos.pawns[c ^ 1]) && !(passed_mask[c][s] & ~beside & pos.pawns[c ^ 1]))
                 return true;
         }
-    genattacks();
+    genattacks(scratch, pos);
     const int W = scratch.double_bishop[WHITE], B = scratch.double_bishop[BLACK];
     int bare = -1;
     if (W == 0 && (B == 1 || B == 2)) bare = WHITE;
@@ -1768,11 +1778,11 @@ TEST_F(Eval, MirroredPositionsEvaluateTheSame) {
     for (const std::string &fen : fens) {
         position(fen.c_str());
         if (asymmetric()) continue;
-        const int original = eval(0);
+        const int original = eval(scratch, pos, 0);
         const std::string mirrored = mirrorfen(fen);
         position(mirrored.c_str());
         ASSERT_FALSE(asymmetric()) << mirrored;
-        EXPECT_EQ(eval(0), original) << fen << "  vs  " << mirrored;
+        EXPECT_EQ(eval(scratch, pos, 0), original) << fen << "  vs  " << mirrored;
         ++checked;
     }
     EXPECT_GT(checked, int(fens.size()) / 2); // the filter leaves most positions
@@ -1795,7 +1805,7 @@ TEST_F(Eval, PawnCacheGivesWhatValuingAfreshGives) {
     };
     auto evaluate = [] {
         result r{};
-        r.score = eval(0);
+        r.score = eval(scratch, pos, 0);
         for (int c : {BLACK, WHITE}) {
             r.hanging[c] = scratch.hanging[c];
             r.far_wing[c] = scratch.far_wing_pawns[c];
@@ -1842,7 +1852,7 @@ TEST_F(Eval, KeptKingShelterIsTheShelterOfTheRearRows) {
         for (int pass = 0; pass < 2; ++pass)
             for (const std::string &fen : fens) {
                 position(fen.c_str());
-                eval(0);
+                eval(scratch, pos, 0);
                 for (int c : {BLACK, WHITE}) {
                     const int file = file_of(pos.piece_list[c][0].square);
                     ASSERT_EQ(scratch.king_shelter[c], kingshelter(c, file, scratch.rear_pawn_row))

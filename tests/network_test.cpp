@@ -17,6 +17,7 @@
 #include "eval/network.h"
 #include "position/current.h"
 #include "position/position.h"
+#include "search/worker.h"
 #include "support/support.h"
 #include "support/text.h"
 #include "testmode/bench.h"
@@ -200,14 +201,14 @@ TEST_P(Refused, FileIsRefusedWithItsLineAndThePreviousNetworkStays) {
     setup_position(START_FEN);
     const network *before = active_network;
     const uint32_t generation = network_generation;
-    const int score = networkscore();
+    const int score = networkscore(scratch, pos);
     const std::string bad = path(std::string(c.name) + ".net");
     write_file(bad, c.spoil(filebytes(good)));
     EXPECT_EQ(loadnetwork(bad.c_str()),
               "EvalFile " + bad + ": " + c.why + "; the previous evaluation stays.");
     EXPECT_EQ(active_network, before);
     EXPECT_EQ(network_generation, generation);
-    EXPECT_EQ(networkscore(), score);
+    EXPECT_EQ(networkscore(scratch, pos), score);
 }
 
 INSTANTIATE_TEST_SUITE_P(Network, Refused, testing::ValuesIn(REFUSALS),
@@ -289,13 +290,14 @@ TEST_P(Incremental, AccumulatorEqualsARefreshAfterEveryMove) {
     const walk_case &c = GetParam();
     setup_position(c.fen);
     const network &n = *active_network;
-    currentaccumulator(n); // the root, from which the leaves' accumulators are brought forward
+    currentaccumulator(scratch, pos,
+                       n); // the root, from which the leaves' accumulators are brought forward
     int visits = 0, differing = 0;
     walk_seen seen;
     walk(c.depth, c.leaves_only, seen, [&] {
         static accumulator fresh;
-        refreshaccumulator(n, fresh);
-        const accumulator &a = currentaccumulator(n);
+        refreshaccumulator(pos, n, fresh);
+        const accumulator &a = currentaccumulator(scratch, pos, n);
         differing += memcmp(a.v, fresh.v, sizeof fresh.v) != 0;
         ++visits;
     });
@@ -325,13 +327,13 @@ TEST_F(Network, WalksMeetCastlesEnPassantAndPromotionCaptures) {
 // A new network's accumulators are never taken from the old one's, even for the same position.
 TEST_F(Network, ANewNetworkRecomputesTheAccumulatorOfTheSamePosition) {
     setup_position(START_FEN);
-    const int old_score = networkscore();
+    const int old_score = networkscore(scratch, pos);
     const random_net other = makenet(99);
     write_file(path("other.net"), filebytes(other));
     ASSERT_EQ(loadnetwork(path("other.net").c_str()), "");
-    EXPECT_EQ(networkscore(), integerreference(other, START_FEN));
+    EXPECT_EQ(networkscore(scratch, pos), integerreference(other, START_FEN));
     ASSERT_EQ(loadnetwork(path("good.net").c_str()), "");
-    EXPECT_EQ(networkscore(), old_score);
+    EXPECT_EQ(networkscore(scratch, pos), old_score);
 }
 
 // ---- the output --------------------------------------------------------------------------------
@@ -340,11 +342,11 @@ TEST_F(Network, ScoreIsTheFormulasOnEveryBenchPositionInBothVersions) {
     for (int i = 0; i < BENCH_POSITIONS; ++i) {
         const std::string fen = benchposition(i);
         setup_position(fen.c_str());
-        const accumulator &a = currentaccumulator(n);
+        const accumulator &a = currentaccumulator(scratch, pos, n);
         const int portable = outputportable(n, a.v[pos.side], a.v[pos.xside]);
         EXPECT_EQ(portable, integerreference(good, fen)) << fen;
         EXPECT_NEAR(portable, floatreference(good, fen), 2.0) << fen;
-        EXPECT_EQ(networkscore(), portable) << fen;
+        EXPECT_EQ(networkscore(scratch, pos), portable) << fen;
 #if defined(__x86_64__)
         if (avx2available()) {
             EXPECT_EQ(outputavx2(n, a.v[pos.side], a.v[pos.xside]), portable) << fen;
@@ -379,11 +381,11 @@ TEST_F(Network, EvaluationIsTheNetworksOnlyWithTheSwitchOn) {
     setup_position(START_FEN);
     cfg::use_evaluation_cache = 0;
     cfg::nnue = 0;
-    const int hand = eval(0);
+    const int hand = eval(scratch, pos, 0);
     cfg::nnue = 1;
-    EXPECT_EQ(eval(0), integerreference(good, START_FEN));
+    EXPECT_EQ(eval(scratch, pos, 0), integerreference(good, START_FEN));
     cfg::nnue = 0;
-    EXPECT_EQ(eval(0), hand);
+    EXPECT_EQ(eval(scratch, pos, 0), hand);
 }
 
 TEST_F(Network, FollowingTheOptionsSaysEachThingOnce) {

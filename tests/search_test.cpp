@@ -95,7 +95,7 @@ class Search : public ::testing::Test {
         searcher.nodes = 0;
         ttclear();
         memset(searcher.last_pv, 0, sizeof searcher.last_pv);
-        evalcacheclear();
+        evalcacheclear(scratch);
         clearorder();
         searcher.stop_search = 0;
         searcher.follow_pv = 0;
@@ -155,7 +155,7 @@ class Search : public ::testing::Test {
         return lines;
     }
     // The static evaluation, leaving the cache as it was.
-    static int stand() { return eval(0); }
+    static int stand() { return eval(scratch, pos, 0); }
     // Mates in 1, 2 and 3 found at their depth plus extra_depth, with their distance in the score
     // and the line.
     void findsmates(int extra_depth);
@@ -881,7 +881,7 @@ TEST_F(Quiescence, HopelessNodeReturnsItsStandPatUntouched) {
     for (bool cached : {false, true}) {
         position(fen);
         const int e = stand();
-        if (cached) eval(1); // the node then meets the -1 marker and looks for itself
+        if (cached) eval(scratch, pos, 1); // the node then meets the -1 marker and looks for itself
         bool generated;
         EXPECT_EQ(run(e + 500, e + 501, &generated), e) << cached;
         EXPECT_FALSE(generated) << cached;
@@ -894,13 +894,13 @@ TEST_F(Quiescence, DeltaTestCountsTheOpponentsPieceAtStake) {
     for (bool cached : {false, true}) {
         position(fen);
         const int e = stand();
-        if (cached) eval(1);
+        if (cached) eval(scratch, pos, 1);
         bool generated;
         const int s = run(e + 900, e + 901, &generated);
         EXPECT_TRUE(generated) << cached;
         EXPECT_GE(s, e + 900) << cached; // rook takes queen, the fail-soft cutoff
         position(fen);
-        if (cached) eval(1);
+        if (cached) eval(scratch, pos, 1);
         EXPECT_EQ(run(e + 1100, e + 1101, &generated), e) << cached;
         EXPECT_FALSE(generated) << cached;
     }
@@ -1102,7 +1102,7 @@ TEST_F(Search, BetaPruningGuardsAnAttackedQueen) {
         for (int margin : {600, 599}) {
             position(fen);
             const int e = stand(), beta = e - margin;
-            if (cached) eval(1);
+            if (cached) eval(scratch, pos, 1);
             atply(1);
             ASSERT_GT(pos.material[pos.side] - pos.material[pos.xside], beta);
             const int s = search(beta - 1, beta, 1);

@@ -138,7 +138,7 @@ class LimitedSearch : public ::testing::Test {
     static move choose(const char *fen, int elo, int seed, int depth = DRIVER_DEPTH) {
         setup_position(fen);
         ttclear();
-        evalcacheclear();
+        evalcacheclear(scratch);
         clearorder();
         memset(searcher.last_pv, 0, sizeof searcher.last_pv);
         timereset();
@@ -250,7 +250,7 @@ TEST_F(LimitedSearch, OffItChangesNoNodeOfTheSearch) {
     cfg::limit_strength = 0;
     setup_position(MIDDLE_GAME);
     ttclear();
-    evalcacheclear();
+    evalcacheclear(scratch);
     clearorder();
     memset(searcher.last_pv, 0, sizeof searcher.last_pv);
     cfg::limit_elo = elooption().min;

@@ -96,7 +96,7 @@ std::string quietfen(const std::string &fen) {
 
 bool whiteeval(const std::string &fen, int *score) {
     if (!setposition(fen)) return false;
-    const int e = eval(0);
+    const int e = eval(scratch, pos, 0);
     *score = pos.side == WHITE ? e : -e;
     return true;
 }

@@ -8,6 +8,7 @@
 #include "eval/bitboards.h"
 #include "eval/eval.h"
 #include "position/current.h"
+#include "search/worker.h"
 #include "tools/cli.h"
 #include "tools/engine.h"
 #include "tools/epd.h"
@@ -101,15 +102,15 @@ uint8_t codeof(const cell &c) {
 // The mobility, king-attack, threat, passer, pawn, shelter and check indices of the position set
 // up, White's first. The passed pawns are those the evaluation of the position found.
 void readindices(resolved *x) {
-    genreach();
+    genreach(scratch, pos);
     for (const int c : {WHITE, BLACK}) {
         const int to = c == WHITE ? 0 : 1;
-        x->king_attack[to] = kingattackindexof(c);
-        x->threat_count[to] = threatindices(c, x->threat[to]);
-        x->passer_count[to] = passerindices(c, x->passer[to]);
-        x->pawn_count[to] = pawnindices(c, x->pawn[to]);
-        x->shelter_count[to] = shelterindices(c, x->shelter[to]);
-        x->check_count[to] = checkindices(c, x->check[to]);
+        x->king_attack[to] = kingattackindexof(scratch, pos, c);
+        x->threat_count[to] = threatindices(scratch, pos, c, x->threat[to]);
+        x->passer_count[to] = passerindices(scratch, pos, c, x->passer[to]);
+        x->pawn_count[to] = pawnindices(pos, c, x->pawn[to]);
+        x->shelter_count[to] = shelterindices(pos, c, x->shelter[to]);
+        x->check_count[to] = checkindices(scratch, pos, c, x->check[to]);
         x->mobile_count[to] = scratch.mobility_pieces[c];
         for (int i = 0; i < scratch.mobility_pieces[c]; ++i)
             x->mobile[to][i] = scratch.mobility_index[c][i];

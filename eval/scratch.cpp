@@ -1,4 +1,0 @@
-// The evaluation scratch of each searcher.
-#include "eval/scratch.h"
-
-PER_SEARCHER eval_scratch scratch = {};
