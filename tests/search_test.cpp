@@ -1986,6 +1986,43 @@ TEST_F(Threads, PositionsOfTheirOwnAreWalkedAtOnceToTheirCounts) {
     EXPECT_TRUE(positionconsistent(pos));
 }
 
+// The evaluation is handed its records: four threads evaluate positions of their own with
+// scratch of their own at once, by the network and by the hand-written terms, each to the score
+// the searcher's own records give.
+TEST_F(Threads, EvaluationsOfTheirOwnGiveTheSearchersScores) {
+    const char *const fens[] = {
+        STARTING_FEN,
+        MIDDLE_GAME,
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    };
+    const int saved_nnue = cfg::nnue;
+    for (int net : {0, 1}) {
+        SCOPED_TRACE(net);
+        cfg::nnue = net;
+        ASSERT_EQ(networkon(), net == 1);
+        int expected[std::size(fens)], scored[std::size(fens)] = {};
+        for (size_t i = 0; i < std::size(fens); ++i) {
+            setup_position(fens[i]);
+            computephase(pos);
+            expected[i] = eval(scratch, pos, 0);
+        }
+        std::vector<std::thread> evaluators;
+        for (size_t i = 0; i < std::size(fens); ++i)
+            evaluators.emplace_back([&fens, &scored, i] {
+                const auto p = std::make_unique<Position>();
+                const auto s = std::make_unique<eval_scratch>();
+                if (!setboard(*p, fens[i])) return;
+                // The phase is the thinking's, set at its root.
+                computephase(*p);
+                scored[i] = eval(*s, *p, 0);
+            });
+        for (std::thread &t : evaluators) t.join();
+        for (size_t i = 0; i < std::size(fens); ++i) EXPECT_EQ(scored[i], expected[i]) << fens[i];
+    }
+    cfg::nnue = saved_nnue;
+}
+
 // With one searcher the thinking is the one searcher's of before: the same tree, node for node.
 TEST_F(Threads, BackToOneThreadTheSearchCountsWhatItCountedBefore) {
     thinkon(MIDDLE_GAME, 6);
