@@ -367,12 +367,11 @@ int setgameboard(Position &pos, const char *text, bool chess960) {
     f.chess960 = chess960;
     if (!readfen(text, f) || !pawnsfit(f)) return 0;
     // Whether the side not to move stands in check is the attack test's to say, which reads the
-    // placed position; a refusal puts the previous one back.
-    static Position before;
-    copyposition(before, pos);
+    // placed position; a refusal puts the previous one back (placing changes only the state).
+    const position_state before = pos;
     placeposition(pos, f);
     if (attacked(pos, pos.piece_list[pos.xside][0].square, pos.side)) {
-        copyposition(pos, before);
+        static_cast<position_state &>(pos) = before;
         return refuse("the side not to move is in check");
     }
     return 1;
