@@ -73,7 +73,6 @@ void selectiveready() {
     sel.continuation_history = cfg::continuation_history;
     sel.lmr_history = clampedoff(cfg::lmr_history, 256);
     sel.improving = cfg::improving;
-    sel.tt_one_slot = cfg::tt_one_slot;
     sel.quiesce_table = cfg::quiesce_table;
     sel.null_eval_divisor = clampedoff(cfg::null_move_eval_divisor, 10);
     sel.history_pruning = clampedoff(cfg::history_pruning, 1);

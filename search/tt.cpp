@@ -5,7 +5,7 @@
 
 #include "core/options.h"
 #include "position/current.h"
-#include "search/search.h"
+#include "search/tt.h"
 
 static_assert(sizeof(tt_bucket) == TT_BUCKET_BYTES, "the sizing counts 72 bytes per bucket");
 
@@ -15,6 +15,7 @@ uint8_t tt_on;
 uint32_t tt_stamp = 1, tt_epoch = 1;
 
 tt_divisor tt_div;
+bool tt_single_slot;
 
 // Round-up reciprocal: with l = ceil(log2 d), magic = floor(2^64 (2^l - d) / d) + 1 gives the
 // exact quotient of every 64-bit n; d = 1 takes magic 0 and no shifts, so q = n.
@@ -31,6 +32,7 @@ static void ttsetdivisor(uint32_t d) {
 int ttready() {
     ttsetdivisor(tt_buckets);
     tt_on = cfg::use_transposition && transposition_table && tt_buckets;
+    tt_single_slot = cfg::tt_one_slot != 0;
     return tt_on;
 }
 
@@ -109,7 +111,7 @@ void ttstore(uint32_t b, int score, int depth, int bound, move m) {
     tt_entry *slots = transposition_table[b].slot;
     tt_record e[TT_SLOTS];
     for (int i = 0; i < TT_SLOTS; ++i) e[i] = ttread(slots[i]);
-    if (sel.tt_one_slot) {
+    if (tt_single_slot) {
         ttstoreone(slots, e, score, depth, bound, m);
         return;
     }

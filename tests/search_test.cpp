@@ -279,7 +279,7 @@ TEST_F(Table, OldEntriesAreFreeSpaceYetStillAnswer) {
 // With tt_one_slot a store takes one slot: the position's own, else the shallowest free or old
 // one, else the shallowest current one; the other slots keep their entries.
 TEST_F(Table, OneSlotStoreTakesOwnThenFreeOrOldThenShallowestSlot) {
-    sel.tt_one_slot = true;
+    tt_single_slot = true;
     ttage(); // so that a stamp below the current one is old
     const uint32_t OLD = tt_stamp - 1, CUR = tt_stamp, FREE = 0;
     struct slot_case {
@@ -321,7 +321,7 @@ TEST_F(Table, OneSlotStoreTakesOwnThenFreeOrOldThenShallowestSlot) {
     ttstore(b, 2, 6, TT_UPPER, 0);
     EXPECT_EQ(slot(0).score, 2);
     EXPECT_EQ(slot(0).move, 0x100u);
-    sel.tt_one_slot = false;
+    tt_single_slot = false;
 }
 
 // A slot read while another searcher writes it holds words of two entries; whichever word is
