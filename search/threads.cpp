@@ -12,6 +12,7 @@
 
 #include "core/memory.h"
 #include "eval/eval.h"
+#include "eval/network.h"
 #include "position/current.h"
 #include "position/position.h"
 #include "search/search.h"
@@ -65,7 +66,9 @@ void helpercaches() {
 void helperthink() {
     copyposition(pos, shared.root);
     searcher.max_depth = shared.max_depth;
-    evalcacheclear(scratch);
+    // The network's thinking neither reads nor fills the cache: clearing it there only kept the
+    // helper from its search (and from a stop) for as long as the memset took.
+    if (!networkon()) evalcacheclear(scratch);
     helperdeepen();
     helpers[searcher.index - 1].nodes.store(searcher.nodes, std::memory_order_relaxed);
 }
