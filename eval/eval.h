@@ -71,7 +71,7 @@ constexpr int PASSER_MAX_TERMS = 3 * 8;
 int passerindices(const eval_scratch &scratch, const Position &pos, int c, uint8_t *out);
 
 constexpr int8_t NO_SHELTER_FILE = -128;
-// The entry of the current pawns and castled wings: the pawn key mixed with the wings' key.
+// The entry of pos's pawns and castled wings: the pawn key mixed with the wings' key.
 inline uint32_t pawncacheindex(const eval_scratch &scratch, const Position &pos) {
     return uint32_t(pos.pawn_key ^ zobrist_castle[pos.castled]) & scratch.pawn_cache_mask;
 }
@@ -194,7 +194,7 @@ inline const hanging_rec &firstattacked(eval_scratch &scratch, const Position &p
 inline bool evalcacheon(const eval_scratch &scratch) {
     return cfg::use_evaluation_cache != 0 && scratch.eval_cache != nullptr;
 }
-// Starts fetching the cache entry of the current position, so that the probe of a coming
+// Starts fetching the cache entry of pos, so that the probe of a coming
 // eval(1) finds it near instead of waiting on memory.
 inline void evalprefetch(const eval_scratch &scratch, const Position &pos) {
     if (scratch.eval_cache != nullptr) {

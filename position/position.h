@@ -206,7 +206,7 @@ void builtinkeys();
 // Keys made in memory from srand(seed), with no file: for tools and tests whose counts do not
 // depend on the keys.
 void seededkeys(unsigned seed);
-// The key of the current position, computed from scratch.
+// The key of pos, computed from scratch.
 uint64_t fullkey(const Position &pos);
 // pawn_key computed from scratch.
 uint64_t fullpawnkey(const Position &pos);
@@ -281,7 +281,7 @@ struct king_guard {
     uint64_t evasion;
     uint64_t pinned;
 };
-// The guard of the king of the side to move, in the current position.
+// The guard of the king of the side to move in pos.
 king_guard kingguard(const Position &pos);
 
 // ---- move stack
@@ -334,7 +334,7 @@ void unmakemove(Position &pos);
 // record holds move 0. unmakenull() takes it back.
 void makenull(Position &pos);
 void unmakenull(Position &pos);
-// 1 if m is pseudo-legal in the current position; changes nothing.
+// 1 if m is pseudo-legal in pos; changes nothing.
 int validmove(const Position &pos, move m);
 
 // ---- set-up and display
@@ -350,7 +350,7 @@ int setboard(Position &pos, const char *text, bool chess960 = false);
 // no game can reach (a pawn on the first or last rank, more than eight pawns a side, the side
 // not to move in check). Fixtures and tools that study odd positions use setboard.
 int setgameboard(Position &pos, const char *text, bool chess960 = false);
-// The castling field of the current position as FEN writes it, "-" for no right: KQkq, or in
+// The castling field of pos as FEN writes it, "-" for no right: KQkq, or in
 // Chess960 X-FEN's letters, the rook's file where K or Q would name another rook.
 const char *castlingfield(const Position &pos);
 // The position every game starts from.
